@@ -9,6 +9,13 @@
 struct CommandLine {
     bool fakeNxt = false;
     QString matchesFile; // --matches FILE
+    // A field of our own instead of the PC's interfaces (demo field, tests):
+    // --field-listen ADDR[,ADDR...] local addresses discovery listens on,
+    // --field-request ADDR[,ADDR...] where the discovery request goes,
+    // --module-http-port N the port of the modules' web pages.
+    QStringList fieldListen;
+    QStringList fieldRequest;
+    quint16 moduleHttpPort = 80;
 
     static CommandLine Parse(const QStringList& arguments);
 };

@@ -4,10 +4,12 @@
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/display/DigitTimer.h"
+#include "fcs/display/ImageLookup.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
@@ -68,6 +70,13 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent)
         m_entries[static_cast<size_t>(t)] =
             std::make_unique<TeamEntry>(app.clock(), app.debugLog(), app.prefs(), t,
                                         app.fakeModuleMode());
+    const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
+                                      app.folders().FolderPath(189), app.folders().FolderPath(278)};
+    for (auto& entry : m_entries) {
+        entry->directory = app.nxtDiscovery();
+        entry->moduleHttpPort = app.commandLine().moduleHttpPort;
+        entry->logoFolders = logoFolders;
+    }
 
     MatchSettings settings;
     settings.autonomousSeconds = app.prefs().autonomousTimeLimit;
@@ -80,6 +89,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent)
         app.joystickManager(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
+    attachScoringServer(services);
     m_clock = std::make_unique<MatchClock>(std::move(services), settings);
 
     // Each position hands in its row once its match figures are final.

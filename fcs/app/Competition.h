@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/app/Configuration.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/display/ScreenList.h"
@@ -72,6 +73,22 @@ public:
     // Scoring-server seam for Setup Matches' "Load From Server": fetches the
     // server's match file to the local path; unset, the button stays disabled.
     std::function<bool(const QString& localPath)> fetchServerMatches;
+
+    // Scoring-server uses of the main window (CompetitionScoring.cpp). Each
+    // does nothing while integration is inactive.
+    // Fills the match clock's scoring-server seams; called once while building.
+    void attachScoringServer(MatchClock::Services& services);
+    // A match was loaded into the positions: fetch the four teams' logos and
+    // rotate the per-match debug log.
+    void scoringMatchLoaded();
+    // The configuration dialog was closed with OK: send every position's local logo.
+    void scoringConfigurationAccepted();
+    // The hooks the configuration dialog's Read Config and Defaults use.
+    ScoringServerHooks scoringHooksForConfiguration();
+    // A match-log row was written: its upload is due.
+    void scoringMatchLogWritten();
+    // The details dialog approved (true) or withdrew (false) a position's timer logo.
+    void scoringLogoApproval(int position, bool approved);
 
 public slots:
     void accept() override {}

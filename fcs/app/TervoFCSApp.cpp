@@ -1,7 +1,10 @@
 #include "fcs/app/TervoFCSApp.h"
 
+#include "fcs/app/DiscoveryFinder.h"
 #include "fcs/app/PreferencesStore.h"
+#include "fcs/app/ScoringServerLink.h"
 #include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/NxtDiscovery.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/MatchFile.h"
@@ -91,6 +94,11 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
                                                "the timer runs at 30 per second")
                                     .arg(m_prefs.joystickFrequency));
 
+    if (m_makeDiscovery) {
+        m_nxtDiscovery = m_makeDiscovery(m_debugLog, m_commandLine);
+        if (m_nxtDiscovery)
+            m_finder = std::make_unique<DiscoveryFinder>(*m_nxtDiscovery);
+    }
     m_joystickManager = std::make_unique<CJoystickMgr>();
     m_matchList.SetStatusTexts(Str(263), Str(264));
 
@@ -110,7 +118,8 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
 void CTervoFCSApp::Shutdown()
 {
     PreferencesStore::save(m_platform.settings, m_prefs);
-    m_discovery = nullptr;
+    m_finder.reset();
+    m_nxtDiscovery.reset();
     if (m_joystickManager)
         m_joystickManager->SaveMapping(m_platform.settings);
     m_joystickManager.reset();

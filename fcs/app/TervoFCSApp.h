@@ -7,6 +7,7 @@
 #include "fcs/schedule/MatchArray.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -16,6 +17,9 @@ class SoundPlayer;
 class Prompt;
 class CJoystickMgr;
 class ModuleFinder;
+class CNXTDiscovery;
+class LogSink;
+class ScoringServerLink;
 
 // The application object of tervofcs: owns the program-wide services, builds
 // them in a fixed order, runs the main window and tears everything down.
@@ -32,8 +36,16 @@ public:
         QString hostName; // empty: read from the system
     };
 
+    // Builds module discovery from the command line; the program hands in
+    // the real listeners, tests a field of their own or none at all.
+    using DiscoveryFactory =
+        std::function<std::unique_ptr<CNXTDiscovery>(LogSink& log, const CommandLine& commandLine)>;
+
     explicit CTervoFCSApp(Platform platform);
     ~CTervoFCSApp();
+
+    // Set before Initialise; without one the program has no discovery.
+    void setDiscoveryFactory(DiscoveryFactory factory) { m_makeDiscovery = std::move(factory); }
 
     // Start-up up to the main window (without running it).
     bool Initialise(const QStringList& arguments);
@@ -57,7 +69,11 @@ public:
     CMatchArray& matchList() { return m_matchList; }
     CJoystickMgr* joystickManager() { return m_joystickManager.get(); }
     SettingsStore& settings() { return m_platform.settings; }
-    ModuleFinder* discovery() { return m_discovery; }
+    // Discovery as the match clock uses it, and the module list itself; none without discovery.
+    ModuleFinder* discovery() { return m_finder.get(); }
+    CNXTDiscovery* nxtDiscovery() { return m_nxtDiscovery.get(); }
+    // The scoring-server link; none until it is built.
+    ScoringServerLink* scoringLink() { return m_scoringLink.get(); }
     bool integrationActive() const { return m_integrationActive; }
     const QString& fcsIdentity() const { return m_fcsIdentity; }
     const CommandLine& commandLine() const { return m_commandLine; }
@@ -70,7 +86,10 @@ private:
     DebugLog m_debugLog;
     CMatchArray m_matchList;
     std::unique_ptr<CJoystickMgr> m_joystickManager;
-    ModuleFinder* m_discovery = nullptr;
+    DiscoveryFactory m_makeDiscovery;
+    std::unique_ptr<CNXTDiscovery> m_nxtDiscovery;
+    std::unique_ptr<ModuleFinder> m_finder;
+    std::unique_ptr<ScoringServerLink> m_scoringLink;
     bool m_integrationActive = false;
     QString m_fcsIdentity;
     CommandLine m_commandLine;

@@ -6,6 +6,7 @@
 #include "fcs/link/ModuleInfo.h"
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/ReplyAssembler.h"
+#include "fcs/link/TeamLogoFolders.h"
 #include "fcs/link/SocketClientImpl.h"
 
 #include <QByteArray>
@@ -147,6 +148,16 @@ public:
     std::function<void(TeamEntry&)> matchLog;
     // The modules discovery has heard; none until discovery is there.
     const ModuleDirectory* directory = nullptr;
+    // The port of the module's web pages (another than 80 only on a demo field).
+    quint16 moduleHttpPort = 80;
+    // Where the team's logo copies live; set by the main window.
+    TeamLogoFolders logoFolders;
+    // Called on the UI thread after each module page was handled (the main
+    // window redraws the team on the audience display when displayDirty is set).
+    std::function<void(TeamEntry&)> pageHandled;
+    // Called when a logo approved for the audience display was stored
+    // (the scoring server receives its copy).
+    std::function<void(TeamEntry&)> timerLogoStored;
 
 protected:
     // Module web pages: takes exclusive use, reads the device and partial
