@@ -118,6 +118,8 @@ void ControlPort::Accept()
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     m_client = fd;
     m_commands = 0;
+    if (m_counters)
+        ++m_counters->connections;
     m_buffer.clear();
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
@@ -162,6 +164,8 @@ void ControlPort::Receive()
         m_buffer.remove(0, length);
         m_wireLog.Command(command);
         ++m_commands;
+        if (m_counters)
+            m_counters->CountCommand(command);
         const QByteArray reply = m_brick.Execute(command);
         if (!reply.isEmpty() && !m_faults.silent) {
             if (m_faults.delayMs > 0)
@@ -182,6 +186,8 @@ void ControlPort::SendReply(const QByteArray& reply)
 {
     if (m_client < 0)
         return;
+    if (m_counters)
+        m_counters->CountReply(reply.size());
     auto sendAll = [this](const char* data, qsizetype size) {
         while (size > 0) {
             const ssize_t n = ::send(m_client, data, static_cast<size_t>(size), MSG_NOSIGNAL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/tervana-sim/ModuleCounters.h"
 #include "tools/tervana-sim/NxtBrick.h"
 #include "tools/tervana-sim/WireLog.h"
 
@@ -30,6 +31,8 @@ public:
     bool Start(const QString& address, quint16 port, QString* error = nullptr);
     void Stop();
     quint16 port() const { return m_port; }
+    // Counts what passes the port (for the web pages); set before Start.
+    void SetCounters(ModuleCounters* counters) { m_counters = counters; }
 
 private:
     struct PendingReply {
@@ -55,4 +58,5 @@ private:
     QByteArray m_buffer;
     std::deque<PendingReply> m_pending;
     std::thread m_thread;
+    ModuleCounters* m_counters = nullptr;
 };

@@ -29,6 +29,16 @@ QString SimOptions::Usage()
         "  --wire-log FILE        one line per received command: ms and hex bytes\n"
         "  --fault KIND           silent | delay:MS | split | double | close-after:N\n"
         "                         (repeatable)\n"
+        "  --http-port N          port of the web pages (default 80)\n"
+        "  --password PW          field password for exclusive use (default empty)\n"
+        "  --held-by ADDR         another station holds exclusive use at start\n"
+        "  --module-version V     module version text (default V2.10/2012-05-14)\n"
+        "  --module-battery V     robot battery the module measures (default 12.100)\n"
+        "  --usb-voltage V        module USB voltage (default 5.020)\n"
+        "  --module-error TEXT    the module's last error text\n"
+        "  --logo FILE            the team logo served (default: drawn from the name)\n"
+        "  --http-fault KIND      silent | slow:MS | close | reset | refuse\n"
+        "                         (refuse: no web server; repeatable)\n"
         "  --help                 this text\n");
 }
 
@@ -72,6 +82,42 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
             brick.batteryMv = static_cast<quint16>(number);
         } else if (option == QLatin1String("--wire-log")) {
             wireLog = value;
+        } else if (option == QLatin1String("--http-port")) {
+            if (!parseNumber(value, 0, 65535, number)) {
+                error = QStringLiteral("bad http port: %1").arg(value);
+                return false;
+            }
+            httpPort = static_cast<quint16>(number);
+        } else if (option == QLatin1String("--password")) {
+            web.password = value.toLatin1();
+        } else if (option == QLatin1String("--held-by")) {
+            web.heldBy = value;
+        } else if (option == QLatin1String("--module-version")) {
+            web.version = value;
+        } else if (option == QLatin1String("--module-battery")) {
+            web.batteryVoltage = value;
+        } else if (option == QLatin1String("--usb-voltage")) {
+            web.usbVoltage = value;
+        } else if (option == QLatin1String("--module-error")) {
+            web.lastError = value;
+        } else if (option == QLatin1String("--logo")) {
+            logoFile = value;
+        } else if (option == QLatin1String("--http-fault")) {
+            if (value == QLatin1String("silent")) {
+                httpFaults.silent = true;
+            } else if (value == QLatin1String("close")) {
+                httpFaults.close = true;
+            } else if (value == QLatin1String("reset")) {
+                httpFaults.reset = true;
+            } else if (value == QLatin1String("refuse")) {
+                httpOff = true;
+            } else if (value.startsWith(QLatin1String("slow:"))
+                       && parseNumber(value.mid(5), 1, 600000, number)) {
+                httpFaults.slowMs = number;
+            } else {
+                error = QStringLiteral("unknown http fault: %1").arg(value);
+                return false;
+            }
         } else if (option == QLatin1String("--fault")) {
             if (value == QLatin1String("silent")) {
                 faults.silent = true;

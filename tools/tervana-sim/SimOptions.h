@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tools/tervana-sim/ControlPort.h"
+#include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/NxtBrick.h"
+#include "tools/tervana-sim/WebServer.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,12 @@ struct SimOptions {
     QString wireLog;
     BrickConfig brick;
     ControlPortFaults faults;
+    // The web pages.
+    quint16 httpPort = 80;
+    WebPagesConfig web;
+    QString logoFile;
+    WebFaults httpFaults;
+    bool httpOff = false; // no web server at all (connections refused)
     bool help = false;
 
     // Parses the arguments (without the program name); false with a message on error.

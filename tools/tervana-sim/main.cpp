@@ -1,5 +1,9 @@
 #include "tools/tervana-sim/ControlPort.h"
+#include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/SimOptions.h"
+#include "tools/tervana-sim/WebServer.h"
+
+#include <QFile>
 
 #include <QStringList>
 #include <csignal>
@@ -38,10 +42,33 @@ int main(int argc, char** argv)
         return 1;
     }
     NxtBrick brick(options.brick);
+    ModuleCounters counters;
     ControlPort port(brick, wireLog, options.faults);
+    port.SetCounters(&counters);
     if (!port.Start(options.address, options.port, &error)) {
         std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
+    }
+
+    WebPagesConfig webConfig = options.web;
+    webConfig.name = QString::fromLatin1(options.brick.name);
+    webConfig.address = options.address;
+    if (!options.logoFile.isEmpty()) {
+        QFile logo(options.logoFile);
+        if (!logo.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tervana-sim: cannot read %s\n", options.logoFile.toLocal8Bit().constData());
+            return 1;
+        }
+        webConfig.logo = logo.read(1 << 20);
+    }
+    ModuleWebPages pages(webConfig, counters);
+    WebServer web(pages, options.httpFaults);
+    if (!options.httpOff) {
+        if (!web.Start(options.address, options.httpPort, &error)) {
+            std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("tervana-sim: web pages on %s:%u\n", options.address.toLocal8Bit().constData(), web.port());
     }
     std::printf("tervana-sim: %s listening on %s:%u\n", options.brick.name.constData(),
                 options.address.toLocal8Bit().constData(), port.port());
@@ -49,6 +76,7 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    web.Stop();
     port.Stop();
     return 0;
 }
