@@ -1,18 +1,178 @@
 #include "fcs/link/NxtDiscovery.h"
 
-// Placeholder until the listeners are built: an empty list that never grows.
+#include "fcs/app/LogSink.h"
+#include "fcs/link/DiscoveryListener.h"
+#include "fcs/link/SocketAddress.h"
+#include "fcs/link/SocketEndpoint.h"
+#include "platform/LocalInterfaces.h"
+#include "platform/UiQueue.h"
 
-CNXTDiscovery::CNXTDiscovery(LogSink& log, DiscoveryOptions options)
-    : m_log(log), m_options(std::move(options))
+#include <QObject>
+
+namespace {
+const QString kBroadcastAddress = QStringLiteral("255.255.255.255");
+
+qsizetype commonPrefix(const QString& a, const QString& b)
 {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
 }
 
-CNXTDiscovery::~CNXTDiscovery() = default;
+CNXTDiscovery::CNXTDiscovery(LogSink& log, DiscoveryOptions options)
+    : m_log(log), m_options(std::move(options)), m_receiver(std::make_unique<QObject>())
+{
+    if (m_options.openListeners)
+        CreateListeners();
+    else
+        m_parser = std::make_unique<AnnouncementParser>();
+}
 
-void CNXTDiscovery::Register(ListChanged listChanged) { m_listChanged = std::move(listChanged); }
-void CNXTDiscovery::Broadcast() {}
-void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry>) {}
-int CNXTDiscovery::FindByName(const QString&) const { return -1; }
+CNXTDiscovery::~CNXTDiscovery()
+{
+    m_listChanged = nullptr;
+    // Every thread ends before the list and the receiver go; the receiver
+    // takes the calls still queued for it along.
+    for (auto& listener : m_listeners)
+        listener->Stop();
+    m_listeners.clear();
+    m_receiver.reset();
+    m_entries.clear();
+}
+
+void CNXTDiscovery::CreateListeners()
+{
+    QStringList addresses = m_options.listenAddresses;
+    if (addresses.isEmpty()) {
+        for (const LocalInterface& item : LocalInterfaces::List()) {
+            if (item.address == QLatin1String("0.0.0.0") || item.address == QLatin1String("127.0.0.1"))
+                continue;
+            if (!addresses.contains(item.address))
+                addresses << item.address;
+        }
+    }
+    // The listener addresses are fixed before any thread starts, so the
+    // threads read them without a lock.
+    m_parser = std::make_unique<AnnouncementParser>(addresses);
+    for (const QString& address : addresses)
+        AddListener(address);
+}
+
+void CNXTDiscovery::AddListener(const QString& address)
+{
+    m_log.LogEvent(-1, QStringLiteral("Start Listener: Local address: ") + address);
+    int options = SocketEndpoint::kBroadcast;
+    // On an interface's own address the socket binds to the interface, so it
+    // hears the modules' broadcasts too; other addresses (loopback) bind as given.
+    const LocalInterface owner = LocalInterfaces::Owner(address);
+    if (!owner.name.isEmpty() && !owner.loopback)
+        options |= SocketEndpoint::kInterfaceWide;
+
+    QObject* receiver = m_receiver.get();
+    auto deliver = [this, receiver](std::unique_ptr<CNXTEntry> entry) {
+        // Ownership rides with the call; a dropped call frees the entry.
+        auto parcel = std::make_shared<std::unique_ptr<CNXTEntry>>(std::move(entry));
+        postToUi(receiver, [this, parcel] { MergeEntry(std::move(*parcel)); });
+    };
+    auto listener = std::make_unique<DiscoveryListener>(address, *m_parser, deliver, options);
+    listener->Start(m_options.port);
+    m_listeners.push_back(std::move(listener));
+}
+
+void CNXTDiscovery::Register(ListChanged listChanged)
+{
+    m_listChanged = std::move(listChanged);
+}
+
+void CNXTDiscovery::Broadcast()
+{
+    for (auto& entry : m_entries)
+        ++entry->age;
+    const QStringList targets =
+        m_options.requestTargets.isEmpty() ? QStringList{kBroadcastAddress} : m_options.requestTargets;
+    static const QByteArray request("D");
+    for (const QString& target : targets) {
+        sockaddr_in to{};
+        SocketAddress::BuildAddress(QString::number(m_options.port), to, target);
+        for (auto& listener : m_listeners)
+            listener->Send(request, to);
+    }
+}
+
+void CNXTDiscovery::PostListChanged(bool added, int index)
+{
+    postToUi(m_receiver.get(), [this, added, index] {
+        if (m_listChanged)
+            m_listChanged(added, index);
+    });
+}
+
+void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
+{
+    if (!entry) {
+        m_log.LogEvent(-1, QStringLiteral("****ERROR: Null Entry passed"));
+        return;
+    }
+    m_log.LogEvent(-1, QStringLiteral("Found %1 (%2) at %3 %4%5%6")
+                           .arg(entry->name, entry->mac, entry->address, entry->localAddress,
+                                entry->nullInterface ? QStringLiteral(" (NULL Iface)") : QString(),
+                                entry->state == 6 ? QStringLiteral(" [FROZEN]") : QString()));
+    // An empty hardware address says nothing about which module it is.
+    int found = -1;
+    for (int i = 0; i < GetEntryCount(); ++i) {
+        const CNXTEntry& old = *m_entries[static_cast<size_t>(i)];
+        if ((!entry->mac.isEmpty() && old.mac == entry->mac) || old.name == entry->name) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) {
+        m_entries.push_back(std::move(entry));
+        PostListChanged(true, GetEntryCount() - 1);
+        return;
+    }
+    std::unique_ptr<CNXTEntry>& old = m_entries[static_cast<size_t>(found)];
+    // Heard on two interfaces: keep the one whose address shares the longer
+    // prefix with the module's.
+    if (old->localAddress != entry->localAddress
+        && commonPrefix(entry->address, entry->localAddress)
+               < commonPrefix(old->address, old->localAddress)) {
+        m_log.LogEvent(-1, QStringLiteral("Ignoring New Entry"));
+        return;
+    }
+    old = std::move(entry);
+    PostListChanged(false, found);
+}
+
+int CNXTDiscovery::FindByName(const QString& teamName) const
+{
+    // No team number means no robot to look for (a module named "NXT" would
+    // otherwise match it).
+    if (teamName.isEmpty())
+        return -1;
+    const bool numberMatching = teamName.back().isDigit();
+    const int number = numberMatching ? AnnouncementParser::TeamNumberOf(teamName) : -1;
+    const QString names[] = {teamName, QStringLiteral("NXT") + teamName, QStringLiteral("JRV") + teamName};
+    int match = -1;
+    for (int i = 0; i < GetEntryCount(); ++i) {
+        const CNXTEntry& entry = *m_entries[static_cast<size_t>(i)];
+        if (entry.state == 0)
+            continue;
+        bool candidate = numberMatching && number >= 0 && entry.teamNumber == number;
+        for (const QString& name : names)
+            candidate = candidate || entry.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!candidate)
+            continue;
+        if (match >= 0)
+            return -2;
+        match = i;
+    }
+    return match;
+}
+
 int CNXTDiscovery::GetEntryCount() const { return static_cast<int>(m_entries.size()); }
 
 const CNXTEntry* CNXTDiscovery::GetEntry(int index) const
@@ -40,7 +200,29 @@ QString CNXTDiscovery::GetEntryLocalAddress(int index) const
     return entry ? entry->localAddress : QString();
 }
 
-bool CNXTDiscovery::IsListenerAddress(const QString&) const { return false; }
+bool CNXTDiscovery::IsListenerAddress(const QString& address) const
+{
+    for (const auto& listener : m_listeners)
+        if (listener->localAddress() == address)
+            return true;
+    return false;
+}
+
+int CNXTDiscovery::GetListenerCount() const { return static_cast<int>(m_listeners.size()); }
+
+QString CNXTDiscovery::GetListenerAddress(int index) const
+{
+    if (index < 0 || index >= GetListenerCount())
+        return {};
+    return m_listeners[static_cast<size_t>(index)]->localAddress();
+}
+
+quint16 CNXTDiscovery::GetListenerPort(int index) const
+{
+    if (index < 0 || index >= GetListenerCount())
+        return 0;
+    return m_listeners[static_cast<size_t>(index)]->boundPort();
+}
 
 bool CNXTDiscovery::Lookup(int index, QString& name, QString& address, QString& detail) const
 {

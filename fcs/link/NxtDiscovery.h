@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/link/AnnouncementParser.h"
 #include "fcs/link/ModuleDirectory.h"
 #include "fcs/link/NxtEntry.h"
 
@@ -10,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class DiscoveryListener;
 class LogSink;
+class QObject;
 
 // Where discovery listens and where its request goes. Left empty, it listens
 // on every local IPv4 interface but 0.0.0.0 and 127.0.0.1 and broadcasts.
@@ -18,12 +21,16 @@ struct DiscoveryOptions {
     QStringList listenAddresses;
     QStringList requestTargets; // empty: 255.255.255.255
     quint16 port = 30303;
+    // False: no listener at all, only the list that MergeEntry is given.
+    bool openListeners = true;
 };
 
 // Module discovery: one UDP listener per local interface, the "D" request and
 // the list of the modules heard. Listener threads parse announcements and hand
 // them to the UI thread as queued calls; the list changes only there, so its
-// indexes are stable and readers on the UI thread need no lock.
+// indexes are stable and readers on the UI thread need no lock. Build and
+// destroy it on the UI thread; destruction joins every listener thread and
+// drops the calls still queued for it.
 class CNXTDiscovery : public ModuleDirectory {
 public:
     // added is true for a new index, false for a replaced one.
@@ -34,7 +41,8 @@ public:
     CNXTDiscovery(const CNXTDiscovery&) = delete;
     CNXTDiscovery& operator=(const CNXTDiscovery&) = delete;
 
-    // The receiver of list changes; none clears it (shutdown).
+    // The receiver of list changes, called later on the UI thread (a queued
+    // call, as the change happened); none clears it (shutdown).
     void Register(ListChanged listChanged);
     void Broadcast();
     // Runs on the UI thread for each parsed announcement; none reports a listener error.
@@ -49,12 +57,27 @@ public:
     // Whether one of this PC's listeners has this local address.
     bool IsListenerAddress(const QString& address) const;
 
+    // The listeners, in the order they were made.
+    int GetListenerCount() const;
+    QString GetListenerAddress(int index) const;
+    // The port a listener is bound to (30303, or an ephemeral one when that
+    // was taken); 0 when its socket could not be opened.
+    quint16 GetListenerPort(int index) const;
+
     // ModuleDirectory
     bool Lookup(int index, QString& name, QString& address, QString& detail) const override;
 
 private:
+    void CreateListeners();
+    void AddListener(const QString& address);
+    void PostListChanged(bool added, int index);
+
     LogSink& m_log;
     DiscoveryOptions m_options;
     ListChanged m_listChanged;
     std::vector<std::unique_ptr<CNXTEntry>> m_entries;
+    // Lives on the UI thread; queued calls go to it and die with it.
+    std::unique_ptr<QObject> m_receiver;
+    std::unique_ptr<AnnouncementParser> m_parser;
+    std::vector<std::unique_ptr<DiscoveryListener>> m_listeners;
 };

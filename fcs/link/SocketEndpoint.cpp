@@ -2,6 +2,7 @@
 
 #include "fcs/link/SocketAddress.h"
 #include "fcs/link/SocketErrors.h"
+#include "platform/LocalInterfaces.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,9 +103,21 @@ bool SocketEndpoint::CreateSocket(const QString& localHost, const QString& servi
         ok = setOption(fd, SOL_SOCKET, SO_REUSEADDR);
     if (ok && type == SOCK_DGRAM && (options & kBroadcast))
         ok = setOption(fd, SOL_SOCKET, SO_BROADCAST);
+    QString bindHost = localHost;
+    if (ok && type == SOCK_DGRAM && (options & kInterfaceWide)) {
+        const QByteArray device = LocalInterfaces::Owner(localHost).name.toLocal8Bit();
+        if (device.isEmpty()) {
+            errno = EADDRNOTAVAIL;
+            ok = false;
+        } else {
+            ok = setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.constData(),
+                            static_cast<socklen_t>(device.size())) == 0;
+            bindHost = QStringLiteral("0.0.0.0");
+        }
+    }
     sockaddr_in address{};
     if (ok) {
-        SocketAddress::BuildAddress(service, address, localHost, family);
+        SocketAddress::BuildAddress(service, address, bindHost, family);
         ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     if (ok && type == SOCK_STREAM)

@@ -16,6 +16,10 @@ class SocketEndpoint {
 public:
     static constexpr int kReuseAddress = 0x04;
     static constexpr int kBroadcast = 0x20;
+    // Datagram sockets: the local host names an interface's address; the
+    // socket binds to the wildcard address on that interface, so it hears the
+    // broadcasts there as well (a socket bound to a unicast address does not).
+    static constexpr int kInterfaceWide = 0x10000;
     static constexpr int kReadSize = 2048;
     static constexpr quint32 kInfinite = 0xFFFFFFFFu;
 

@@ -1,0 +1,196 @@
+#include "fcs/link/NxtDiscovery.h"
+#include "tests/link/SimRobot.h"
+#include "tests/support/RecordingLog.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Listeners on this binary's own loopback addresses, 127.0.0.80-89, and small
+// UDP sockets standing in for modules.
+namespace {
+
+struct UdpPeer {
+    explicit UdpPeer(const char* address, quint16 port = 0)
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        inet_pton(AF_INET, address, &local.sin_addr);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+        socklen_t length = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+        this->port = ntohs(local.sin_port);
+    }
+    ~UdpPeer() { ::close(fd); }
+
+    void sendTo(const char* address, quint16 toPort, const QByteArray& bytes) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(toPort);
+        inet_pton(AF_INET, address, &to.sin_addr);
+        ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
+                 reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
+    // One datagram within the limit, with its sender; empty when none came.
+    QByteArray receive(sockaddr_in& from, int limitMs = 2000) const
+    {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, limitMs) != 1)
+            return {};
+        char buffer[4096];
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        return n > 0 ? QByteArray(buffer, static_cast<int>(n)) : QByteArray();
+    }
+
+    int fd = -1;
+    bool bound = false;
+    quint16 port = 0;
+};
+
+DiscoveryOptions listenOn(const QStringList& addresses, quint16 port = 30303,
+                          const QStringList& targets = {})
+{
+    DiscoveryOptions options;
+    options.listenAddresses = addresses;
+    options.requestTargets = targets;
+    options.port = port;
+    return options;
+}
+
+TEST(DiscoveryListener, AnnouncementReachesTheListThroughTheUiThread)
+{
+    RecordingLog log;
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("127.0.0.80")}));
+    ASSERT_EQ(discovery.GetListenerCount(), 1);
+    EXPECT_EQ(discovery.GetListenerAddress(0), QStringLiteral("127.0.0.80"));
+    EXPECT_TRUE(discovery.IsListenerAddress(QStringLiteral("127.0.0.80")));
+    EXPECT_FALSE(discovery.IsListenerAddress(QStringLiteral("127.0.0.81")));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
+    int changes = 0;
+    discovery.Register([&](bool, int) { ++changes; });
+
+    UdpPeer module("127.0.0.81");
+    module.sendTo("127.0.0.80", discovery.GetListenerPort(0), "NXT0042\r\n00:04:A3:12:34:56\r\nU:127.0.0.80\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return changes == 1; }, 3000));
+    const CNXTEntry* entry = discovery.GetEntry(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, QStringLiteral("NXT0042"));
+    EXPECT_EQ(entry->teamNumber, 42);
+    EXPECT_EQ(entry->address, QStringLiteral("127.0.0.81"));
+    EXPECT_EQ(entry->localAddress, QStringLiteral("127.0.0.80"));
+    EXPECT_FALSE(entry->nullInterface);
+    EXPECT_EQ(entry->state, 4) << "held by this station's own listener address";
+    EXPECT_EQ(discovery.FindByName(QStringLiteral("42")), 0);
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("-1|Start Listener: Local address: 127.0.0.80")));
+}
+
+TEST(DiscoveryListener, RequestGoesToTheTargetsAndTheAnswerIsListed)
+{
+    // The module binds first, so the request port is one nobody else holds.
+    UdpPeer module("127.0.0.83");
+    ASSERT_TRUE(module.bound);
+    RecordingLog log;
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("127.0.0.82")}, module.port,
+                                          {QStringLiteral("127.0.0.83"), QStringLiteral("127.0.0.82")}));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
+    discovery.Broadcast();
+
+    sockaddr_in from{};
+    EXPECT_EQ(module.receive(from), QByteArray("D"));
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    EXPECT_STREQ(text, "127.0.0.82");
+    EXPECT_EQ(ntohs(from.sin_port), discovery.GetListenerPort(0));
+    // The answer goes back where the request came from.
+    module.sendTo(text, ntohs(from.sin_port), "JRV7\nmac-7\nY\n");
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == 1; }, 3000));
+    EXPECT_EQ(discovery.GetEntry(0)->state, 3);
+    // The request also reached the listener itself and was not listed.
+    pumpFor(100);
+    EXPECT_EQ(discovery.GetEntryCount(), 1);
+}
+
+TEST(DiscoveryListener, TakenPortFallsBackToAnEphemeralOne)
+{
+    UdpPeer blocker("127.0.0.84", 30303);
+    RecordingLog log;
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("127.0.0.84")}));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
+    EXPECT_NE(discovery.GetListenerPort(0), 30303);
+    UdpPeer module("127.0.0.85");
+    module.sendTo("127.0.0.84", discovery.GetListenerPort(0), "NXT9\nm9\n");
+    EXPECT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == 1; }, 3000));
+}
+
+TEST(DiscoveryListener, UnusableAddressGivesAListenerThatReportsTheError)
+{
+    RecordingLog log;
+    // 192.0.2.0/24 is documentation space: no interface of this machine has it.
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("192.0.2.199")}));
+    ASSERT_EQ(discovery.GetListenerCount(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return log.lines.contains(QStringLiteral("-1|****ERROR: Null Entry passed")); }, 3000));
+    EXPECT_EQ(discovery.GetListenerPort(0), 0);
+    discovery.Broadcast(); // nothing open to send through; must not fail
+}
+
+TEST(DiscoveryListener, GarbageIsDroppedAndTheListenerKeepsListening)
+{
+    RecordingLog log;
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("127.0.0.86")}));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
+    const quint16 port = discovery.GetListenerPort(0);
+    UdpPeer module("127.0.0.87");
+
+    QByteArray binary(300, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 37);
+    const QByteArray garbage[] = {
+        "D",
+        "DNXT1\nm\n",
+        "NXT0042 without a line end",
+        "\n\n\n",
+        "\r\r\r",
+        QByteArray(1, '\0'),
+        binary,
+        QByteArray(60000, 'x'),
+        QByteArray(),
+    };
+    for (const QByteArray& bytes : garbage)
+        module.sendTo("127.0.0.86", port, bytes);
+    // Oversized: read as far as the buffer goes and parsed harmlessly.
+    module.sendTo("127.0.0.86", port, "NXT3\nm3\nE:" + QByteArray(60000, 'z'));
+    module.sendTo("127.0.0.86", port, "NXT0042\nm42\nA\n");
+    ASSERT_TRUE(pumpUntil([&] { return discovery.FindByName(QStringLiteral("42")) >= 0; }, 3000));
+    pumpFor(50);
+    ASSERT_EQ(discovery.GetEntryCount(), 2);
+    EXPECT_EQ(discovery.GetEntryName(0), QStringLiteral("NXT3"));
+    EXPECT_LE(discovery.GetEntry(0)->detail.size(), 2048);
+    EXPECT_EQ(discovery.GetEntryName(1), QStringLiteral("NXT0042"));
+}
+
+TEST(DiscoveryListener, DestroyedWithAnnouncementsStillQueued)
+{
+    RecordingLog log;
+    UdpPeer module("127.0.0.89");
+    for (int round = 0; round < 3; ++round) {
+        auto discovery = std::make_unique<CNXTDiscovery>(log, listenOn({QStringLiteral("127.0.0.88")}, 0));
+        discovery->Register([](bool, int) { FAIL() << "no change reaches a destroyed discovery"; });
+        ASSERT_TRUE(pumpUntil([&] { return discovery->GetListenerPort(0) != 0; }, 2000));
+        const quint16 port = discovery->GetListenerPort(0);
+        for (int i = 0; i < 50; ++i)
+            module.sendTo("127.0.0.88", port, "NXT" + QByteArray::number(i) + "\nm\n");
+        // Let the listener thread queue its calls, but run none of them.
+        QThread::msleep(50);
+        discovery.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+}
