@@ -1,16 +1,200 @@
 #include "fcs/app/Competition.h"
 
-// The main window's uses of the scoring-server link. Until the link is built
-// into the application these do nothing, as with integration switched off.
+#include "fcs/app/ScoringServerLink.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/display/TimerDisplay.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/schedule/MatchArray.h"
+#include "platform/Prompt.h"
 
-void CCompetition::attachScoringServer(MatchClock::Services&) {}
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <memory>
 
-void CCompetition::scoringMatchLoaded() {}
+// The main window's uses of the scoring-server link. Each does nothing while
+// integration is inactive; none of them waits for the server except Load From
+// Server, which the operator watches and may give up.
 
-void CCompetition::scoringConfigurationAccepted() {}
+namespace {
+constexpr int kTeamTimerLogo = 278;
+constexpr int kPngExtension = 181;
+const char* const kFailureBoxName = "scoringServerFailure";
 
-ScoringServerHooks CCompetition::scoringHooksForConfiguration() { return {}; }
+// One box, reused: a failure already on screen gets the newer text instead of
+// a second box. The box does not wait, so the tick goes on behind it.
+void showScoringFailure(QWidget* window, const QString& text)
+{
+    auto* box = window->findChild<QMessageBox*>(QString::fromLatin1(kFailureBoxName));
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), text, QMessageBox::Ok, window);
+        box->setObjectName(QString::fromLatin1(kFailureBoxName));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+    }
+    box->setText(text);
+    box->show();
+}
+}
 
-void CCompetition::scoringMatchLogWritten() {}
+void CCompetition::attachScoringServer(MatchClock::Services& services)
+{
+    CTervoFCSApp& app = m_app;
+    services.integrationActive = [&app] { return app.integrationActive(); };
+    services.uploadPendingMatchLog = [&app] {
+        if (ScoringServerLink* link = app.scoringLink())
+            link->UploadPendingMatchLog();
+    };
+    // Built from what the tick reports and the positions' team texts; the send
+    // waits at most the link's few milliseconds for the socket.
+    services.sendStatusDatagram = [this](const TickReport& tick) {
+        ScoringServerLink* link = m_app.scoringLink();
+        const CMatch* current = m_app.matchList().GetCurrentMatch();
+        if (!link || !current)
+            return;
+        std::array<QString, 4> teams;
+        for (size_t t = 0; t < 4; ++t)
+            teams[t] = m_entries[t]->GetTeamName();
+        link->SendStatusDatagram(tick, *current, teams, m_clock->settings());
+    };
+    if (!services.matchEnded)
+        services.matchEnded = [&app] { app.debugLog().CloseMatchLog(); };
 
-void CCompetition::scoringLogoApproval(int, bool) {}
+    // A logo the module handed in and the operator had approved goes to the server.
+    for (auto& entry : m_entries)
+        entry->timerLogoStored = [&app](TeamEntry& stored) {
+            if (ScoringServerLink* link = app.scoringLink())
+                link->UploadTeamLogo(stored.GetTeamNumber());
+        };
+
+    const QPointer<CCompetition> window(this);
+    app.setScoringFailureSink([window](const QString& text) {
+        if (window)
+            showScoringFailure(window, text);
+    });
+
+    fetchServerMatches = [this](const QString& localPath) -> bool {
+        ScoringServerLink* link = m_app.scoringLink();
+        if (!link || !link->integrationActive())
+            return false;
+        // The answer may come after the operator gave up: it owns its state.
+        struct Wait {
+            bool finished = false;
+            bool ok = false;
+            QString message;
+            QEventLoop loop;
+        };
+        auto wait = std::make_shared<Wait>();
+        const std::weak_ptr<Wait> weak = wait;
+        const bool queued = link->FetchMatchList(localPath, [weak](bool ok, const QString& message) {
+            if (const auto waiting = weak.lock()) {
+                waiting->finished = true;
+                waiting->ok = ok;
+                waiting->message = message;
+                waiting->loop.quit();
+            }
+        });
+        if (!queued)
+            return false;
+        QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        QProgressDialog progress(QStringLiteral("Loading the match list from the scoring server..."),
+                                 QStringLiteral("Cancel"), 0, 0, owner);
+        progress.setObjectName(QStringLiteral("loadFromServerProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        QObject::connect(&progress, &QProgressDialog::canceled, &wait->loop, &QEventLoop::quit);
+        progress.show();
+        if (!wait->finished)
+            wait->loop.exec();
+        progress.hide();
+        if (!wait->finished) {
+            m_app.debugLog().LogEvent(-1, QStringLiteral("Load From Server given up by the operator"));
+            return false;
+        }
+        if (!wait->ok) {
+            m_app.prompt().show(wait->message, Prompt::Icon::Error);
+            return false;
+        }
+        return true;
+    };
+}
+
+void CCompetition::scoringMatchLoaded()
+{
+    ScoringServerLink* link = m_app.scoringLink();
+    if (!link || !m_app.integrationActive())
+        return;
+    const QPointer<CCompetition> window(this);
+    for (int t = 0; t < 4; ++t) {
+        const QString team = m_entries[static_cast<size_t>(t)]->moduleName;
+        if (team.isEmpty())
+            continue;
+        // A logo that arrives while the team is still in its position shows at once.
+        link->FetchTeamLogo(team, [window, t, team](bool ok, const QString&) {
+            if (!ok || !window)
+                return;
+            TeamEntry& position = window->teamEntry(t);
+            if (position.moduleName != team || position.logoOnTimer)
+                return;
+            position.logoOnTimer = true;
+            if (CTimerDisplay* display = window->timerDisplay()) {
+                const DisplayTeam shown{position.moduleName, position.logoOnTimer};
+                display->SetTeam(t, &shown);
+            }
+        });
+    }
+    const CMatch* current = m_app.matchList().GetCurrentMatch();
+    m_app.debugLog().RotateMatchLog(current ? &current->m_strNumber : nullptr);
+}
+
+void CCompetition::scoringConfigurationAccepted()
+{
+    ScoringServerLink* link = m_app.scoringLink();
+    if (!link || !m_app.integrationActive())
+        return;
+    for (const auto& entry : m_entries) {
+        const QString number = entry->GetTeamNumber();
+        if (number.isEmpty()
+            || !QFile::exists(m_app.folders().DataPath(kTeamTimerLogo, number, kPngExtension)))
+            continue;
+        link->UploadTeamLogo(number);
+    }
+}
+
+ScoringServerHooks CCompetition::scoringHooksForConfiguration()
+{
+    CTervoFCSApp& app = m_app;
+    ScoringServerHooks hooks;
+    hooks.integrationActive = [&app] { return app.integrationActive(); };
+    // The dialog has stored the file's address, keys and ports in the preferences.
+    hooks.connect = [&app] { return app.scoringLink() && app.scoringLink()->ConnectScoringServer(); };
+    hooks.disconnect = [&app] {
+        if (ScoringServerLink* link = app.scoringLink())
+            link->DisconnectScoringServer();
+    };
+    return hooks;
+}
+
+void CCompetition::scoringMatchLogWritten()
+{
+    if (ScoringServerLink* link = m_app.scoringLink())
+        link->MatchLogWritten();
+}
+
+void CCompetition::scoringLogoApproval(int position, bool approved)
+{
+    ScoringServerLink* link = m_app.scoringLink();
+    if (!link || !m_app.integrationActive() || position < 0 || position > 3)
+        return;
+    // Uploaded and removed under the same name: the local copy's.
+    const QString number = m_entries[static_cast<size_t>(position)]->GetTeamNumber();
+    if (approved)
+        link->UploadTeamLogo(number);
+    else
+        link->DeleteTeamLogo(number);
+}

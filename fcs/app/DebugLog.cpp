@@ -183,7 +183,13 @@ void DebugLog::RotateMatchLog(const QString* currentMatchNumber)
     CloseMatchLog();
     if (currentMatchNumber == nullptr)
         return;
-    m_matchLogName = QStringLiteral("%1_%2_%3").arg(m_identity, *currentMatchNumber).arg(m_matchLogCounter);
+    // The match number comes from a schedule file: it must not lead the file
+    // out of its folder, nor name a directory on the server.
+    QString number = *currentMatchNumber;
+    for (QChar& c : number)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    m_matchLogName = QStringLiteral("%1_%2_%3").arg(m_identity, number).arg(m_matchLogCounter);
     ++m_matchLogCounter;
     OpenDebugLog(kMatchLogFolder, m_matchLogName);
 }

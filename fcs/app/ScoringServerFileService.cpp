@@ -181,7 +181,10 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
         curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L); // image mode: bytes as they are
         switch (request.kind) {
         case RequestKind::Login:
+            // One attempt, greeting and login included, takes at most the
+            // connect time-out: a hung server cannot hold the caller longer.
             curl_easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.connectTimeoutMs));
             break;
         case RequestKind::Fetch:
             curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));

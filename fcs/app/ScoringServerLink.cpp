@@ -106,7 +106,13 @@ bool ScoringServerLink::ConnectScoringServer()
         m_s.log.LogEvent(-1, QStringLiteral("Scoring server has no address"));
         return false;
     }
-    const FileServiceResult login = ScoringFileService(settings).TestLogin();
+    // The login touches nothing but its own copies and its result.
+    FileServiceResult login;
+    const auto testLogin = [&login, settings] { login = ScoringFileService(settings).TestLogin(); };
+    if (m_callbacks.runBusy)
+        m_callbacks.runBusy(testLogin);
+    else
+        testLogin();
     if (!login.ok) {
         m_s.log.LogEvent(-1, ConnectFailureText() + QStringLiteral(": ") + login.error);
         return false;
@@ -116,7 +122,7 @@ bool ScoringServerLink::ConnectScoringServer()
                                  .arg(m_s.prefs.ssMsgPort));
         return false;
     }
-    m_active = true;
+    setActive(true);
     m_s.log.LogEvent(-1, QStringLiteral("Connected to scoring server %1").arg(DottedAddress(settings.address)));
     return true;
 }
@@ -124,7 +130,16 @@ bool ScoringServerLink::ConnectScoringServer()
 void ScoringServerLink::DisconnectScoringServer()
 {
     m_socket->Close();
-    m_active = false;
+    setActive(false);
+}
+
+void ScoringServerLink::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (m_callbacks.integrationChanged)
+        m_callbacks.integrationChanged(active);
 }
 
 bool ScoringServerLink::ApplyScoringConfig(quint32 address, int key1, int key2, quint16 ftpPort,

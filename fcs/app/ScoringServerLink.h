@@ -40,6 +40,11 @@ public:
         std::function<void(const QString&)> reportFailure;
         // An operator's fetch is running (true) or has ended (false).
         std::function<void(bool)> busy;
+        // Integration became active (true) or inactive (false).
+        std::function<void(bool)> integrationChanged;
+        // Runs the test login (off the UI thread) to its end while the window
+        // shows that the program is working; unset, the login runs in place.
+        std::function<void(const std::function<void()>& login)> runBusy;
     };
     struct Options {
         int connectTimeoutMs = 2000;
@@ -63,7 +68,8 @@ public:
 
     void setIdentity(const QString& fcsIdentity) { m_s.fcsIdentity = fcsIdentity; }
 
-    // Test login and message socket. Blocks for at most the connect attempts.
+    // Test login and message socket. Returns after at most the connect
+    // attempts (3 x 2 s), through runBusy when one is given.
     bool ConnectScoringServer();
     void DisconnectScoringServer();
     // Stores the address, keys and ports, sets "SS Division" to 1 and connects.
@@ -129,6 +135,7 @@ private:
     void noteFailure(const TransferOutcome& outcome, bool show);
     QString failureText(const TransferOutcome& outcome) const;
     void setBusy(int delta);
+    void setActive(bool active);
 
     Services m_s;
     Callbacks m_callbacks;

@@ -1,5 +1,6 @@
 #include "fcs/app/TervoFCSApp.h"
 
+#include "fcs/app/BusyWait.h"
 #include "fcs/app/DiscoveryFinder.h"
 #include "fcs/app/PreferencesStore.h"
 #include "fcs/app/ScoringServerLink.h"
@@ -13,6 +14,8 @@
 #include "platform/TimeFormat.h"
 #include "platform/WallClock.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace {
@@ -75,12 +78,12 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     m_fcsIdentity = BuildIdentity(host, startTime.time());
     m_debugLog.setIdentity(m_fcsIdentity);
 
-    // Scoring-server integration joins here: connect when "SS Integration" is
-    // set, and ask to turn it off when the server cannot be reached.
-    m_integrationActive = false;
-    m_debugLog.setIntegrationActive(m_integrationActive);
+    // Connect when "SS Integration" is set; when the server cannot be reached
+    // the operator is asked whether to turn integration off.
+    buildScoringLink();
+    m_scoringLink->ConnectAtStartup();
 
-    if (!m_integrationActive) {
+    if (!integrationActive()) {
         m_debugLog.PurgeDebugLogs();
         m_debugLog.OpenDebugLog(kStartupDebugLog,
                                 FormatLocalTime("%Y-%b-%d-%H-%M-%S", startTime));
@@ -115,6 +118,34 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     return true;
 }
 
+void CTervoFCSApp::buildScoringLink()
+{
+    ScoringServerLink::Callbacks callbacks;
+    callbacks.reportFailure = [this](const QString& text) {
+        if (m_scoringFailureSink)
+            m_scoringFailureSink(text);
+    };
+    callbacks.integrationChanged = [this](bool active) { m_debugLog.setIntegrationActive(active); };
+    callbacks.runBusy = [](const std::function<void()>& login) {
+        RunWhileBusy(QStringLiteral("Connecting to the scoring server..."), login,
+                     QApplication::activeWindow());
+    };
+    m_scoringLink = std::make_unique<ScoringServerLink>(
+        ScoringServerLink::Services{m_platform.clock, m_platform.prompt, m_debugLog, m_prefs, m_folders,
+                                    m_fcsIdentity},
+        std::move(callbacks));
+    // A closed per-match debug log goes up under its own name.
+    m_debugLog.setUploader([this](const QString& localPath, const QString&) {
+        if (m_scoringLink)
+            m_scoringLink->UploadDebugLog(QFileInfo(localPath).completeBaseName());
+    });
+}
+
+bool CTervoFCSApp::integrationActive() const
+{
+    return m_scoringLink && m_scoringLink->integrationActive();
+}
+
 void CTervoFCSApp::Shutdown()
 {
     PreferencesStore::save(m_platform.settings, m_prefs);
@@ -123,6 +154,13 @@ void CTervoFCSApp::Shutdown()
     if (m_joystickManager)
         m_joystickManager->SaveMapping(m_platform.settings);
     m_joystickManager.reset();
+    // Transfers still queued are abandoned; the worker is joined and the
+    // message socket closed before the link goes.
+    m_scoringFailureSink = nullptr;
+    if (m_scoringLink)
+        m_scoringLink->Shutdown();
+    m_debugLog.setUploader(nullptr);
+    m_scoringLink.reset();
 }
 
 void CTervoFCSApp::PlaySoundCue(int stringId)

@@ -74,7 +74,11 @@ public:
     CNXTDiscovery* nxtDiscovery() { return m_nxtDiscovery.get(); }
     // The scoring-server link; none until it is built.
     ScoringServerLink* scoringLink() { return m_scoringLink.get(); }
-    bool integrationActive() const { return m_integrationActive; }
+    // Integration is working now: follows the link.
+    bool integrationActive() const;
+    // Where a failed background transfer is shown (the main window sets it
+    // while it is up); without one it is only in the debug log.
+    void setScoringFailureSink(std::function<void(const QString&)> sink) { m_scoringFailureSink = std::move(sink); }
     const QString& fcsIdentity() const { return m_fcsIdentity; }
     const CommandLine& commandLine() const { return m_commandLine; }
     bool fakeModuleMode() const { return m_prefs.fakeModuleMode != 0; }
@@ -89,8 +93,10 @@ private:
     DiscoveryFactory m_makeDiscovery;
     std::unique_ptr<CNXTDiscovery> m_nxtDiscovery;
     std::unique_ptr<ModuleFinder> m_finder;
+    void buildScoringLink();
+
+    std::function<void(const QString&)> m_scoringFailureSink;
     std::unique_ptr<ScoringServerLink> m_scoringLink;
-    bool m_integrationActive = false;
     QString m_fcsIdentity;
     CommandLine m_commandLine;
 };
