@@ -5,11 +5,13 @@
 #include "fcs/link/ControlLinkHandler.h"
 #include "fcs/link/ModuleInfo.h"
 #include "fcs/link/NxtProtocol.h"
+#include "fcs/link/PageWorker.h"
 #include "fcs/link/ReplyAssembler.h"
 #include "fcs/link/TeamLogoFolders.h"
 #include "fcs/link/SocketClientImpl.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -17,6 +19,7 @@
 #include <memory>
 
 class Clock;
+class HttpClient;
 class LogSink;
 class ModuleDirectory;
 class QObject;
@@ -35,6 +38,14 @@ public:
     static constexpr int kStopBurstSpacingMs = 33;
     // A "JRVConfig.txt" that claims more than this is not a program name.
     static constexpr qint32 kMaxConfigFileSize = 4096;
+    // Module pages: connect time-outs, and how long a time-out may go
+    // without any other sign of the module before the link is closed.
+    static constexpr int kExclusiveConnectMs = 1500;
+    static constexpr int kPageConnectMs = 2000;
+    static constexpr int kPageConnectRetries = 3;
+    static constexpr int kSilentModuleMs = 5000;
+    // Time-outs of the match-end reading before the figures go without it.
+    static constexpr int kFinalReadingTries = 3;
 
     TeamEntry(const Clock& clock, LogSink& log, const Preferences& prefs, int position,
               bool fakeModuleMode = false);
@@ -75,12 +86,28 @@ public:
     // A connection event or a reply of count bytes, already in reply.
     void OnLinkEvent(int code, int count);
 
+    // Module web pages (all on the UI thread).
+    // Starts a page request on the entry's worker thread.
+    void StartRequest(const QString& url, HttpRequest::Transfer transfer, int code);
+    // A finished page request, as the worker hands it back.
+    void OnHttpDone(const PageResult& result);
+    int ParseExclusiveResult(const QString& text);
+    void ParseDevicePage(const QString& text);
+    void ApplyPartialInfo(const QString& text);
+    void SaveLogo(const QByteArray& bytes);
+    static qint32 ParseVoltage(const QString& text);
+    // The client that fetches the pages (libcurl unless a test hands in another).
+    void SetHttpClient(std::shared_ptr<HttpClient> client);
+    bool isHttpWorkerRunning() const { return m_httpWorker.running(); }
+
     bool isSocketOpen() const { return m_link.endpoint.isOpen(); }
     bool isLinkThreadRunning() const { return m_link.IsRunning(); }
 
     // Fields, in the order of the record.
     QString moduleAddress;
     QString localAddress;
+    // The team logo stored from the module's page; null until one loaded.
+    QImage logo;
     ModuleInfo moduleInfo;
     bool heldByOther = false;
     qint32 nxtBatteryMv = 0;
@@ -190,4 +217,11 @@ private:
     std::unique_ptr<QObject> m_events;
     ControlLinkHandler m_handler;
     SocketClientImpl<ControlLinkHandler, 2048> m_link;
+
+    std::shared_ptr<HttpClient> m_http;
+    // A reset forgets the request in flight: its result comes back stale.
+    quint32 m_httpEpoch = 0;
+    int m_finalReadingTimeouts = 0;
+    // Last member: joined first, while everything it could call back still lives.
+    PageWorker m_httpWorker;
 };

@@ -103,6 +103,7 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     SteadySticks sticks;
     Preferences prefs;
 
+    QTemporaryDir logos;
     std::vector<std::unique_ptr<SimRobot>> robots;
     std::array<std::unique_ptr<TeamEntry>, 4> entries;
     std::vector<int> reported;
@@ -113,6 +114,9 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
         ASSERT_TRUE(robots.back()->started) << robots.back()->error.toStdString();
         entries[static_cast<size_t>(t)] = std::make_unique<TeamEntry>(clock, log, prefs, t);
         entries[static_cast<size_t>(t)]->SetModuleName(QStringLiteral("JRV100%1").arg(t + 1));
+        entries[static_cast<size_t>(t)]->moduleHttpPort = robots.back()->webPort;
+        entries[static_cast<size_t>(t)]->logoFolders = {QString(), logos.filePath(QStringLiteral("teamlogo")),
+                                                        logos.filePath(QStringLiteral("teamtimerlogo"))};
         entries[static_cast<size_t>(t)]->matchLog = [&reported](TeamEntry& e) { reported.push_back(e.position); };
     }
 
@@ -292,6 +296,7 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
         entries[static_cast<size_t>(t)] = std::make_unique<TeamEntry>(clock, log, prefs, t);
     TeamEntry& entry = *entries[0];
     entry.SetModuleName(QStringLiteral("JRV1001"));
+    entry.moduleHttpPort = robot->webPort;
 
     // The finder's address for position 0 is 127.0.0.20; this robot lives elsewhere.
     struct OneRobot : ModuleFinder {
@@ -344,6 +349,7 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     EXPECT_TRUE(entry.dropped);
     robot = std::make_unique<SimRobot>(address, config);
     ASSERT_TRUE(robot->started);
+    entry.moduleHttpPort = robot->webPort; // the module came back on another port
     ASSERT_TRUE(ticksUntil([&] { return entry.connected && entry.isSocketOpen() && !robot->commands().isEmpty(); },
                            33, 200));
     EXPECT_GE(entry.reconnects, 1);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "tools/tervana-sim/ControlPort.h"
+#include "tools/tervana-sim/ModuleCounters.h"
+#include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/NxtBrick.h"
+#include "tools/tervana-sim/WebServer.h"
 #include "tools/tervana-sim/WireLog.h"
 
 #include <QCoreApplication>
@@ -13,15 +16,37 @@
 #include <functional>
 #include <memory>
 
-// A simulated robot on a loopback address for one test, with its wire log.
+inline WebPagesConfig webPagesOf(const BrickConfig& config, const QString& address)
+{
+    WebPagesConfig web;
+    web.name = QString::fromLatin1(config.name);
+    web.address = address;
+    return web;
+}
+
+// A simulated robot on a loopback address for one test, with its wire log and
+// its web pages on a port of their own (webPort, chosen by the system).
 struct SimRobot {
     SimRobot(const QString& address, BrickConfig config, ControlPortFaults faults = {},
              quint16 port = 2901)
-        : brick(std::move(config)), controlPort(brick, wireLog, faults)
+        : SimRobot(address, config, webPagesOf(config, address), {}, faults, port)
+    {
+    }
+    SimRobot(const QString& address, BrickConfig config, WebPagesConfig web, WebFaults webFaults,
+             ControlPortFaults faults = {}, quint16 port = 2901)
+        : brick(std::move(config)), controlPort(brick, wireLog, faults), pages(std::move(web), counters),
+          webServer(pages, webFaults)
     {
         logPath = dir.filePath(QStringLiteral("wire.log"));
         wireLog.Open(logPath);
-        started = controlPort.Start(address, port, &error);
+        controlPort.SetCounters(&counters);
+        started = controlPort.Start(address, port, &error) && webServer.Start(address, 0, &error);
+        webPort = webServer.port();
+    }
+    ~SimRobot()
+    {
+        webServer.Stop();
+        controlPort.Stop();
     }
 
     // Received commands in hex ("00 0b"), in order; "#" lines left out.
@@ -64,7 +89,11 @@ struct SimRobot {
     QString logPath;
     WireLog wireLog;
     NxtBrick brick;
+    ModuleCounters counters;
     ControlPort controlPort;
+    ModuleWebPages pages;
+    WebServer webServer;
+    quint16 webPort = 0;
     bool started = false;
     QString error;
 };

@@ -18,28 +18,37 @@ namespace {
 
 constexpr quint32 kQueries = WANT_DEVICE_INFO | WANT_FIRMWARE | WANT_BATTERY | WANT_CONFIG_FILE
                              | WANT_PROGRAM_NAME | AWAITING_REPLY;
+// The module pages asked for at connection and by the status poll.
+constexpr quint32 kPages = WANT_DEVICE_PAGE | WANT_LOGO | WANT_PARTIAL_INFO | HTTP_BUSY;
 
 struct Linked : ::testing::Test {
     FakeClock clock;
     RecordingLog log;
     Preferences prefs;
 
-    std::unique_ptr<TeamEntry> makeEntry(const QString& address, int position = 0)
+    QTemporaryDir logos;
+
+    // An entry for the robot at address, whose web pages answer on httpPort.
+    std::unique_ptr<TeamEntry> makeEntry(const QString& address, quint16 httpPort, int position = 0)
     {
         auto entry = std::make_unique<TeamEntry>(clock, log, prefs, position);
         entry->SetModuleName(QStringLiteral("JRV4242"));
         entry->moduleAddress = address;
+        entry->moduleHttpPort = httpPort;
+        entry->logoFolders = {QString(), logos.filePath(QStringLiteral("teamlogo")),
+                              logos.filePath(QStringLiteral("teamtimerlogo"))};
         return entry;
     }
 
-    // Connects and lets the brick queries run to the end.
+    // Connects (exclusive use first) and lets the brick queries and the
+    // module pages run to the end.
     static bool connectAndInspect(TeamEntry& entry)
     {
         entry.Connect(false);
         if (!pumpUntil([&] { return entry.everConnected && entry.isSocketOpen(); }))
             return false;
         entry.PollStatus();
-        return pumpUntil([&] { return (entry.flags & kQueries) == 0; });
+        return pumpUntil([&] { return (entry.flags & (kQueries | kPages)) == 0; });
     }
 
     int linesStartingWith(const QString& prefix) const
@@ -57,7 +66,7 @@ TEST_F(Linked, InspectionReadsTheBrick)
     config.batteryMv = 8250;
     SimRobot robot(QStringLiteral("127.0.0.40"), config);
     ASSERT_TRUE(robot.started) << robot.error.toStdString();
-    auto entry = makeEntry(QStringLiteral("127.0.0.40"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.40"), robot.webPort);
     ASSERT_TRUE(connectAndInspect(*entry));
 
     EXPECT_EQ(entry->teleopProgram, QStringLiteral("Teleop.rxe"));
@@ -97,7 +106,7 @@ TEST_F(Linked, ConfigFileReadsInChunks)
             config.files["JRVConfig.txt"] = c.content;
         SimRobot robot(address, config);
         ASSERT_TRUE(robot.started);
-        auto entry = makeEntry(address);
+        auto entry = makeEntry(address, robot.webPort);
         ASSERT_TRUE(connectAndInspect(*entry)) << c.what;
         EXPECT_EQ(entry->teleopProgram, QString::fromLatin1(c.content)) << c.what;
         QStringList reads;
@@ -125,7 +134,7 @@ TEST_F(Linked, SplitAndDoubledRepliesAreReadWhole)
         SimRobot robot(address, config, c.faults);
         ASSERT_TRUE(robot.started);
         log.lines.clear();
-        auto entry = makeEntry(address);
+        auto entry = makeEntry(address, robot.webPort);
         ASSERT_TRUE(connectAndInspect(*entry)) << c.what;
         EXPECT_EQ(entry->teleopProgram, QStringLiteral("Teleop.rxe")) << c.what;
         EXPECT_EQ(entry->currentProgram, QStringLiteral("Auto.rxe")) << c.what;
@@ -142,7 +151,7 @@ TEST_F(Linked, StatusOfAConnectedRobot)
 {
     SimRobot robot(QStringLiteral("127.0.0.47"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.47"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.47"), robot.webPort);
     ASSERT_TRUE(connectAndInspect(*entry));
 
     struct Case {
@@ -223,7 +232,7 @@ TEST_F(Linked, StopSequenceEndsWithStopRobotTrue)
 {
     SimRobot robot(QStringLiteral("127.0.0.48"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.48"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.48"), robot.webPort);
     ASSERT_TRUE(connectAndInspect(*entry));
     const int before = static_cast<int>(robot.commands().size());
 
@@ -256,7 +265,7 @@ TEST_F(Linked, PrepareTeleopSwitchesPrograms)
 {
     SimRobot robot(QStringLiteral("127.0.0.49"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.49"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.49"), robot.webPort);
     ASSERT_TRUE(connectAndInspect(*entry));
     const int before = static_cast<int>(robot.commands().size());
     bool ready = entry->PrepareTeleop();
@@ -275,7 +284,7 @@ TEST_F(Linked, BatteryQueryRidesAlongAndHoldsTheNextMessage)
 {
     SimRobot robot(QStringLiteral("127.0.0.55"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.55"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.55"), robot.webPort);
     ASSERT_TRUE(connectAndInspect(*entry));
     const int before = static_cast<int>(robot.commands().size());
     const QString control = QStringLiteral("80 09 00 12 00 00 00 00 00 00 00 00 00 ff 00 00 00 00 00 00 ff 00");
@@ -294,7 +303,7 @@ TEST_F(Linked, ReplyTimeoutClosesTheLink)
     prefs.joystickReplyRequired = 1;
     SimRobot robot(QStringLiteral("127.0.0.50"), brickNamed("JRV4242"), {true, 0, false, 0, false});
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.50"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.50"), robot.webPort);
     entry->Connect(false);
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
     entry->QueueControlMessage(nullptr, nullptr, 1, 0);
@@ -332,8 +341,8 @@ TEST_F(Linked, SendFailureClosesTheLink)
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
 
-    auto entry = makeEntry(QStringLiteral("127.0.0.51"));
-    entry->Connect(false);
+    auto entry = makeEntry(QStringLiteral("127.0.0.51"), 1);
+    entry->ConnectLink();
     const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
@@ -357,7 +366,7 @@ TEST_F(Linked, LostConnectionForgetsEveryRequestAndTheNextAsksAgain)
 {
     SimRobot robot(QStringLiteral("127.0.0.52"), brickNamed("JRV4242"), {true, 0, false, 1, false});
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.52"));
+    auto entry = makeEntry(QStringLiteral("127.0.0.52"), robot.webPort);
     entry->Connect(false);
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
     entry->PollStatus(); // the first query goes out and the module hangs up on it
@@ -377,8 +386,8 @@ TEST_F(Linked, EventsOfAClosedLinkAreDropped)
 {
     SimRobot robot(QStringLiteral("127.0.0.53"), brickNamed("JRV4242"));
     ASSERT_TRUE(robot.started);
-    auto entry = makeEntry(QStringLiteral("127.0.0.53"));
-    entry->Connect(false);
+    auto entry = makeEntry(QStringLiteral("127.0.0.53"), robot.webPort);
+    entry->ConnectLink();
     // Wait without handling events, so the ready event stays queued.
     for (int i = 0; i < 300 && robot.notes().isEmpty(); ++i)
         QThread::msleep(10);
@@ -402,8 +411,8 @@ TEST_F(Linked, GarbageFromThePeerCostsNothing)
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
-    auto entry = makeEntry(QStringLiteral("127.0.0.54"));
-    entry->Connect(false);
+    auto entry = makeEntry(QStringLiteral("127.0.0.54"), 1);
+    entry->ConnectLink();
     const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
