@@ -1,5 +1,7 @@
 #include "platform/UserFolders.h"
 
+#include "platform/ResourceFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -10,6 +12,7 @@ UserFolders UserFolders::fromSystem()
     // GenericDataLocation is ~/.local/share: the counterpart of local application data.
     folders.localAppData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     folders.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    folders.programDir = QCoreApplication::applicationDirPath();
+    // The sound and misc folders: beside the program, or share/tervana once installed.
+    folders.programDir = ResourceFolder::ForRunningProgram();
     return folders;
 }

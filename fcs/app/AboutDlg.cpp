@@ -3,6 +3,7 @@
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/VersionInfo.h"
 #include "fcs/resources/StringTable.h"
+#include "platform/ResourceFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,8 @@ constexpr int kFoldersAbove = 3;
 CAboutDlg::CAboutDlg(QWidget* parent, const QString& programDir) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About TervoFCS"));
-    const QString folder = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    // An installed program keeps README.md and LICENSE with its pictures.
+    const QString folder = programDir.isEmpty() ? ResourceFolder::ForRunningProgram() : programDir;
     auto* layout = new QVBoxLayout(this);
 
     // The version items name the value they show until they are filled.

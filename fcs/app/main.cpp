@@ -6,11 +6,15 @@
 #include "platform/SdlSoundPlayer.h"
 #include "platform/ShutdownSignals.h"
 #include "platform/WallClock.h"
+#include "fcs/resources/ProgramInfo.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // --help and --version are answered on the console, without a window.
+    if (const int answered = ProgramInfo::AnswerOptions(argc, argv); answered >= 0)
+        return answered;
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(QtSettingsStore::kOrganisation));
     QApplication::setApplicationName(QString::fromLatin1(QtSettingsStore::kApplication));

@@ -2,8 +2,8 @@
 
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/resources/StringTable.h"
+#include "platform/ResourceFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -20,7 +20,8 @@ QString ProgramDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    return QCoreApplication::applicationDirPath();
+    // Beside the program in a build, share/tervana once installed.
+    return ResourceFolder::ForRunningProgram();
 }
 
 void SetProgramDir(const QString& folder)

@@ -3,9 +3,10 @@
 #include <QString>
 
 // Where the program's resource files lie: folder/name.extension below the
-// folder of the running program (the "images", "sound" and "misc" folders).
+// folder of the running program (the "images", "sound" and "misc" folders),
+// or below share/tervana of an installed program (platform/ResourceFolder.h).
 namespace ImageLookup {
-// The program's folder; tests and tools may point it elsewhere.
+// The folder holding those folders; tests and tools may point it elsewhere.
 QString ProgramDir();
 void SetProgramDir(const QString& folder);
 
