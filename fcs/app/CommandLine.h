@@ -16,6 +16,10 @@ struct CommandLine {
     QStringList fieldListen;
     QStringList fieldRequest;
     quint16 moduleHttpPort = 80;
+    // One line per value that was not understood and left out; Parse also
+    // writes them to stderr.
+    QStringList problems;
 
+    // Each option takes its value as the next argument or after "=".
     static CommandLine Parse(const QStringList& arguments);
 };

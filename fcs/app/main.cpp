@@ -1,5 +1,6 @@
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/link/NxtDiscovery.h"
 #include "platform/Clock.h"
 #include "platform/QtPrompt.h"
 #include "platform/QtSettingsStore.h"
@@ -26,6 +27,13 @@ int main(int argc, char** argv)
     QtPrompt prompt(nullptr, QStringLiteral("tervofcs"));
 
     CTervoFCSApp app({clock, wallClock, settings, sound, prompt, UserFolders::fromSystem(), {}});
+    // The field options replace the PC's interfaces and the broadcast.
+    app.setDiscoveryFactory([](LogSink& log, const CommandLine& commandLine) {
+        DiscoveryOptions options;
+        options.listenAddresses = commandLine.fieldListen;
+        options.requestTargets = commandLine.fieldRequest;
+        return std::make_unique<CNXTDiscovery>(log, options);
+    });
     if (!app.Initialise(QApplication::arguments()))
         return 1;
 
