@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/tervana-sim/Announcer.h"
 #include "tools/tervana-sim/ControlPort.h"
 #include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/NxtBrick.h"
@@ -17,10 +18,13 @@ struct SimOptions {
     ControlPortFaults faults;
     // The web pages.
     quint16 httpPort = 80;
+    bool httpPortGiven = false; // without it, a port 80 that cannot be had leaves the pages off
     WebPagesConfig web;
     QString logoFile;
     WebFaults httpFaults;
     bool httpOff = false; // no web server at all (connections refused)
+    // Discovery announcements; an empty bind address means --address.
+    AnnouncerConfig announce;
     bool help = false;
 
     // Parses the arguments (without the program name); false with a message on error.
