@@ -39,6 +39,16 @@ QString SimOptions::Usage()
         "  --logo FILE            the team logo served (default: drawn from the name)\n"
         "  --http-fault KIND      silent | slow:MS | close | reset | refuse\n"
         "                         (refuse: no web server; repeatable)\n"
+        "  --status S             status line announced: A, Y, O, OL, E:HOLDER or\n"
+        "                         U:HOLDER (default A)\n"
+        "  --mac MAC              hardware address announced (default made from the name)\n"
+        "  --announce-to ADDR     where announcements go (default 255.255.255.255,\n"
+        "                         for a private network namespace)\n"
+        "  --announce-interval MS between unprompted announcements (default 3000)\n"
+        "  --discovery-address A  local address of the announcement socket (default\n"
+        "                         --address; 0.0.0.0 hears broadcast requests)\n"
+        "  --discovery-port P     discovery port (default 30303)\n"
+        "  --no-announce          no announcements, no answers to requests\n"
         "  --help                 this text\n");
 }
 
@@ -50,6 +60,10 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
             help = true;
             continue;
         }
+        if (option == QLatin1String("--no-announce")) {
+            announce.enabled = false;
+            continue;
+        }
         if (i + 1 >= arguments.size()) {
             error = QStringLiteral("%1 needs a value").arg(option);
             return false;
@@ -58,6 +72,30 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
         int number = 0;
         if (option == QLatin1String("--address")) {
             address = value;
+        } else if (option == QLatin1String("--status")) {
+            if (!Announcer::IsValidStatus(value.toLatin1())) {
+                error = QStringLiteral("bad status: %1 (A, Y, O, OL, E:HOLDER or U:HOLDER)").arg(value);
+                return false;
+            }
+            announce.status = value.toLatin1();
+        } else if (option == QLatin1String("--mac")) {
+            announce.mac = value.toLatin1();
+        } else if (option == QLatin1String("--announce-to")) {
+            announce.announceTo = value;
+        } else if (option == QLatin1String("--announce-interval")) {
+            if (!parseNumber(value, 50, 600000, number)) {
+                error = QStringLiteral("bad announce interval: %1").arg(value);
+                return false;
+            }
+            announce.intervalMs = number;
+        } else if (option == QLatin1String("--discovery-address")) {
+            announce.bindAddress = value;
+        } else if (option == QLatin1String("--discovery-port")) {
+            if (!parseNumber(value, 1, 65535, number)) {
+                error = QStringLiteral("bad discovery port: %1").arg(value);
+                return false;
+            }
+            announce.port = static_cast<quint16>(number);
         } else if (option == QLatin1String("--port")) {
             if (!parseNumber(value, 0, 65535, number)) {
                 error = QStringLiteral("bad port: %1").arg(value);

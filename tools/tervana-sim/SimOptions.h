@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/tervana-sim/Announcer.h"
 #include "tools/tervana-sim/ControlPort.h"
 #include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/NxtBrick.h"
@@ -22,6 +23,8 @@ struct SimOptions {
     QString logoFile;
     WebFaults httpFaults;
     bool httpOff = false; // no web server at all (connections refused)
+    // Discovery announcements; an empty bind address means --address.
+    AnnouncerConfig announce;
     bool help = false;
 
     // Parses the arguments (without the program name); false with a message on error.

@@ -1,3 +1,4 @@
+#include "tools/tervana-sim/Announcer.h"
 #include "tools/tervana-sim/ControlPort.h"
 #include "tools/tervana-sim/ModuleWebPages.h"
 #include "tools/tervana-sim/SimOptions.h"
@@ -75,12 +76,26 @@ int main(int argc, char** argv)
                          error.toLocal8Bit().constData());
         }
     }
+    AnnouncerConfig announce = options.announce;
+    announce.name = options.brick.name;
+    if (announce.bindAddress.isEmpty())
+        announce.bindAddress = options.address;
+    Announcer announcer(announce, wireLog);
+    if (!announcer.Start(&error)) {
+        std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    if (announce.enabled)
+        std::printf("tervana-sim: announcing \"%s\" to %s:%u from %s\n", announce.status.constData(),
+                    announce.announceTo.toLocal8Bit().constData(), announce.port,
+                    announce.bindAddress.toLocal8Bit().constData());
     std::printf("tervana-sim: %s listening on %s:%u\n", options.brick.name.constData(),
                 options.address.toLocal8Bit().constData(), port.port());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    announcer.Stop();
     web.Stop();
     port.Stop();
     return 0;
