@@ -10,6 +10,7 @@
 #include "tests/support/RecordingLog.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace NxtProtocol;
@@ -186,5 +187,46 @@ TEST_F(WebLinked, ModuleWithoutWebPagesIsNotLinked)
     ASSERT_TRUE(run(*entry, [&] { return !(entry->flags & (WANT_EXCLUSIVE | HTTP_BUSY)); }));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("msg 0 7 Error 12029")));
     EXPECT_FALSE(entry->connected) << "no exclusive use, no control link";
+}
+
+// The same path against the tervana-sim program itself.
+TEST_F(WebLinked, AgainstTheSimulatorProgram)
+{
+    const QString program = qEnvironmentVariable("TERVANA_BIN_DIR") + QStringLiteral("/tervana-sim");
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "tervana-sim not built";
+    const QString address = QStringLiteral("127.0.0.112");
+    QProcess sim;
+    sim.start(program, {"--address", address, "--http-port", "28112", "--name", "JRV4242", "--teleop-program",
+                        "Teleop.rxe", "--running", "Auto.rxe", "--password", "p&ss #1+%", "--module-battery",
+                        "11.5", "--no-announce"});
+    ASSERT_TRUE(sim.waitForStarted(3000));
+    ASSERT_TRUE(pumpUntil([&] {
+        sim.waitForReadyRead(10);
+        return sim.readAllStandardOutput().contains("listening on");
+    }, 3000));
+
+    TeamEntry entry(clock, log, prefs, 0);
+    entry.SetModuleName(QStringLiteral("JRV4242"));
+    entry.moduleAddress = address;
+    entry.moduleHttpPort = 28112;
+    entry.logoFolders = {QString(), logos.filePath(QStringLiteral("teamlogo")), logos.filePath(QStringLiteral("teamtimerlogo"))};
+    entry.Connect(false);
+    EXPECT_TRUE(run(entry, [&] { return entry.everConnected && entry.isSocketOpen() && (entry.flags & kBusy) == 0; }));
+    EXPECT_EQ(entry.moduleBatteryMv, 11500);
+    for (int i = 0; i < 5; ++i) {
+        entry.QueueControlMessage(nullptr, nullptr, 0, 0);
+        pumpFor(2);
+    }
+    pumpFor(50);
+    clock.advance(5001);
+    entry.PollStatus();
+    EXPECT_TRUE(run(entry, [&] { return (entry.flags & kBusy) == 0 && entry.moduleInfo.nTeleOp == 5; }));
+    EXPECT_EQ(entry.moduleInfo.messageTotal(), 5);
+    EXPECT_EQ(entry.currentProgram, QStringLiteral("Auto.rxe")) << "the poll asked the brick too";
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(3000));
+    EXPECT_EQ(sim.exitCode(), 0);
 }
 }
