@@ -10,6 +10,7 @@
 #include "fcs/resources/ProgramInfo.h"
 
 #include <QApplication>
+#include <QDialog>
 
 int main(int argc, char** argv)
 {
@@ -40,7 +41,21 @@ int main(int argc, char** argv)
     {
         CCompetition dialog(app);
         prompt.setParent(&dialog);
-        ShutdownSignals shutdownSignals([&dialog] { dialog.close(); });
+        ShutdownSignals shutdownSignals([&dialog] {
+            // A dialog open over the main window (the controller assignment at
+            // start, a prompt) ends first, or closing the main window would
+            // wait for it.
+            for (int i = 0; i < 16; ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal == &dialog)
+                    break;
+                if (auto* open = qobject_cast<QDialog*>(modal))
+                    open->reject();
+                else
+                    modal->close();
+            }
+            dialog.close();
+        });
         dialog.exec();
         prompt.setParent(nullptr);
     }
