@@ -100,3 +100,36 @@ seeds("fuzz_match_log", {
     "markup": b"\x02" + stats + b"<b>1</b>\0\0\0\0\"42\"\0<script>x</script>\0a&b\0\0</td>",
     "formula": b"\x03" + stats + b"=1+2\0+A1\0-3\0@SUM(A1)\0\t42\0=cmd|' /C calc'!A0\0\0\0",
 })
+
+# Discovery datagrams: a byte (bit 0: the socket is bound to the wildcard), then the datagram.
+seeds("fuzz_announcement", {
+    "crlf": b"\x00NXT0042\r\n00:04:A3:12:34:56\r\nA\r\n",
+    "lf-only": b"\x01NXT0042\n 00:04:A3:12:34:56 ",
+    "exclusive": b"\x00NXT1\nm\nE:10.0.0.9",
+    "in-use": b"\x00NXT1\nm\nU:10.0.0.5",
+    "not-responding": b"\x01NXT1\nm\nOL",
+    "big-number": b"\x00NXT99999999999999\nm",
+    "nul": b"\x00NXT5\nm\nE:1\x00junk\n",
+    "request": b"\x00D",
+})
+
+# Module pages: a byte picking the page (0 exclusive use, 1 device page, 2 partial information).
+device_page = (b'"status":"In Use","version":"V2.10/2012-05-14","hostname":"JRV4242","dhcpchecked":"checked",'
+               b'"ip":"10.0.0.42","gw":"10.0.0.1","subnet":"255.255.255.0","dns1":"","dns2":"8.8.8.8",'
+               b'"mac":"00:16:53:0A:0B:0C","activeNetwork":"primary",'
+               b'"primaryNetwork":{"ssid":"FIELD","encryption":"WPA2"},'
+               b'"secondaryNetwork":{"ssid":"PITS","encryption":"WPA"},'
+               b'"otherNetwork":{"ssid":"","encryption":"None"},"connections_from":"10.0.0.2",'
+               b'"messageStats":{"nAutonomous":"5","nAutonomousWait":"2","nTeleOp":"30","nTeleOpWait":"4",'
+               b'"nRecv":"60","nBytesRecv":"1300","nSent":"20","nBytesSent":"100"},'
+               b'"usbDeviceStatus":"NXT Attached","lastError":" Bad thing ","BatteryVoltage":"12.1",'
+               b'"USBVoltage":"5.02","client_ip":"10.0.0.2","unknownKey":"x"')
+seeds("fuzz_module_pages", {
+    "acquired": b"\x00Exclusive use successfully acquired",
+    "held": b"\x00Exclusive use already held by 10.0.0.9",
+    "refused": b"\x00Invalid Password",
+    "device-page": b"\x01" + device_page,
+    "version": b'\x01"version":"V1.23/2009"',
+    "partial": b"\x021;2;3;4;5;6;7;8;NXT Attached; Oops ;12.1;5.0;11;12;13;14;7.5;3.3;extra",
+    "partial-shifted": b"\x021;2;3;4;5;6;7;8;NXT Attached;;12.1;5.0;11;12;13;14;7.5;3.3",
+})
