@@ -6,7 +6,7 @@ TERVANA_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   espeak-ng sox fonts-liberation fonts-dejavu-core
   iproute2 python3 python3-pyftpdlib
-  xvfb xauth at-spi2-core python3-pyatspi
+  xvfb xauth at-spi2-core python3-pyatspi dbus-daemon
   clang libclang-rt-14-dev
 )
 

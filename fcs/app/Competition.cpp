@@ -1,15 +1,19 @@
 #include "fcs/app/Competition.h"
 
+#include "fcs/app/AboutDlg.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/display/DigitTimer.h"
+#include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
@@ -17,18 +21,26 @@
 #include "fcs/schedule/MatchCaptions.h"
 #include "fcs/schedule/SetupMatches.h"
 #include "platform/Clock.h"
+#include "platform/Prompt.h"
 #include "platform/WallClock.h"
 
+#if __has_include("fcs/joystick/AssignControllers.h")
+#include "fcs/joystick/AssignControllers.h"
+#define TERVANA_HAVE_ASSIGN_CONTROLLERS 1
+#endif
+
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTimer>
 
 namespace {
 // Control ids of the main window.
@@ -51,6 +63,19 @@ constexpr int kOnDeckBlueLabel = 238;
 constexpr int kSetupMatches = 187;
 constexpr int kLoadOnDeck = 189;
 constexpr int kChangeAlliances = 196;
+constexpr int kSetupJoysticks = 186;
+constexpr int kTimerDisplay = 190;
+constexpr int kConfiguration = 197;
+constexpr int kAbout = 121;
+constexpr int kQrbReport = 122;
+constexpr int kChoose = 133;
+constexpr int kDetails = 129;
+constexpr int kJoystick = 141;
+constexpr int kMainGroup = 258;
+constexpr int kOnDeckGroup = 259;
+constexpr int kTeamsGroup = 260;
+constexpr int kFrame = 261;
+constexpr int kOnDeckBack = 232;
 
 // Colours are stored as blue * 65536 + green * 256 + red.
 QColor toQColor(int packed)
@@ -64,7 +89,60 @@ bool isRunning(MatchPhase phase)
 }
 }
 
-CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+namespace {
+// Template rectangles of the main window's controls at its 800 x 550 template size.
+struct TemplateRect {
+    int id;
+    int x, y, w, h;
+};
+constexpr int kTemplateWidth = 800;
+constexpr int kTemplateHeight = 550;
+constexpr TemplateRect kTemplate[] = {
+    {kMainGroup, 8, 8, 384, 166},     {kMode, 20, 30, 170, 30},          {kSmallTimer, 200, 26, 180, 38},
+    {kStart, 20, 72, 170, 36},        {kStop, 200, 72, 180, 36},         {kSummary, 20, 116, 360, 48},
+    {kOnDeckGroup, 400, 8, 392, 166}, {kOnDeckBack, 412, 28, 240, 136},  {kOnDeckTitle, 420, 36, 224, 22},
+    {kOnDeckRedLabel, 420, 66, 48, 22}, {kOnDeckRed, 470, 66, 174, 22},  {kOnDeckBlueLabel, 420, 96, 48, 22},
+    {kOnDeckBlue, 470, 96, 174, 22},  {kSetupMatches, 664, 30, 116, 32}, {kLoadOnDeck, 664, 70, 116, 32},
+    {kMatchCaption, 12, 180, 300, 24}, {kChangeAlliances, 560, 178, 220, 28},
+    {kTeamsGroup, 8, 208, 784, 292},
+    {kSetupJoysticks, 8, 508, 124, 32}, {kTimerDisplay, 140, 508, 124, 32}, {kConfiguration, 272, 508, 124, 32},
+    {kRemoveAll, 404, 508, 124, 32},  {kAbout, 536, 508, 124, 32},       {kQrbReport, 668, 508, 124, 32},
+};
+// One position's frame and, relative to the frame, its controls.
+constexpr int kFrameX = 18;
+constexpr int kFrameY = 228;
+constexpr int kFrameW = 764;
+constexpr int kFrameH = 64;
+constexpr int kFrameStep = 67;
+struct PositionRect {
+    int base; // id of position 0; position t has base + t (joystick icons base + 2t and + 1)
+    int x, y, w, h;
+};
+constexpr PositionRect kPositionTemplate[] = {
+    {kTeamEdit, 12, 24, 70, 28},  {kConnect, 90, 22, 96, 32}, {kStatus, 194, 18, 292, 40},
+    {kChoose, 494, 22, 72, 32},   {kDetails, 572, 22, 72, 32}, {kJoystick, 652, 30, 16, 16},
+    {kJoystick + 1, 672, 30, 16, 16}, {kEStop, 694, 22, 62, 32},
+};
+
+QRect templateRect(int id)
+{
+    for (const TemplateRect& r : kTemplate)
+        if (r.id == id)
+            return QRect(r.x, r.y, r.w, r.h);
+    return {};
+}
+
+QRect positionRect(int base, int t)
+{
+    const int frameTop = kFrameY + t * kFrameStep;
+    for (const PositionRect& r : kPositionTemplate)
+        if (r.base == base)
+            return QRect(kFrameX + r.x, frameTop + r.y, r.w, r.h);
+    return {};
+}
+}
+
+CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing(parent), m_app(app)
 {
     for (int t = 0; t < 4; ++t)
         m_entries[static_cast<size_t>(t)] =
@@ -94,18 +172,30 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent)
 
     // Each position hands in its row once its match figures are final.
     m_matchLog = std::make_unique<MatchLog>(app.clock(), app.folders(), app.debugLog(), app.prompt());
-    for (auto& entry : m_entries)
+    m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
+    for (auto& entry : m_entries) {
         entry->matchLog = [this](TeamEntry& finished) {
             m_matchLog->WriteMatchLogRow(BuildMatchLogRow(m_clock->matchLogRecord(), finished));
         };
+        // A module page changed what the audience display shows of the team.
+        entry->pageHandled = [this](TeamEntry& handled) {
+            if (handled.displayDirty && timerDisplay()) {
+                handled.displayDirty = false;
+                applyDisplayTeam(handled.position);
+            }
+        };
+    }
+    m_passwordCopy = app.prefs().password;
 
     setWindowTitle(QStringLiteral("%1%2 - %3")
                        .arg(app.fakeModuleMode() ? Str(410) : QString(),
                             VersionResource::value(QStringLiteral("FileDescription")),
                             VersionResource::value(QStringLiteral("FileVersion"))));
-    setMinimumSize(800, 550);
+    setMinimumSize(kTemplateWidth, kTemplateHeight);
+    resize(kTemplateWidth, kTemplateHeight);
     setSizeGripEnabled(true);
     buildControls();
+    registerAnchors();
     // Pictures that cannot be loaded are reported to the operator.
     CPictureBox::SetFailurePrompt(&app.prompt());
     m_displayHost = std::make_unique<CTimerDisplayHost>(
@@ -117,10 +207,20 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent)
 
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CCompetition::OnTick);
+    connect(m_displayHost.get(), &CTimerDisplayHost::buttonTextChanged, this,
+            [this](const QString& text) { static_cast<QPushButton*>(control(kTimerDisplay))->setText(text); });
 
     // Controllers unplugged, added or reordered since the last run start unassigned.
     if (CJoystickMgr* joysticks = app.joystickManager())
         joysticks->LoadMapping(app.settings());
+    // The main window has no use for list changes; an open "Teams Found" list refreshes at once.
+    if (CNXTDiscovery* discovery = app.nxtDiscovery())
+        discovery->Register([this](bool, int) {
+            if (m_selectDialog)
+                m_selectDialog->Refresh();
+        });
+    RefreshJoystickIcons();
+    colourButtons();
 
     LoadCurrentMatch();
     WriteMatchLengthSummary();
@@ -131,89 +231,126 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : QDialog(parent)
 CCompetition::~CCompetition()
 {
     m_timer.stop();
-    for (auto& entry : m_entries)
+    for (auto& entry : m_entries) {
         entry->matchLog = nullptr;
+        entry->pageHandled = nullptr;
+    }
+    if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
+        discovery->Register({});
     releasePositions();
     CPictureBox::SetFailurePrompt(nullptr);
 }
 
 void CCompetition::buildControls()
 {
-    auto* root = new QVBoxLayout(this);
+    auto place = [this](QWidget* widget, int id, const QRect& rect) {
+        widget->setGeometry(rect);
+        RegisterItem(id, widget);
+        return widget;
+    };
+    auto button = [this, &place](int id, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        place(b, id, templateRect(id));
+        return b;
+    };
+    auto label = [this, &place](int id, const QString& text) {
+        auto* l = new QLabel(text, this);
+        place(l, id, templateRect(id));
+        return l;
+    };
 
-    auto* mainGroup = new QGroupBox(QStringLiteral("Main Control"), this);
-    auto* mainLayout = new QGridLayout(mainGroup);
-    auto* mode = new QLabel(Str(192), mainGroup);
-    mode->setAccessibleDescription(QStringLiteral("Current mode"));
-    auto* clock = new CTinyTimer(mainGroup);
-    clock->setAccessibleDescription(QStringLiteral("Match timer"));
-    m_smallTimer = clock;
-    auto* start = new QPushButton(Str(199), mainGroup);
-    auto* stop = new QPushButton(QStringLiteral("Stop Match"), mainGroup);
-    auto* summary = new QPlainTextEdit(mainGroup);
-    summary->setReadOnly(true);
-    summary->setAccessibleName(QStringLiteral("Match length summary"));
-    summary->setMaximumHeight(60);
-    mainLayout->addWidget(mode, 0, 0);
-    mainLayout->addWidget(clock, 0, 1);
-    mainLayout->addWidget(start, 1, 0);
-    mainLayout->addWidget(stop, 1, 1);
-    mainLayout->addWidget(summary, 2, 0, 1, 2);
-    root->addWidget(mainGroup);
-
-    auto* caption = new QLabel(Str(213), this);
-    caption->setAccessibleDescription(QStringLiteral("Current match"));
-    root->addWidget(caption);
-    buildScheduleControls(root);
-
-    auto* teamsGroup = new QGroupBox(QStringLiteral("Current Teams"), this);
-    auto* teamsLayout = new QGridLayout(teamsGroup);
+    // Frames first, so the controls inside lie above them.
+    place(new QGroupBox(QStringLiteral("Main Control"), this), kMainGroup, templateRect(kMainGroup));
+    place(new QGroupBox(Str(4139), this), kOnDeckGroup, templateRect(kOnDeckGroup));
+    place(new QGroupBox(QStringLiteral("Current Teams"), this), kTeamsGroup, templateRect(kTeamsGroup));
     for (int t = 0; t < 4; ++t) {
         const int colour = t < 2 ? m_app.prefs().redTeamColor : m_app.prefs().blueTeamColor;
-        auto* frame = new QGroupBox(Str(231 + t), teamsGroup);
+        auto* frame = new QGroupBox(Str(231 + t), this);
         frame->setStyleSheet(QStringLiteral("QGroupBox { color: %1; }").arg(toQColor(colour).name()));
-        auto* layout = new QHBoxLayout(frame);
-        auto* edit = new QLineEdit(frame);
-        edit->setAccessibleName(Str(231 + t) + QStringLiteral(" number"));
-        auto* connectButton = new QPushButton(Str(201), frame);
-        auto* status = new QLabel(frame);
-        status->setAccessibleDescription(Str(231 + t) + QStringLiteral(" status"));
-        status->setMinimumWidth(220);
-        auto* estop = new QPushButton(QStringLiteral("E-Stop"), frame);
-        colourText(estop, m_app.prefs().errorColor);
-        layout->addWidget(edit);
-        layout->addWidget(connectButton);
-        layout->addWidget(status, 1);
-        layout->addWidget(estop);
-        teamsLayout->addWidget(frame, t, 0);
+        place(frame, kFrame + t, QRect(kFrameX, kFrameY + t * kFrameStep, kFrameW, kFrameH));
+    }
+    auto* onDeckBack = new QPlainTextEdit(this);
+    onDeckBack->setReadOnly(true);
+    onDeckBack->setFocusPolicy(Qt::NoFocus);
+    onDeckBack->setAccessibleName(QStringLiteral("On Deck"));
+    place(onDeckBack, kOnDeckBack, templateRect(kOnDeckBack));
+
+    auto* mode = label(kMode, Str(192));
+    mode->setAccessibleName(Str(192));
+    mode->setAccessibleDescription(QStringLiteral("Current mode"));
+    auto* clock = new CTinyTimer(this);
+    clock->setAccessibleDescription(QStringLiteral("Match timer"));
+    place(clock, kSmallTimer, templateRect(kSmallTimer));
+    m_smallTimer = clock;
+    auto* start = button(kStart, Str(199));
+    auto* stop = button(kStop, QStringLiteral("Stop Match"));
+    auto* summary = new QPlainTextEdit(this);
+    summary->setReadOnly(true);
+    summary->setAccessibleName(QStringLiteral("Match length summary"));
+    place(summary, kSummary, templateRect(kSummary));
+
+    auto* caption = label(kMatchCaption, Str(213));
+    caption->setAccessibleName(Str(213));
+    caption->setAccessibleDescription(QStringLiteral("Current match"));
+    buildScheduleControls();
+
+    for (int t = 0; t < 4; ++t) {
+        const QString name = Str(231 + t);
+        auto* edit = new QLineEdit(this);
+        edit->setAccessibleName(name + QStringLiteral(" number"));
+        place(edit, kTeamEdit + t, positionRect(kTeamEdit, t));
+        auto* connectButton = new QPushButton(Str(201), this);
+        connectButton->setAutoDefault(false);
+        place(connectButton, kConnect + t, positionRect(kConnect, t));
+        auto* status = new QLabel(QStringLiteral("Something Interesting"), this);
+        status->setAccessibleName(status->text());
+        status->setWordWrap(true);
+        status->setAccessibleDescription(name + QStringLiteral(" status"));
+        place(status, kStatus + t, positionRect(kStatus, t));
+        auto* choose = new QPushButton(QStringLiteral("Choose"), this);
+        choose->setAutoDefault(false);
+        choose->setAccessibleDescription(name + QStringLiteral(": choose a module"));
+        place(choose, kChoose + t, positionRect(kChoose, t));
+        auto* details = new QPushButton(QStringLiteral("Details"), this);
+        details->setAutoDefault(false);
+        details->setAccessibleDescription(name + QStringLiteral(" details"));
+        place(details, kDetails + t, positionRect(kDetails, t));
+        for (int d = 0; d < 2; ++d) {
+            auto* icon = new CPictureBox(this);
+            icon->setAccessibleName(name + QStringLiteral(" driver %1 joystick").arg(d + 1));
+            icon->hide();
+            place(icon, kJoystick + 2 * t + d, positionRect(kJoystick + d, t));
+            m_joystickIcons[static_cast<size_t>(2 * t + d)] = icon;
+        }
+        auto* estop = new QPushButton(QStringLiteral("E-Stop"), this);
+        estop->setAutoDefault(false);
+        estop->setAccessibleDescription(name + QStringLiteral(" emergency stop"));
+        place(estop, kEStop + t, positionRect(kEStop, t));
 
         m_teamEdits[static_cast<size_t>(t)] = edit;
-        m_controls.insert(kTeamEdit + t, edit);
-        m_controls.insert(kConnect + t, connectButton);
-        m_controls.insert(kStatus + t, status);
-        m_controls.insert(kEStop + t, estop);
         connect(edit, &QLineEdit::textChanged, this, [this, t] { onTeamEdited(t); });
         connect(connectButton, &QPushButton::clicked, this, [this, t] { ConnectButton(t); });
+        connect(choose, &QPushButton::clicked, this, [this, t] {
+            ChooseModule(t);
+            UpdateControls();
+        });
+        connect(details, &QPushButton::clicked, this, [this, t] {
+            ShowDetails(t);
+            UpdateControls();
+        });
         connect(estop, &QPushButton::clicked, this, [this, t] {
             m_clock->HaltPosition(t);
             UpdateControls();
         });
     }
-    root->addWidget(teamsGroup, 1);
 
-    auto* removeAll = new QPushButton(QStringLiteral("Remove All Teams"), this);
-    root->addWidget(removeAll);
-
-    colourText(start, m_app.prefs().okColor);
-    colourText(stop, m_app.prefs().errorColor);
-
-    m_controls.insert(kMode, mode);
-    m_controls.insert(kSmallTimer, clock);
-    m_controls.insert(kStart, start);
-    m_controls.insert(kStop, stop);
-    m_controls.insert(kSummary, summary);
-    m_controls.insert(kMatchCaption, caption);
-    m_controls.insert(kRemoveAll, removeAll);
+    auto* joysticks = button(kSetupJoysticks, QStringLiteral("Setup Joysticks"));
+    auto* timerDisplay = button(kTimerDisplay, Str(432));
+    auto* configuration = button(kConfiguration, QStringLiteral("Configuration"));
+    auto* removeAll = button(kRemoveAll, QStringLiteral("Remove All Teams"));
+    auto* about = button(kAbout, QStringLiteral("About TervoFCS"));
+    auto* qrb = button(kQrbReport, QStringLiteral("QRB Report"));
 
     connect(start, &QPushButton::clicked, this, [this] {
         m_clock->StartMatch();
@@ -227,6 +364,55 @@ void CCompetition::buildControls()
         RemoveAllTeams();
         UpdateControls();
     });
+    connect(joysticks, &QPushButton::clicked, this, [this] {
+        SetupJoysticks();
+        UpdateControls();
+    });
+    connect(timerDisplay, &QPushButton::clicked, this, [this] { ToggleTimerDisplay(); });
+    connect(configuration, &QPushButton::clicked, this, [this] {
+        OpenConfiguration();
+        UpdateControls();
+    });
+    connect(about, &QPushButton::clicked, this, [this] { ShowAbout(); });
+    connect(qrb, &QPushButton::clicked, this, [this] { ShowQrbReport(); });
+}
+
+void CCompetition::registerAnchors()
+{
+    constexpr int TL = ANCHOR_TOP | ANCHOR_LEFT;
+    constexpr int TR = ANCHOR_TOP | ANCHOR_RIGHT;
+    constexpr int BL = ANCHOR_BOTTOM | ANCHOR_LEFT;
+    // The earliest layout call records the template size.
+    LayoutControls(kTemplateWidth, kTemplateHeight);
+
+    // The two upper frames share the added width; the teams frame takes all of it.
+    AddAnchor(kOnDeckGroup, -1, kMainGroup, TL, 2);
+    AddAnchor(kMainGroup, -1, kOnDeckGroup, TR, 2);
+    for (int id : {kMode, kStart})
+        AddAnchor(-1, kMainGroup, id, TL);
+    for (int id : {kSmallTimer, kStop})
+        AddAnchor(-1, kMainGroup, id, TR);
+    AddAnchor(-1, kMainGroup, kSummary, TL, 1);
+    AddAnchor(-1, kOnDeckGroup, kOnDeckBack, TL, 1);
+    for (int id : {kOnDeckTitle, kOnDeckRedLabel, kOnDeckRed, kOnDeckBlueLabel, kOnDeckBlue})
+        AddAnchor(-1, kOnDeckGroup, id, TL);
+    for (int id : {kSetupMatches, kLoadOnDeck})
+        AddAnchor(-1, kOnDeckGroup, id, TR);
+    AddAnchor(-1, -1, kMatchCaption, TL);
+    AddAnchor(-1, -1, kChangeAlliances, TR);
+    AddAnchor(-1, -1, kTeamsGroup, TL, 1);
+    for (int t = 0; t < 4; ++t) {
+        AddAnchor(-1, kTeamsGroup, kFrame + t, TL, 1);
+        AddAnchor(-1, kFrame + t, kTeamEdit + t, TL);
+        AddAnchor(-1, kFrame + t, kConnect + t, TL);
+        // The status text takes the added width; the buttons keep to the right.
+        AddAnchor(-1, kFrame + t, kStatus + t, TL, 1);
+        for (int id : {kChoose + t, kDetails + t, kJoystick + 2 * t, kJoystick + 2 * t + 1, kEStop + t})
+            AddAnchor(-1, kFrame + t, id, TR);
+    }
+    // The lower buttons keep to the bottom.
+    for (int id : {kSetupJoysticks, kTimerDisplay, kConfiguration, kRemoveAll, kAbout, kQrbReport})
+        AddAnchor(-1, -1, id, BL);
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)
@@ -285,18 +471,31 @@ void CCompetition::UpdateControls()
     }
 
     control(kStop)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
-    control(kRemoveAll)->setEnabled(phase == MatchPhase::Idle || phase == MatchPhase::MatchOver);
-    for (const int id : {kSetupMatches, kLoadOnDeck})
-        control(id)->setEnabled(phase == MatchPhase::Idle || phase == MatchPhase::MatchOver);
+    // The dialogs that change the field are only opened between matches.
+    const bool betweenMatches = phase == MatchPhase::Idle || phase == MatchPhase::MatchOver;
+    for (const int id : {kSetupJoysticks, kConfiguration, kSetupMatches, kLoadOnDeck, kRemoveAll})
+        control(id)->setEnabled(betweenMatches);
 
     for (int t = 0; t < 4; ++t) {
-        const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+        const size_t s = static_cast<size_t>(t);
+        const TeamEntry& position = *m_entries[s];
         control(kEStop + t)->setEnabled(isRunning(phase) && position.connected && !position.halted);
+        control(kChoose + t)->setEnabled(betweenMatches);
         auto* connectButton = static_cast<QPushButton*>(control(kConnect + t));
         connectButton->setEnabled(!position.GetTeamName().isEmpty());
-        const QString connectText = position.connected ? Str(200) : Str(201);
+        const QString connectText = position.connected ? Str(200) : position.heldByOther ? Str(275) : Str(201);
         if (connectButton->text() != connectText)
             connectButton->setText(connectText);
+        QWidget* details = control(kDetails + t);
+        details->setEnabled(position.connected);
+        // A new logo waits to be looked at.
+        if (m_detailsCaution[s] != position.logoWritten) {
+            m_detailsCaution[s] = position.logoWritten;
+            if (position.logoWritten)
+                colourText(details, prefs.cautionColor);
+            else
+                details->setPalette(QPalette());
+        }
     }
 }
 
@@ -320,8 +519,10 @@ void CCompetition::showIndicators(PeriodIndicator endGame, PeriodIndicator teleo
         display->SetIndicators(endGame, teleop, autonomous);
 }
 
-void CCompetition::showJoystickIcon(int driverPosition, int, int displayState)
+void CCompetition::showJoystickIcon(int driverPosition, int dialogState, int displayState)
 {
+    if (dialogState != -1 && driverPosition >= 0 && driverPosition < 8)
+        m_joystickIcons[static_cast<size_t>(driverPosition)]->SetState(dialogState);
     if (CTimerDisplay* display = timerDisplay())
         display->SetJoystickIcon(driverPosition, displayState);
 }
@@ -412,13 +613,14 @@ void CCompetition::LoadCurrentMatch()
         if (current->HasAlliancesOfThree()) {
             colourText(alliances, m_app.prefs().cautionColor);
             alliances->show();
-            ChangeAllianceTeams();
+            ChangeAllianceTeams(); // tells the scoring server itself
         } else {
             alliances->hide();
             m_teamEdits[0]->setText(current->m_strRed1);
             m_teamEdits[1]->setText(current->m_strRed2);
             m_teamEdits[2]->setText(current->m_strBlue1);
             m_teamEdits[3]->setText(current->m_strBlue2);
+            scoringMatchLoaded();
         }
     } else {
         alliances->hide();
@@ -448,8 +650,24 @@ void CCompetition::onTeamEdited(int t)
         position.AssignModule(-1);
         position.SetModuleName(text);
         position.moduleAddress.clear();
+        // The team's approved logo, when there is one, goes on the audience display.
+        QFile logo(QDir(position.logoFolders.teamTimerLogoDir)
+                       .filePath(position.GetTeamNumber() + QLatin1Char('.') + Str(181)));
+        position.logoOnTimer = !position.GetTeamNumber().isEmpty() && logo.open(QIODevice::ReadOnly);
     }
+    if (timerDisplay())
+        applyDisplayTeam(t);
     m_teamsEdited = true;
+}
+
+void CCompetition::applyDisplayTeam(int t)
+{
+    CTimerDisplay* display = timerDisplay();
+    if (!display)
+        return;
+    const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const DisplayTeam team{position.moduleName, position.logoOnTimer};
+    display->SetTeam(t, &team);
 }
 
 void CCompetition::ConnectButton(int t)
@@ -461,6 +679,13 @@ void CCompetition::ConnectButton(int t)
         position.Reset();
         position.AssignModule(index);
         position.autoConnect = false;
+        if (CTimerDisplay* display = timerDisplay())
+            display->SetTeam(t, nullptr);
+    } else if (position.heldByOther) {
+        // Taking a module from another station is the operator's decision.
+        const QString question = FormatMessage(274, {position.GetTeamName(), position.moduleInfo.clientIp});
+        if (m_app.prompt().ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) == Prompt::Answer::Ok)
+            position.Connect(true);
     } else {
         position.Connect(false);
     }
@@ -489,9 +714,45 @@ void CCompetition::releasePositions()
 void CCompetition::closeEvent(QCloseEvent* event)
 {
     m_timer.stop();
+    if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
+        discovery->Register({});
+    m_screenSaver.Release();
     releasePositions();
     event->accept();
     done(QDialog::Accepted);
+}
+
+void CCompetition::paintEvent(QPaintEvent*)
+{
+    // The whole client area: labels and frame titles draw on what lies beneath them.
+    QPainter painter(this);
+    painter.fillRect(QWidget::rect(), palette().color(QPalette::Window));
+}
+
+void CCompetition::showEvent(QShowEvent* event)
+{
+    CDialogResizing::showEvent(event);
+    // No screen saver over the field while the operator's window is up.
+    m_screenSaver.Inhibit(QStringLiteral("tervofcs"), QStringLiteral("A match may be running"));
+    if (!m_startupStepsDone) {
+        m_startupStepsDone = true;
+        // After the window is on the screen, as its initialisation would have done.
+        QTimer::singleShot(0, this, [this] { RunStartupSteps(); });
+    }
+}
+
+void CCompetition::hideEvent(QHideEvent* event)
+{
+    m_screenSaver.Release();
+    CDialogResizing::hideEvent(event);
+}
+
+void CCompetition::RunStartupSteps()
+{
+    m_displayHost->OpenOnSecondaryScreen();
+    if (qEnvironmentVariable("TERVANA_NO_STARTUP_DIALOGS") != QLatin1String("1"))
+        SetupJoysticks();
+    UpdateControls();
 }
 
 void CCompetition::keyPressEvent(QKeyEvent* event)
@@ -507,38 +768,31 @@ void CCompetition::keyPressEvent(QKeyEvent* event)
 
 // ---- Schedule: On Deck box, Setup Matches, Load On Deck, Change Alliance Teams ----
 
-void CCompetition::buildScheduleControls(QBoxLayout* root)
+void CCompetition::buildScheduleControls()
 {
-    auto* onDeck = new QGroupBox(Str(4139), this);
-    auto* layout = new QGridLayout(onDeck);
-    auto* title = new QLabel(onDeck);
-    auto* redLabel = new QLabel(onDeck);
-    auto* red = new QLabel(onDeck);
-    auto* blueLabel = new QLabel(onDeck);
-    auto* blue = new QLabel(onDeck);
-    auto* setup = new QPushButton(Str(4125), onDeck);
-    auto* loadOnDeck = new QPushButton(Str(4138), onDeck);
-    auto* alliances = new QPushButton(Str(4137), this);
+    auto label = [this](int id) {
+        auto* l = new QLabel(this);
+        l->setGeometry(templateRect(id));
+        RegisterItem(id, l);
+        return l;
+    };
+    auto button = [this](int id, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        b->setGeometry(templateRect(id));
+        RegisterItem(id, b);
+        return b;
+    };
+    auto* title = label(kOnDeckTitle);
+    title->setAccessibleDescription(QStringLiteral("On Deck match"));
+    label(kOnDeckRedLabel);
+    label(kOnDeckRed)->setAccessibleDescription(QStringLiteral("On Deck red teams"));
+    label(kOnDeckBlueLabel);
+    label(kOnDeckBlue)->setAccessibleDescription(QStringLiteral("On Deck blue teams"));
+    auto* setup = button(kSetupMatches, Str(4125));
+    auto* loadOnDeck = button(kLoadOnDeck, Str(4138));
+    auto* alliances = button(kChangeAlliances, Str(4137));
     alliances->hide();
-    layout->addWidget(title, 0, 0, 1, 2);
-    layout->addWidget(redLabel, 1, 0);
-    layout->addWidget(red, 1, 1);
-    layout->addWidget(blueLabel, 2, 0);
-    layout->addWidget(blue, 2, 1);
-    layout->addWidget(setup, 0, 2);
-    layout->addWidget(loadOnDeck, 1, 2);
-    layout->setColumnStretch(1, 1);
-    root->addWidget(onDeck);
-    root->addWidget(alliances);
-
-    m_controls.insert(kOnDeckTitle, title);
-    m_controls.insert(kOnDeckRedLabel, redLabel);
-    m_controls.insert(kOnDeckRed, red);
-    m_controls.insert(kOnDeckBlueLabel, blueLabel);
-    m_controls.insert(kOnDeckBlue, blue);
-    m_controls.insert(kSetupMatches, setup);
-    m_controls.insert(kLoadOnDeck, loadOnDeck);
-    m_controls.insert(kChangeAlliances, alliances);
 
     connect(setup, &QPushButton::clicked, this, [this] {
         SetupMatches();
@@ -618,4 +872,128 @@ void CCompetition::ChangeAllianceTeams()
     m_teamEdits[1]->setText(red[1]);
     m_teamEdits[2]->setText(blue[0]);
     m_teamEdits[3]->setText(blue[1]);
+    scoringMatchLoaded();
+}
+
+// ---- Per-position dialogs, joysticks, display, configuration, about, report ----
+
+void CCompetition::ChooseModule(int t)
+{
+    CSelectTeam dialog(m_app.nxtDiscovery(), m_app.fakeModuleMode(), this);
+    dialog.SetEntries({m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()});
+    m_selectDialog = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_selectDialog = nullptr;
+    if (!accepted || dialog.selectedIndex() == -1)
+        return;
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    position.AssignModule(dialog.selectedIndex());
+    m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
+}
+
+void CCompetition::ShowDetails(int t)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const bool before = position.logoOnTimer;
+    CNXTInformation dialog(position, m_app.prompt(), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+                           [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
+    dialog.exec();
+    if (position.logoOnTimer != before)
+        applyDisplayTeam(t);
+}
+
+void CCompetition::SetupJoysticks()
+{
+    CJoystickMgr* joysticks = m_app.joystickManager();
+    if (joysticks)
+        joysticks->Enumerate();
+#ifdef TERVANA_HAVE_ASSIGN_CONTROLLERS
+    CAssignControllers dialog(this);
+    dialog.SetJoystickManager(joysticks);
+    dialog.SetTimerDisplay(timerDisplay());
+    dialog.SetCuePlayer([this](int cue) { m_app.PlaySoundCue(cue); });
+    dialog.SetTeamColors(m_app.prefs().redTeamColor, m_app.prefs().blueTeamColor);
+    dialog.exec();
+#endif
+    if (CTimerDisplay* display = timerDisplay())
+        display->ShowPrompt(-1);
+    RefreshJoystickIcons();
+}
+
+void CCompetition::loadJoystickIcons()
+{
+    if (m_joystickIconsLoaded)
+        return;
+    m_joystickIconsLoaded = true;
+    using namespace DisplayPictureIds;
+    for (int d = 0; d < 8; ++d) {
+        const bool driver1 = d % 2 == 0;
+        m_joystickIcons[static_cast<size_t>(d)]->SetImages(
+            {driver1 ? kJoyNorm1 : kJoyNorm2, driver1 ? kJoyLit1 : kJoyLit2, kJoyBlank, kJoyError});
+    }
+}
+
+void CCompetition::RefreshJoystickIcons()
+{
+    CJoystickMgr* joysticks = m_app.joystickManager();
+    if (!joysticks)
+        return;
+    for (int d = 0; d < 8; ++d) {
+        CPictureBox* icon = m_joystickIcons[static_cast<size_t>(d)];
+        icon->hide();
+        icon->SetState(2);
+        if (joysticks->GetMappedJoystick(d) != -1) {
+            // The pictures are read once the first driver has a controller to show.
+            loadJoystickIcons();
+            icon->SetState(1);
+            icon->show();
+        }
+    }
+}
+
+void CCompetition::ToggleTimerDisplay()
+{
+    m_displayHost->ToggleButton();
+    static_cast<QPushButton*>(control(kTimerDisplay))->setText(m_displayHost->ButtonText());
+}
+
+void CCompetition::colourButtons()
+{
+    const Preferences& prefs = m_app.prefs();
+    colourText(control(kStart), prefs.okColor);
+    colourText(control(kStop), prefs.errorColor);
+    for (int t = 0; t < 4; ++t)
+        colourText(control(kEStop + t), prefs.errorColor);
+}
+
+void CCompetition::OpenConfiguration()
+{
+    CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_clock->settings(), m_passwordCopy,
+                          scoringHooksForConfiguration(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_clock->setSettings(dialog.matchSettings());
+    m_passwordCopy = dialog.password();
+    dialog.ApplyToPreferences();
+    m_timer.stop();
+    StartTickTimer();
+    colourButtons();
+    WriteMatchLengthSummary();
+    if (m_clock->phase() == MatchPhase::MatchOver)
+        for (auto& entry : m_entries)
+            entry->matchOver = false;
+    m_clock->returnToIdle();
+    m_clock->clearEndGame();
+    scoringConfigurationAccepted();
+}
+
+void CCompetition::ShowAbout()
+{
+    CAboutDlg dialog(this, QCoreApplication::applicationDirPath());
+    dialog.exec();
+}
+
+void CCompetition::ShowQrbReport()
+{
+    m_matchLog->QrbReport();
 }

@@ -3,16 +3,16 @@
 #include "fcs/app/Configuration.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
+#include "fcs/controls/DialogResizing.h"
 #include "fcs/display/ScreenList.h"
+#include "platform/ScreenSaverInhibitor.h"
 
-#include <QDialog>
-#include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
 
-class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,12 +22,14 @@ class TeamEntry;
 class CTinyTimer;
 class CTimerDisplay;
 class CTimerDisplayHost;
+class CPictureBox;
+class CSelectTeam;
 class MatchLog;
 struct CMatch;
 
 // The operator's main window: the match clock's controls, the four team
 // positions and the buttons that open the other dialogs.
-class CCompetition : public QDialog, public MatchClockView {
+class CCompetition : public CDialogResizing, public MatchClockView {
     Q_OBJECT
 
 public:
@@ -35,7 +37,7 @@ public:
     ~CCompetition() override;
 
     // A control by its dialog id, or none.
-    QWidget* control(int id) const { return m_controls.value(id); }
+    QWidget* control(int id) const { return Item(id); }
     MatchClock& matchClock() { return *m_clock; }
     TeamEntry& teamEntry(int position) { return *m_entries[static_cast<size_t>(position)]; }
     int tickPeriodMs() const { return m_timer.interval(); }
@@ -65,6 +67,26 @@ public:
     void RemoveAllTeams();
     void ConnectButton(int position);
     void StartTickTimer();
+    // Per-position buttons: Choose (133 + t) and Details (129 + t).
+    void ChooseModule(int position);
+    void ShowDetails(int position);
+    // Setup Joysticks (186), Timer Display (190), Configuration (197), About (121), QRB Report (122).
+    void SetupJoysticks();
+    void ToggleTimerDisplay();
+    void OpenConfiguration();
+    void ShowAbout();
+    void ShowQrbReport();
+    // The dialog's joystick icons: hidden in state 2, then the assigned drivers' shown lit.
+    void RefreshJoystickIcons();
+    CPictureBox* joystickIcon(int driverPosition) const { return m_joystickIcons[static_cast<size_t>(driverPosition)]; }
+    // Start-up steps that need the shown window: the audience display on a
+    // secondary screen, then controller assignment (skipped when the
+    // environment sets TERVANA_NO_STARTUP_DIALOGS=1).
+    void RunStartupSteps();
+    // The match log the positions write their rows to.
+    MatchLog& matchLog() { return *m_matchLog; }
+    const QString& passwordCopy() const { return m_passwordCopy; }
+    bool screenSaverHeld() const { return m_screenSaver.held(); }
 
     // Schedule: Setup Matches (187), Load On Deck (189), Change Alliance Teams (196).
     void SetupMatches();
@@ -97,13 +119,21 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
+    void registerAnchors();
+    void applyDisplayTeam(int position);
+    void colourButtons();
+    void loadJoystickIcons();
+    void matchLoaded();
     void onTeamEdited(int position);
     void colourText(QWidget* widget, int colour);
     void releasePositions();
-    void buildScheduleControls(QBoxLayout* root);
+    void buildScheduleControls();
     // The match log writes one "Match Skipped" row per named position here.
     void WriteSkippedRows(const CMatch& skipped);
 
@@ -112,8 +142,14 @@ private:
     std::unique_ptr<MatchLog> m_matchLog;
     std::unique_ptr<MatchClock> m_clock;
     QTimer m_timer;
-    QHash<int, QWidget*> m_controls;
     std::array<QLineEdit*, 4> m_teamEdits{};
+    std::array<CPictureBox*, 8> m_joystickIcons{};
+    std::array<bool, 4> m_detailsCaution{};
+    QPointer<CSelectTeam> m_selectDialog;
+    QString m_passwordCopy;
+    ScreenSaverInhibitor m_screenSaver;
+    bool m_startupStepsDone = false;
+    bool m_joystickIconsLoaded = false;
     bool m_teamsEdited = false;
     bool m_released = false;
     QString m_modeText;

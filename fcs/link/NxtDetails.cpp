@@ -1,0 +1,116 @@
+#include "fcs/link/NxtDetails.h"
+
+#include "fcs/link/TeamEntry.h"
+#include "fcs/resources/StringTable.h"
+#include "platform/Prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace NxtDetails {
+
+QString Volts(qint32 millivolts)
+{
+    return QString::number(millivolts / 1000.0, 'f', 3) + QLatin1Char('V');
+}
+
+Tint RobotBatteryTint(qint32 millivolts)
+{
+    if (millivolts >= 11000)
+        return Tint::Default;
+    return millivolts >= 9000 ? Tint::Caution : Tint::Error;
+}
+
+Tint NxtBatteryTint(qint32 millivolts)
+{
+    if (millivolts >= 7500)
+        return Tint::Default;
+    return millivolts >= 7000 ? Tint::Caution : Tint::Error;
+}
+
+Tint TeleopProgramTint(const QString& program)
+{
+    return program.isEmpty() ? Tint::Error : Tint::Default;
+}
+
+Tint CurrentProgramTint(const QString& program)
+{
+    return program.isEmpty() ? Tint::Caution : Tint::Default;
+}
+
+QString FreeFlash(quint32 bytes)
+{
+    return FormatMessage(QStringLiteral("%1!d! Bytes"), {bytes});
+}
+
+QString Version(int major, int minor)
+{
+    return FormatMessage(QStringLiteral("V %1!d!.%2!d!"), {major, minor});
+}
+
+QString Bluetooth(const TeamEntry& entry)
+{
+    const auto b = [&entry](size_t i) { return static_cast<int>(entry.btAddress[i]); };
+    return FormatMessage(QStringLiteral("%1!02x!-%2!02x!-%3!02x!-%4!02x!-%5!02x!-%6!02x!-%7!02x! %8!d! (%9)"),
+                         {b(0), b(1), b(2), b(3), b(4), b(5), b(6), entry.btSignal, QStringLiteral("?")});
+}
+
+QString ModuleUrl(const TeamEntry& entry)
+{
+    QString url = QStringLiteral("http://") + entry.moduleAddress;
+    // A demo field serves the pages on a port of its own.
+    if (entry.moduleHttpPort != 80)
+        url += QLatin1Char(':') + QString::number(entry.moduleHttpPort);
+    return url;
+}
+
+QString TeamLogoPath(const TeamEntry& entry)
+{
+    return QDir(entry.logoFolders.teamLogoDir).filePath(entry.GetTeamNumber() + QLatin1Char('.') + Str(181));
+}
+
+QString TimerLogoPath(const TeamEntry& entry)
+{
+    return QDir(entry.logoFolders.teamTimerLogoDir)
+        .filePath(entry.GetTeamNumber() + QLatin1Char('.') + Str(181));
+}
+
+QString ShownLogoPath(const TeamEntry& entry)
+{
+    if (!entry.useDefaultLogo && !entry.GetTeamNumber().isEmpty()) {
+        const QString stored = TeamLogoPath(entry);
+        if (QFileInfo(stored).isFile())
+            return stored;
+    }
+    return entry.logoFolders.defaultIcon;
+}
+
+bool SaveTimerLogo(TeamEntry& entry, bool ticked, Prompt& prompt,
+                   const std::function<void(bool approved)>& approval)
+{
+    const bool previous = entry.logoOnTimer;
+    entry.logoOnTimer = ticked;
+    const QString timerCopy = TimerLogoPath(entry);
+    if (previous && !ticked) {
+        QFile file(timerCopy);
+        if (file.exists() && !file.remove()) {
+            prompt.show(QStringLiteral("Unable to delete %1 because %2").arg(timerCopy, file.errorString()),
+                        Prompt::Icon::Error);
+            entry.logoOnTimer = true;
+        } else if (approval) {
+            approval(false);
+        }
+    } else if (!previous && ticked) {
+        QDir().mkpath(QFileInfo(timerCopy).absolutePath());
+        if (QFile::exists(timerCopy))
+            QFile::remove(timerCopy);
+        if (!QFile::copy(TeamLogoPath(entry), timerCopy))
+            entry.logoOnTimer = false;
+        else if (approval)
+            approval(true);
+    }
+    entry.logoWritten = false;
+    return entry.logoOnTimer;
+}
+}

@@ -1,0 +1,129 @@
+#include "fcs/link/SelectTeam.h"
+
+#include "fcs/controls/ListBoxST.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/TeamEntry.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kList = 223;
+constexpr int kRescan = 159;
+constexpr int kOk = 1;
+}
+
+CSelectTeam::CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget* parent)
+    : QDialog(parent), m_discovery(discovery), m_fakeModuleMode(fakeModuleMode)
+{
+    setWindowTitle(QStringLiteral("Teams Found"));
+    auto* layout = new QVBoxLayout(this);
+    m_list = new CListBoxST(this);
+    m_list->setAccessibleName(QStringLiteral("Teams found"));
+    m_list->setSortingEnabled(true);
+    m_list->setMinimumSize(320, 260);
+    layout->addWidget(m_list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* rescan = new QPushButton(QStringLiteral("&Rescan"), this);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->addWidget(rescan);
+    buttons->addStretch(1);
+    buttons->addWidget(box);
+    layout->addLayout(buttons);
+    m_rescan = rescan;
+    m_ok = box->button(QDialogButtonBox::Ok);
+
+    connect(rescan, &QPushButton::clicked, this, [this] {
+        if (m_discovery)
+            m_discovery->Broadcast();
+    });
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::currentItemChanged, this, [this] { onSelectionChanged(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        onSelectionChanged();
+        accept();
+    });
+    connect(&m_timer, &QTimer::timeout, this, &CSelectTeam::Refresh);
+}
+
+QWidget* CSelectTeam::control(int id) const
+{
+    switch (id) {
+    case kList: return m_list;
+    case kRescan: return m_rescan;
+    case kOk: return m_ok;
+    default: return nullptr;
+    }
+}
+
+void CSelectTeam::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_timer.start(kRefreshMs);
+    if (m_discovery)
+        m_discovery->Broadcast();
+    Refresh();
+}
+
+void CSelectTeam::hideEvent(QHideEvent* event)
+{
+    m_timer.stop();
+    QDialog::hideEvent(event);
+}
+
+void CSelectTeam::Refresh()
+{
+    if (!m_discovery)
+        return;
+    TeamList::Context context;
+    context.fakeModuleMode = m_fakeModuleMode;
+    for (size_t t = 0; t < 4; ++t)
+        if (m_entries[t])
+            context.positionAddresses[t] = m_entries[t]->moduleAddress;
+    FillList(TeamList::BuildItems(*m_discovery, context), m_discovery->GetEntryCount());
+}
+
+QListWidgetItem* CSelectTeam::itemFor(int index) const
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        if ((item->data(Qt::UserRole).toInt() & TeamList::kIndexMask) == index)
+            return item;
+    }
+    return nullptr;
+}
+
+void CSelectTeam::FillList(const std::vector<TeamList::Item>& items, int entryCount)
+{
+    m_entryCount = entryCount;
+    for (const TeamList::Item& wanted : items) {
+        const int index = wanted.data & TeamList::kIndexMask;
+        QListWidgetItem* present = itemFor(index);
+        if (present && present->text() == wanted.text) {
+            // The text is the same; the flags may still have changed with it unchanged.
+            if (present->data(Qt::UserRole).toInt() != wanted.data)
+                present->setData(Qt::UserRole, wanted.data);
+            continue;
+        }
+        const bool wasCurrent = present && m_list->currentItem() == present;
+        delete present;
+        QListWidgetItem* added = m_list->AddItem(wanted.text, wanted.data);
+        if (wasCurrent)
+            m_list->setCurrentItem(added);
+    }
+    onSelectionChanged();
+}
+
+void CSelectTeam::onSelectionChanged()
+{
+    const QListWidgetItem* current = m_list->currentItem();
+    if (!current)
+        return;
+    const int index = TeamList::ChoosableIndex(current->data(Qt::UserRole).toInt(), m_entryCount);
+    if (index != -1)
+        m_selected = index;
+}

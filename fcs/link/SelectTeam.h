@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fcs/link/TeamList.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <vector>
+
+class CListBoxST;
+class CNXTDiscovery;
+class TeamEntry;
+class QListWidgetItem;
+
+// "Teams Found": every module discovery has heard, refreshed every 100 ms,
+// from which the operator picks one for a team position.
+class CSelectTeam : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshMs = 100;
+
+    CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget* parent = nullptr);
+
+    // The main window's four positions, read for the in-use texts.
+    void SetEntries(const std::array<const TeamEntry*, 4>& entries) { m_entries = entries; }
+    // The chosen discovery index, -1 when nothing that can be chosen was selected.
+    int selectedIndex() const { return m_selected; }
+
+    // Brings the list in line with the items of a discovery list of entryCount
+    // modules: unchanged texts stay, others are replaced.
+    void FillList(const std::vector<TeamList::Item>& items, int entryCount);
+    void Refresh();
+    CListBoxST* list() const { return m_list; }
+    QWidget* control(int id) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void onSelectionChanged();
+    QListWidgetItem* itemFor(int index) const;
+
+    CNXTDiscovery* m_discovery;
+    bool m_fakeModuleMode;
+    std::array<const TeamEntry*, 4> m_entries{};
+    CListBoxST* m_list = nullptr;
+    QWidget* m_rescan = nullptr;
+    QWidget* m_ok = nullptr;
+    QTimer m_timer;
+    int m_selected = -1;
+    int m_entryCount = 0;
+};

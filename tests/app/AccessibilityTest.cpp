@@ -1,0 +1,97 @@
+// What a screen reader hears of the main window: the real program under its
+// own Xvfb and session bus, read through AT-SPI.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Accessible {
+    QString role, name, description;
+};
+
+// Debian's interpreter: the AT-SPI bindings are installed for it only.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString missingTool()
+{
+    for (const char* tool : {"Xvfb", "dbus-run-session"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return QString::fromLatin1(tool);
+    if (!QFile::exists(kPython))
+        return kPython;
+    QProcess probe;
+    probe.start(kPython, {"-c", "import pyatspi"});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        return QStringLiteral("python3-pyatspi");
+    return {};
+}
+
+TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
+{
+    const QString missing = missingTool();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, dbus-run-session and python3-pyatspi (missing: " << missing.toStdString()
+                     << "; scripts/deps.sh installs them)";
+    const QString program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "tervofcs not built at " << program.toStdString();
+    const QDir source(qEnvironmentVariable("TERVANA_SOURCE_DIR"));
+    const QString script = source.filePath("tests/app/accessible_names.py");
+    // A schedule names the four teams, so every status has something to say.
+    const QString matches = source.filePath("tests/schedule/data/spreadsheet.csv");
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("QT_QPA_PLATFORM");
+    run.setProcessEnvironment(env);
+    run.start("dbus-run-session", {"--", kPython, script, program, "--matches", matches});
+    ASSERT_TRUE(run.waitForFinished(60000)) << "the AT-SPI run did not end";
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    std::vector<Accessible> found;
+    for (const QString& line : QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split('\t');
+        if (parts.size() == 3)
+            found.push_back({parts[0], parts[1], parts[2]});
+    }
+    ASSERT_GT(found.size(), 40u);
+    const auto has = [&found](const QString& role, const QString& name, const QString& description = {}) {
+        for (const Accessible& a : found)
+            if (a.role == role && a.name == name && (description.isEmpty() || a.description == description))
+                return true;
+        return false;
+    };
+    const auto described = [&found](const QString& description) {
+        for (const Accessible& a : found)
+            if (a.description == description)
+                return !a.name.isEmpty();
+        return false;
+    };
+
+    // Buttons by their captions.
+    for (const char* caption : {"Start Match", "Stop Match", "Setup Joysticks", "Timer Display", "Configuration",
+                                "Setup Matches", "Load On Deck", "Remove All Teams", "About TervoFCS",
+                                "QRB Report"})
+        EXPECT_TRUE(has("push button", QString::fromLatin1(caption))) << caption;
+    // Edit boxes by their labels.
+    for (const char* name : {"Red Team 1 number", "Red Team 2 number", "Blue Team 1 number", "Blue Team 2 number"})
+        EXPECT_TRUE(has("text", QString::fromLatin1(name))) << name;
+    // State texts keep their text and say what they are.
+    EXPECT_TRUE(has("label", "Idle", "Current mode"));
+    EXPECT_TRUE(has("label", "Match 1", "Current match"));
+    EXPECT_TRUE(has("label", "Match 2", "On Deck match"));
+    EXPECT_TRUE(described("Match timer"));
+    for (const char* position : {"Red Team 1", "Red Team 2", "Blue Team 1", "Blue Team 2"})
+        EXPECT_TRUE(described(QString::fromLatin1(position) + " status")) << position;
+    if (HasFailure())
+        for (const Accessible& a : found)
+            std::cerr << a.role.toStdString() << " | " << a.name.toStdString() << " | "
+                      << a.description.toStdString() << '\n';
+}
+
+} // namespace

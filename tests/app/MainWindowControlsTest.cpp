@@ -1,0 +1,392 @@
+// The main window's controls: the update rules over the phases, the
+// Connect/Force flow, Remove All Teams, the match length summary and the
+// per-position dialogs.
+
+#include "fcs/app/Competition.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/display/PictureBox.h"
+#include "fcs/display/TimerDisplayHost.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/NxtProtocol.h"
+#include "fcs/link/SelectTeam.h"
+#include "fcs/link/TeamEntry.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs handle on the next modal dialog of type T; fails after two seconds.
+template <typename T>
+void whenModal(std::function<void(T&)> handle)
+{
+    auto* poll = new QTimer;
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, elapsed, handle] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            delete elapsed;
+            handle(*dialog);
+            return;
+        }
+        if (elapsed->elapsed() > 2000) {
+            poll->stop();
+            poll->deleteLater();
+            delete elapsed;
+            ADD_FAILURE() << "no modal dialog appeared";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+        }
+    });
+    poll->start(5);
+}
+
+struct MainWindowControls : ::testing::Test {
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    std::unique_ptr<CTervoFCSApp> app;
+    std::unique_ptr<CCompetition> window;
+
+    void SetUp() override
+    {
+        // Showing the window must not open controller assignment.
+        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        window.reset();
+        app.reset();
+        prompt.answers.clear();
+        app = std::make_unique<CTervoFCSApp>(
+            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        ASSERT_TRUE(app->Initialise({"tervofcs"}));
+        window = std::make_unique<CCompetition>(*app);
+    }
+    QString text(int id) const
+    {
+        QWidget* w = window->control(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            return button->text();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            return plain->toPlainText();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return {};
+    }
+    bool enabled(int id) const { return window->control(id)->isEnabled(); }
+    void setTeam(int t, const QString& number) { qobject_cast<QLineEdit*>(window->control(168 + t))->setText(number); }
+    void tick(int times = 1, int stepMs = 33)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(stepMs);
+            window->OnTick();
+        }
+    }
+    // Start with no teams named: the question of string 202 is answered OK.
+    void start()
+    {
+        prompt.answers.push_back(Prompt::Answer::Ok);
+        qobject_cast<QPushButton*>(window->control(112))->click();
+        tick();
+    }
+    void setPeriods(bool autonomous, bool teleop, bool pause = true)
+    {
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousEnabled = autonomous;
+        settings.teleopEnabled = teleop;
+        settings.pauseBetweenPeriods = pause;
+        window->matchClock().setSettings(settings);
+    }
+};
+
+TEST_F(MainWindowControls, EveryControlOfTheWindowIsThere)
+{
+    const std::vector<std::pair<int, QString>> buttons = {
+        {186, "Setup Joysticks"}, {190, "Timer Display"},  {197, "Configuration"}, {112, "Start Match"},
+        {160, "Stop Match"},      {187, "Setup Matches"},  {189, "Load On Deck"},  {121, "About TervoFCS"},
+        {122, "QRB Report"},      {194, "Remove All Teams"}, {196, "Change Alliance Teams"},
+    };
+    for (const auto& [id, caption] : buttons) {
+        auto* button = qobject_cast<QPushButton*>(window->control(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->text(), caption) << id;
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_NE(qobject_cast<QLineEdit*>(window->control(168 + t)), nullptr);
+        EXPECT_EQ(text(117 + t), "Connect");
+        EXPECT_EQ(text(133 + t), "Choose");
+        EXPECT_EQ(text(129 + t), "Details");
+        EXPECT_EQ(text(172 + t), "E-Stop");
+        EXPECT_NE(qobject_cast<QLabel*>(window->control(177 + t)), nullptr);
+        for (int d = 0; d < 2; ++d) {
+            auto* icon = qobject_cast<CPictureBox*>(window->control(141 + 2 * t + d));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon, window->joystickIcon(2 * t + d));
+            EXPECT_TRUE(icon->isHidden()) << "no controller assigned";
+        }
+    }
+    for (int id : {258, 259, 260, 261, 262, 263, 264, 161, 162, 192, 232, 191, 233, 234, 235, 238, 195})
+        EXPECT_NE(window->control(id), nullptr) << id;
+    EXPECT_TRUE(window->control(196)->isHidden()) << "no match of three teams";
+    EXPECT_EQ(window->minimumSize(), QSize(800, 550));
+}
+
+TEST_F(MainWindowControls, UpdateRulesFollowThePhase)
+{
+    struct Row {
+        const char* name;
+        std::function<void(MainWindowControls&)> reach;
+        MatchPhase phase;
+        bool start, stop, estop, betweenMatches;
+        const char* startText;
+    };
+    const std::vector<Row> rows = {
+        {"idle", [](MainWindowControls&) {}, MatchPhase::Idle, true, false, false, true, "Start Match"},
+        {"autonomous", [](MainWindowControls& f) { f.start(); }, MatchPhase::AutonomousRunning, false, true, true,
+         false, "Start Match"},
+        {"waiting",
+         [](MainWindowControls& f) {
+             f.start();
+             f.tick(3, 60000);
+         },
+         MatchPhase::Waiting, true, true, false, false, "Continue"},
+        {"teleop",
+         [](MainWindowControls& f) {
+             f.start();
+             f.tick(3, 60000);
+             f.prompt.answers.push_back(Prompt::Answer::Ok); // still no teams named
+             qobject_cast<QPushButton*>(f.window->control(112))->click();
+             f.tick();
+         },
+         MatchPhase::TeleopRunning, false, true, true, false, "Start Match"},
+        {"match over without autonomous",
+         [](MainWindowControls& f) {
+             f.setPeriods(false, true);
+             f.start();
+             f.tick(4, 60000);
+         },
+         MatchPhase::MatchOver, false, false, false, true, "Match Over"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        row.reach(*this);
+        ASSERT_EQ(window->matchClock().phase(), row.phase);
+        // E-Stop needs a connected position that is not stopped.
+        window->teamEntry(1).connected = true;
+        window->UpdateControls();
+        EXPECT_EQ(enabled(112), row.start);
+        EXPECT_EQ(text(112), QString::fromLatin1(row.startText));
+        EXPECT_EQ(enabled(160), row.stop);
+        EXPECT_EQ(enabled(173), row.estop);
+        EXPECT_FALSE(enabled(172)) << "position 0 is not connected";
+        for (int id : {186, 197, 187, 189, 194, 133, 134, 135, 136})
+            EXPECT_EQ(enabled(id), row.betweenMatches) << id;
+        for (int id : {190, 121, 122})
+            EXPECT_TRUE(enabled(id)) << id;
+        window->teamEntry(1).connected = false;
+    }
+}
+
+TEST_F(MainWindowControls, NoPeriodEnabledLeavesStartDisabled)
+{
+    setPeriods(false, false);
+    window->UpdateControls();
+    EXPECT_FALSE(enabled(112));
+    window->WriteMatchLengthSummary();
+    EXPECT_EQ(text(192), "No Match possible");
+}
+
+TEST_F(MainWindowControls, MatchLengthSummaryByPeriods)
+{
+    struct Row {
+        bool autonomous, teleop, pause;
+        const char* text;
+    };
+    const Row rows[] = {
+        {true, true, true, "Autonomous: 0:30\r\nTeleop: 2:00"},
+        {true, true, false, "Autonomous: 0:30 ***No Pause***\r\nTeleop: 2:00"},
+        {true, false, true, "Autonomous Only: 0:30"},
+        {false, true, true, "Teleop Only: 2:00"},
+        {false, false, true, "No Match possible"},
+    };
+    for (const Row& row : rows) {
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousEnabled = row.autonomous;
+        settings.teleopEnabled = row.teleop;
+        settings.pauseBetweenPeriods = row.pause;
+        settings.autonomousSeconds = 30;
+        settings.teleopSeconds = 120;
+        window->matchClock().setSettings(settings);
+        window->WriteMatchLengthSummary();
+        // The edit shows line ends as its own; compare with them normalised.
+        EXPECT_EQ(text(192), QString::fromLatin1(row.text).replace("\r\n", "\n"));
+    }
+}
+
+TEST_F(MainWindowControls, ConnectButtonTextsAndTheForceQuestion)
+{
+    EXPECT_FALSE(enabled(117)) << "no team named";
+    setTeam(0, "1234");
+    window->UpdateControls();
+    EXPECT_TRUE(enabled(117));
+    EXPECT_EQ(text(117), "Connect");
+
+    TeamEntry& red1 = window->teamEntry(0);
+    red1.heldByOther = true;
+    red1.moduleInfo.clientIp = "10.0.0.9";
+    window->UpdateControls();
+    EXPECT_EQ(text(117), "Force");
+
+    // Cancel: no connection attempt.
+    window->ConnectButton(0);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0], "Disconnect 1234 from 10.0.0.9 ?");
+    EXPECT_EQ(red1.flags & (NxtProtocol::WANT_EXCLUSIVE | NxtProtocol::WANT_EXCLUSIVE_FORCE), 0u);
+
+    red1.connected = true;
+    window->UpdateControls();
+    EXPECT_EQ(text(117), "Disconnect");
+    red1.connected = false;
+}
+
+TEST_F(MainWindowControls, ConnectOrDisconnectOnEveryConnectedPositionEndsMatchOver)
+{
+    setPeriods(false, true);
+    for (int t = 0; t < 4; ++t)
+        setTeam(t, QString::number(1000 + t));
+    window->UpdateControls();
+    prompt.answers.push_back(Prompt::Answer::Ok);
+    window->matchClock().StartMatch();
+    tick();
+    tick(4, 60000);
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    // As if positions 1 and 3 had been connected at the end.
+    window->teamEntry(1).matchOver = true;
+    window->teamEntry(3).matchOver = true;
+
+    window->ConnectButton(1);
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    window->ConnectButton(0); // was not connected at the end: changes nothing
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    window->ConnectButton(3);
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    EXPECT_FALSE(window->matchClock().inEndGame());
+}
+
+TEST_F(MainWindowControls, RemoveAllTeamsClearsPositionsAndEndsMatchOver)
+{
+    setPeriods(false, true);
+    setTeam(0, "1234");
+    setTeam(3, "77");
+    start();
+    tick(4, 60000);
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    setTeam(2, "55"); // an edit after the match marks the teams edited
+
+    qobject_cast<QPushButton*>(window->control(194))->click();
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(text(168 + t), "");
+        EXPECT_EQ(window->teamEntry(t).GetTeamName(), "");
+    }
+    std::array<QString, 4> numbers;
+    EXPECT_FALSE(window->takeEditedTeamNumbers(numbers)) << "the flag is cleared";
+}
+
+TEST_F(MainWindowControls, DetailsFollowsConnectionAndTheNewLogo)
+{
+    setTeam(2, "42");
+    window->UpdateControls();
+    EXPECT_FALSE(enabled(131));
+    TeamEntry& blue1 = window->teamEntry(2);
+    blue1.connected = true;
+    blue1.logoWritten = true;
+    window->UpdateControls();
+    EXPECT_TRUE(enabled(131));
+    EXPECT_EQ(window->control(131)->palette().color(QPalette::ButtonText).rgb() & 0xffffff,
+              QColor(0xff, 0xff, 0).rgb() & 0xffffff)
+        << "caution colour (65535 packed: red 255, green 255)";
+
+    // Opening the details dialog and closing it clears the mark.
+    whenModal<CNXTInformation>([](CNXTInformation& dialog) { dialog.accept(); });
+    window->ShowDetails(2);
+    EXPECT_FALSE(blue1.logoWritten);
+    window->UpdateControls();
+    EXPECT_NE(window->control(131)->palette().color(QPalette::ButtonText).rgb() & 0xffffff,
+              QColor(0xff, 0xff, 0).rgb() & 0xffffff);
+    blue1.connected = false;
+}
+
+TEST_F(MainWindowControls, ChooseWithoutASelectionChangesNothing)
+{
+    setTeam(1, "88");
+    whenModal<CSelectTeam>([](CSelectTeam& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Teams Found");
+        EXPECT_EQ(dialog.selectedIndex(), -1);
+        dialog.accept();
+    });
+    window->ChooseModule(1);
+    EXPECT_EQ(text(169), "88");
+    EXPECT_EQ(window->teamEntry(1).GetTeamName(), "88");
+}
+
+TEST_F(MainWindowControls, EnterAndEscapeDoNothing)
+{
+    window->show();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &press);
+        EXPECT_TRUE(window->isVisible()) << key;
+    }
+    window->hide();
+}
+
+TEST_F(MainWindowControls, TimerDisplayButtonOpensAndHidesTheDisplay)
+{
+    qobject_cast<QPushButton*>(window->control(190))->click();
+    ASSERT_NE(window->timerDisplay(), nullptr) << "one screen: a window";
+    EXPECT_EQ(text(190), "Close Timer");
+    // A team typed now reaches the open display.
+    setTeam(0, "1234");
+    qobject_cast<QPushButton*>(window->control(190))->click();
+    EXPECT_EQ(text(190), "Timer Display");
+    EXPECT_EQ(window->displayHost().state(), CTimerDisplayHost::State::WindowedHidden);
+}
+
+TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
+{
+    window->resize(800, 550);
+    window->show();
+    QApplication::processEvents();
+    const QRect estopBefore = window->control(172)->geometry();
+    const QRect statusBefore = window->control(177)->geometry();
+    const QRect aboutBefore = window->control(121)->geometry();
+    window->resize(1000, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(window->control(172)->geometry().left(), estopBefore.left() + 200);
+    EXPECT_EQ(window->control(177)->geometry().width(), statusBefore.width() + 200);
+    EXPECT_EQ(window->control(121)->geometry().top(), aboutBefore.top() + 100);
+    window->hide();
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// "Teams Found" and "Details": the list texts and flags per module state, the
+// selection rule, the details texts and colours, and the timer logo approval.
+
+#include "fcs/controls/ColorStatic.h"
+#include "fcs/controls/HyperlinkStatic.h"
+#include "fcs/controls/ListBoxST.h"
+#include "fcs/link/NxtDetails.h"
+#include "fcs/link/NxtEntry.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/SelectTeam.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/link/TeamList.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingLog.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+CNXTEntry module(const QString& name, int state, int age = 0, const QString& detail = {},
+                 const QString& address = QStringLiteral("10.0.0.5"))
+{
+    CNXTEntry entry;
+    entry.name = name;
+    entry.address = address;
+    entry.state = state;
+    entry.age = age;
+    entry.detail = detail;
+    return entry;
+}
+
+TEST(TeamListTest, TextsAndFlagsByState)
+{
+    struct Row {
+        const char* what;
+        CNXTEntry entry;
+        bool fake;
+        QString text;
+        int data;
+    };
+    const int i = 3;
+    const std::vector<Row> rows = {
+        {"not heard for four broadcasts", module("NXT1234", 1, 4), false, "1234 - Offline", i | 0xC000},
+        {"free", module("NXT1234", 1, 3), false, " 1234 - 10.0.0.5", i},
+        {"offline", module("NXT7", 0), false, "7 - 10.0.0.5\r\nOffline", i | 0xC000},
+        {"offline, fake modules", module("NXT7", 0), true, "7 - 10.0.0.5\r\nOffline", i},
+        {"exclusive elsewhere", module("NXT7", 2, 0, "10.0.0.9"), false, "7 - 10.0.0.5\r\nExclusive 10.0.0.9",
+         i | 0x8000},
+        {"exclusive, may be taken", module("NXT7", 3), false, " 7 - 10.0.0.5\r\nExclusive", i},
+        {"in use by another program here", module("NXT7", 4, 0, "10.0.0.2"), false,
+         "7 - 10.0.0.5\r\nIn use by another program on this machine.", i | 0x8000},
+        {"in use elsewhere", module("NXT7", 5, 0, "10.0.0.8"), false, "7 - 10.0.0.5\r\nIn Use 10.0.0.8", i | 0x8000},
+        {"not responding", module("NXT7", 6, 0, "L"), false, "7 - 10.0.0.5\r\nNot Responding", i | 0xC000},
+        {"not responding, fake modules", module("NXT7", 6, 0, "L"), true, "7 - 10.0.0.5\r\nNot Responding", i},
+        {"only NXT is removed", module("JRV1234", 1), false, " JRV1234 - 10.0.0.5", i},
+        {"NXT in any letter case", module("nxt55", 1), false, " 55 - 10.0.0.5", i},
+    };
+    for (const Row& row : rows) {
+        TeamList::Context context;
+        context.fakeModuleMode = row.fake;
+        const TeamList::Item item = TeamList::BuildItem(i, row.entry, context);
+        EXPECT_EQ(item.text, row.text) << row.what;
+        EXPECT_EQ(item.data, row.data) << row.what;
+    }
+}
+
+TEST(TeamListTest, ModuleHeldByOneOfOurPositionsSaysSo)
+{
+    TeamList::Context context;
+    context.positionAddresses = {"", "10.0.0.5", "", ""};
+    const TeamList::Item item = TeamList::BuildItem(0, module("NXT7", 4, 0, "10.0.0.2"), context);
+    EXPECT_EQ(item.text, "7 - 10.0.0.5\r\nAlready connected to by this FCS");
+    EXPECT_EQ(item.data, 0x8000);
+    // Positions without a module do not count as holding one without an address.
+    context.positionAddresses = {"", "", "", ""};
+    EXPECT_TRUE(TeamList::BuildItem(0, module("NXT7", 4, 0, "", ""), context).text.endsWith("machine."));
+}
+
+TEST(TeamListTest, OnlyPlainIndexesOfTheListCanBeChosen)
+{
+    EXPECT_EQ(TeamList::ChoosableIndex(2, 3), 2);
+    EXPECT_EQ(TeamList::ChoosableIndex(3, 3), -1) << "beyond the list";
+    EXPECT_EQ(TeamList::ChoosableIndex(2 | 0x8000, 3), -1);
+    EXPECT_EQ(TeamList::ChoosableIndex(2 | 0xC000, 3), -1);
+}
+
+TEST(SelectTeamTest, ListKeepsUnchangedItemsAndSelectionSkipsFlaggedOnes)
+{
+    CSelectTeam dialog(nullptr, false);
+    EXPECT_EQ(dialog.windowTitle(), "Teams Found");
+    EXPECT_EQ(dialog.selectedIndex(), -1);
+    ASSERT_NE(dialog.control(159), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(dialog.control(159))->text(), "&Rescan");
+    CListBoxST* list = dialog.list();
+    ASSERT_EQ(dialog.control(223), list);
+
+    dialog.FillList({{"b - 10.0.0.6\r\nIn Use x", 0 | 0x8000}, {" a - 10.0.0.5", 1}}, 2);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), " a - 10.0.0.5") << "sorted: free modules first";
+    QListWidgetItem* kept = list->item(0);
+
+    list->setCurrentRow(0);
+    EXPECT_EQ(dialog.selectedIndex(), 1);
+    list->setCurrentRow(1); // in use: the earlier choice stays
+    EXPECT_EQ(dialog.selectedIndex(), 1);
+
+    // Module 0 became free, module 1 is unchanged.
+    dialog.FillList({{" b - 10.0.0.6", 0}, {" a - 10.0.0.5", 1}}, 2);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0), kept);
+    list->setCurrentRow(1);
+    EXPECT_EQ(list->currentItem()->text(), " b - 10.0.0.6");
+    EXPECT_EQ(dialog.selectedIndex(), 0);
+}
+
+struct DetailsTest : ::testing::Test {
+    FakeClock clock;
+    RecordingLog log;
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    TeamEntry entry{clock, log, 2};
+
+    void SetUp() override
+    {
+        entry.logoFolders = {dir.filePath("images/teamicon.GIF"), dir.filePath("teamlogo"),
+                             dir.filePath("teamtimerlogo")};
+        entry.SetModuleName("NXT1234");
+        QDir().mkpath(dir.filePath("teamlogo"));
+    }
+    void storeLogo()
+    {
+        QFile file(dir.filePath("teamlogo/1234.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really a picture");
+    }
+    QString timerCopy() const { return dir.filePath("teamtimerlogo/1234.png"); }
+};
+
+TEST_F(DetailsTest, ValueTexts)
+{
+    EXPECT_EQ(NxtDetails::Volts(11000), "11.000V");
+    EXPECT_EQ(NxtDetails::Volts(7465), "7.465V");
+    EXPECT_EQ(NxtDetails::FreeFlash(49152), "49152 Bytes");
+    EXPECT_EQ(NxtDetails::Version(1, 29), "V 1.29");
+    entry.btAddress = {0x00, 0x16, 0x53, 0x0a, 0xbc, 0xde, 0x00};
+    entry.btSignal = 17;
+    EXPECT_EQ(NxtDetails::Bluetooth(entry), "00-16-53-0a-bc-de-00 17 (?)");
+    entry.moduleAddress = "10.0.0.5";
+    EXPECT_EQ(NxtDetails::ModuleUrl(entry), "http://10.0.0.5");
+    entry.moduleHttpPort = 8080;
+    EXPECT_EQ(NxtDetails::ModuleUrl(entry), "http://10.0.0.5:8080");
+}
+
+TEST_F(DetailsTest, ColoursByThreshold)
+{
+    using NxtDetails::Tint;
+    struct Row {
+        qint32 mv;
+        Tint robot, nxt;
+    };
+    const Row rows[] = {
+        {11000, Tint::Default, Tint::Default}, {10999, Tint::Caution, Tint::Default},
+        {9000, Tint::Caution, Tint::Default},  {8999, Tint::Error, Tint::Default},
+        {7500, Tint::Error, Tint::Default},    {7499, Tint::Error, Tint::Caution},
+        {7000, Tint::Error, Tint::Caution},    {6999, Tint::Error, Tint::Error},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(NxtDetails::RobotBatteryTint(row.mv), row.robot) << row.mv;
+        EXPECT_EQ(NxtDetails::NxtBatteryTint(row.mv), row.nxt) << row.mv;
+    }
+    EXPECT_EQ(NxtDetails::TeleopProgramTint(""), Tint::Error);
+    EXPECT_EQ(NxtDetails::TeleopProgramTint("Drive"), Tint::Default);
+    EXPECT_EQ(NxtDetails::CurrentProgramTint(""), Tint::Caution);
+    EXPECT_EQ(NxtDetails::CurrentProgramTint("Drive"), Tint::Default);
+}
+
+TEST_F(DetailsTest, TickingCopiesTheLogoAndUntickingDeletesIt)
+{
+    storeLogo();
+    std::vector<bool> told;
+    auto approval = [&told](bool approved) { told.push_back(approved); };
+    entry.logoWritten = true;
+    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval));
+    EXPECT_TRUE(QFile::exists(timerCopy()));
+    EXPECT_TRUE(entry.logoOnTimer);
+    EXPECT_FALSE(entry.logoWritten);
+
+    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval)) << "unchanged: nothing done";
+    EXPECT_FALSE(NxtDetails::SaveTimerLogo(entry, false, prompt, approval));
+    EXPECT_FALSE(QFile::exists(timerCopy()));
+    EXPECT_FALSE(entry.logoOnTimer);
+
+    // Ticked again: the stored copy comes back over any old timer copy.
+    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval));
+    EXPECT_TRUE(QFile::exists(timerCopy()));
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(DetailsTest, FailedCopyLeavesTheLogoUnapproved)
+{
+    bool told = false;
+    EXPECT_FALSE(NxtDetails::SaveTimerLogo(entry, true, prompt, [&told](bool) { told = true; }));
+    EXPECT_FALSE(entry.logoOnTimer);
+    EXPECT_FALSE(told);
+}
+
+TEST_F(DetailsTest, FailedDeletionIsReportedAndKeepsTheApproval)
+{
+    // A folder in the timer copy's place cannot be removed as a file, also by root.
+    QDir().mkpath(timerCopy() + "/inside");
+    entry.logoOnTimer = true;
+    bool told = false;
+    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, false, prompt, [&told](bool) { told = true; }));
+    EXPECT_TRUE(entry.logoOnTimer);
+    EXPECT_FALSE(told);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith("Unable to delete ")) << prompt.asked[0].toStdString();
+}
+
+TEST_F(DetailsTest, DialogShowsTheEntry)
+{
+    entry.moduleAddress = "10.0.0.5";
+    entry.moduleBatteryMv = 9500;
+    entry.nxtBatteryMv = 6900;
+    entry.usbMv = 5010;
+    entry.currentProgram = "";
+    entry.teleopProgram = "Drive";
+    entry.freeFlash = 1024;
+    entry.firmwareMajor = 1;
+    entry.firmwareMinor = 31;
+    entry.moduleInfo.lastError = "Invalid Password";
+    entry.useDefaultLogo = true;
+    CNXTInformation dialog(entry, prompt, {3947775, 65535});
+    EXPECT_EQ(dialog.windowTitle(), "Details");
+    EXPECT_EQ(dialog.text(211), "1234") << "the team name, without NXT";
+    EXPECT_EQ(dialog.text(218), "10.0.0.5");
+    EXPECT_EQ(qobject_cast<CHyperlinkStatic*>(dialog.control(218))->target(), "http://10.0.0.5");
+    EXPECT_EQ(dialog.text(202), "9.500V");
+    EXPECT_EQ(dialog.text(219), "6.900V");
+    EXPECT_EQ(dialog.text(214), "5.010V");
+    EXPECT_EQ(dialog.text(208), "1024 Bytes");
+    EXPECT_EQ(dialog.text(201), "V 1.31");
+    EXPECT_EQ(dialog.text(222), "Invalid Password");
+    EXPECT_EQ(dialog.control(202)->accessibleDescription(), "Robot Battery Voltage");
+    const auto colour = [&dialog](int id) { return qobject_cast<CColorStatic*>(dialog.control(id))->textColour(); };
+    EXPECT_EQ(colour(202), QColor(255, 255, 0)) << "caution";
+    EXPECT_EQ(colour(219), QColor(255, 60, 60)) << "error: 3947775 is red 255, green 60, blue 60";
+    EXPECT_EQ(colour(221), QColor(255, 255, 0)) << "no program running";
+    EXPECT_TRUE(dialog.control(229)->isHidden()) << "the module serves no logo of its own";
+}
+
+TEST_F(DetailsTest, DialogOkSavesTheCheckBox)
+{
+    storeLogo();
+    bool approved = false;
+    CNXTInformation dialog(entry, prompt, {}, [&approved](bool a) { approved = a; });
+    auto* box = qobject_cast<QCheckBox*>(dialog.control(229));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->text(), "Display Logo on Timer");
+    box->setChecked(true);
+    dialog.accept();
+    EXPECT_TRUE(entry.logoOnTimer);
+    EXPECT_TRUE(approved);
+    EXPECT_TRUE(QFile::exists(timerCopy()));
+}
+
+} // namespace

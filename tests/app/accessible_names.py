@@ -1,0 +1,99 @@
+"""Lists what a screen reader learns of tervofcs's main window.
+
+Run inside a private session bus (dbus-run-session) with the program and its
+arguments. Starts its own Xvfb, starts the program with the accessibility bridge on, and prints one line per
+accessible object: role, name and description, tab-separated. Exits 2 when
+the window does not turn up in time.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+PROGRAM = sys.argv[1]
+ARGUMENTS = sys.argv[2:]
+DEADLINE_S = 20
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
+
+
+def find_window(name, until):
+    desktop = pyatspi.Registry.getDesktop(0)
+    while time.time() < until:
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.name != name:
+                continue
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                if window is not None and window.childCount > 10:
+                    return window
+        time.sleep(0.2)
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 12:
+        return
+    role = node.getRoleName()
+    name = (node.name or "").replace("\t", " ").replace("\n", "\\n")
+    description = (node.description or "").replace("\t", " ").replace("\n", "\\n")
+    print(f"{role}\t{name}\t{description}")
+    for i in range(node.childCount):
+        walk(node.getChildAtIndex(i), depth + 1)
+
+
+def main():
+    xvfb, display = start_xvfb()
+    home = tempfile.mkdtemp()
+    env = dict(os.environ)
+    env.update({
+        "DISPLAY": display,
+        "HOME": home,
+        "QT_QPA_PLATFORM": "xcb",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1",
+        "TERVANA_NO_STARTUP_DIALOGS": "1",
+        "SDL_AUDIODRIVER": "dummy",
+        "SDL_VIDEODRIVER": "dummy",
+    })
+    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"):
+        env.pop(key, None)
+    program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = find_window("tervofcs", time.time() + DEADLINE_S)
+        if window is None:
+            print("main window not found on the accessibility bus", file=sys.stderr)
+            return 2
+        walk(window)
+        return 0
+    finally:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+        xvfb.terminate()
+        xvfb.wait(10)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
