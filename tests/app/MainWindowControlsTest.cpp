@@ -3,6 +3,10 @@
 // per-position dialogs.
 
 #include "fcs/app/Competition.h"
+#include "fcs/app/Configuration.h"
+#include "fcs/controls/ListBoxST.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtEntry.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplayHost.h"
@@ -67,6 +71,9 @@ struct MainWindowControls : ::testing::Test {
     std::unique_ptr<CTervoFCSApp> app;
     std::unique_ptr<CCompetition> window;
 
+    // Set before SetUp's start: the window then has this discovery list.
+    bool withDiscovery = false;
+
     void SetUp() override
     {
         // Showing the window must not open controller assignment.
@@ -76,8 +83,25 @@ struct MainWindowControls : ::testing::Test {
         prompt.answers.clear();
         app = std::make_unique<CTervoFCSApp>(
             CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        if (withDiscovery)
+            // A list without listeners: nothing is sent or heard, entries are merged by hand.
+            app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
+                DiscoveryOptions options;
+                options.openListeners = false;
+                return std::make_unique<CNXTDiscovery>(log, options);
+            });
         ASSERT_TRUE(app->Initialise({"tervofcs"}));
         window = std::make_unique<CCompetition>(*app);
+    }
+    void hear(const QString& name, const QString& mac, const QString& address, int state = 1)
+    {
+        auto entry = std::make_unique<CNXTEntry>();
+        entry->name = name;
+        entry->mac = mac;
+        entry->address = address;
+        entry->localAddress = QStringLiteral("10.0.0.2");
+        entry->state = state;
+        app->nxtDiscovery()->MergeEntry(std::move(entry));
     }
     QString text(int id) const
     {
@@ -348,6 +372,65 @@ TEST_F(MainWindowControls, ChooseWithoutASelectionChangesNothing)
     window->ChooseModule(1);
     EXPECT_EQ(text(169), "88");
     EXPECT_EQ(window->teamEntry(1).GetTeamName(), "88");
+}
+
+TEST_F(MainWindowControls, ChooseBindsTheSelectedModule)
+{
+    withDiscovery = true;
+    SetUp();
+    ASSERT_NE(app->nxtDiscovery(), nullptr);
+    hear("NXT1234", "00:04:A3:00:00:01", "10.0.0.11");
+    hear("NXT77", "00:04:A3:00:00:02", "10.0.0.12", 5);
+    whenModal<CSelectTeam>([](CSelectTeam& dialog) {
+        CListBoxST* list = dialog.list();
+        ASSERT_EQ(list->count(), 2);
+        list->setCurrentRow(0);
+        EXPECT_EQ(list->currentItem()->text(), " 1234 - 10.0.0.11") << "free modules first";
+        EXPECT_EQ(dialog.selectedIndex(), 0);
+        list->setCurrentRow(1); // "77 - ... In Use": cannot be chosen, the choice stays
+        EXPECT_EQ(dialog.selectedIndex(), 0);
+        dialog.accept();
+    });
+    window->ChooseModule(2);
+    EXPECT_EQ(text(170), "1234");
+    EXPECT_EQ(window->teamEntry(2).moduleAddress, "10.0.0.11");
+    EXPECT_EQ(window->teamEntry(2).discoveryIndex, 0);
+
+    // Held from this PC by position 2: the list says so.
+    hear("NXT1234", "00:04:A3:00:00:01", "10.0.0.11", 4);
+    whenModal<CSelectTeam>([](CSelectTeam& dialog) {
+        QStringList texts;
+        for (int row = 0; row < dialog.list()->count(); ++row)
+            texts << dialog.list()->item(row)->text();
+        EXPECT_TRUE(texts.contains("1234 - 10.0.0.11\r\nAlready connected to by this FCS"))
+            << texts.join('|').toStdString();
+        dialog.reject();
+    });
+    window->ChooseModule(0);
+    EXPECT_EQ(text(168), "");
+
+    // Closing the window stops the list's notices to it.
+    window->close();
+    hear("NXT5", "00:04:A3:00:00:03", "10.0.0.13");
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowControls, ConfigurationOkEndsMatchOverAndRewritesTheSummary)
+{
+    setPeriods(false, true);
+    start();
+    tick(4, 60000);
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    app->prefs().joystickFrequency = 20;
+    qobject_cast<QPlainTextEdit*>(window->control(192))->clear();
+    whenModal<CConfiguration>([](CConfiguration& dialog) {
+        qobject_cast<QPushButton*>(dialog.control(1))->click();
+    });
+    window->OpenConfiguration();
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    EXPECT_EQ(text(192), "Teleop Only: 2:00");
+    EXPECT_EQ(window->tickPeriodMs(), 50) << "1000 / 20";
+    EXPECT_EQ(window->passwordCopy(), app->prefs().password);
 }
 
 TEST_F(MainWindowControls, EnterAndEscapeDoNothing)
