@@ -1,5 +1,6 @@
 // What a screen reader hears of the main window: the real program under its
-// own Xvfb and session bus, read through AT-SPI.
+// own Xvfb and session bus, read through AT-SPI; and its request to the
+// session's screen saver.
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,8 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
     EXPECT_TRUE(described("Match timer"));
     for (const char* position : {"Red Team 1", "Red Team 2", "Blue Team 1", "Blue Team 2"})
         EXPECT_TRUE(described(QString::fromLatin1(position) + " status")) << position;
+    // The screen saver is held off while the window is up.
+    EXPECT_TRUE(has("inhibit", "tervofcs")) << "no Inhibit call reached the session bus's screen saver";
     if (HasFailure())
         for (const Accessible& a : found)
             std::cerr << a.role.toStdString() << " | " << a.name.toStdString() << " | "

@@ -3,7 +3,8 @@
 Run inside a private session bus (dbus-run-session) with the program and its
 arguments. Starts its own Xvfb, starts the program with the accessibility bridge on, and prints one line per
 accessible object: role, name and description, tab-separated. Exits 2 when
-the window does not turn up in time.
+the window does not turn up in time. A stand-in screen saver on the bus
+records the program's requests as "inhibit" lines.
 """
 import os
 import signal
@@ -13,6 +14,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import Gio, GLib
 
 PROGRAM = sys.argv[1]
 ARGUMENTS = sys.argv[2:]
@@ -35,6 +37,51 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+SCREENSAVER_XML = """
+<node>
+  <interface name="org.freedesktop.ScreenSaver">
+    <method name="Inhibit">
+      <arg type="s" name="application" direction="in"/>
+      <arg type="s" name="reason" direction="in"/>
+      <arg type="u" name="cookie" direction="out"/>
+    </method>
+    <method name="UnInhibit">
+      <arg type="u" name="cookie" direction="in"/>
+    </method>
+  </interface>
+</node>
+"""
+
+
+def pump():
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def stand_in_screensaver(calls):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    interface = Gio.DBusNodeInfo.new_for_xml(SCREENSAVER_XML).interfaces[0]
+
+    def on_call(connection, sender, path, iface, method, parameters, invocation):
+        if method == "Inhibit":
+            calls.append(("inhibit",) + tuple(parameters.unpack()))
+            invocation.return_value(GLib.Variant("(u)", (7,)))
+        else:
+            calls.append(("uninhibit", str(parameters.unpack()[0]), ""))
+            invocation.return_value(None)
+
+    bus.register_object("/org/freedesktop/ScreenSaver", interface, on_call, None, None)
+    owned = []
+    Gio.bus_own_name_on_connection(bus, "org.freedesktop.ScreenSaver", Gio.BusNameOwnerFlags.NONE,
+                                   lambda *a: owned.append(True), None)
+    until = time.time() + 5
+    while not owned and time.time() < until:
+        pump()
+        time.sleep(0.01)
+    return bus
+
+
 def find_window(name, until):
     desktop = pyatspi.Registry.getDesktop(0)
     while time.time() < until:
@@ -46,7 +93,9 @@ def find_window(name, until):
                 window = app.getChildAtIndex(j)
                 if window is not None and window.childCount > 10:
                     return window
-        time.sleep(0.2)
+        for _ in range(20):
+            pump()
+            time.sleep(0.01)
     return None
 
 
@@ -62,6 +111,8 @@ def walk(node, depth=0):
 
 
 def main():
+    calls = []
+    bus = stand_in_screensaver(calls)
     xvfb, display = start_xvfb()
     home = tempfile.mkdtemp()
     env = dict(os.environ)
@@ -84,8 +135,12 @@ def main():
             print("main window not found on the accessibility bus", file=sys.stderr)
             return 2
         walk(window)
+        pump()
+        for call in calls:
+            print("\t".join(call))
         return 0
     finally:
+        del bus
         program.send_signal(signal.SIGTERM)
         try:
             program.wait(10)
