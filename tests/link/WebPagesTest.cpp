@@ -114,6 +114,17 @@ TEST_F(Pages, DevicePageAndPartialInformationReadBackByTheProgram)
     EXPECT_EQ(ModulePages::ParseVoltage(noError.batteryVoltage), 12100);
 }
 
+TEST_F(Pages, FrozenModuleKeepsItsFigures)
+{
+    config.frozen = true;
+    ModuleWebPages pages(config, counters);
+    counters.CountCommand(QByteArray::fromHex("000b"));
+    ModuleInfo info;
+    ModulePages::ApplyPartialInfo(QString::fromLatin1(pages.Get("/tervana/TERVANAPartialInfoTerse.htm", {}).body), info);
+    EXPECT_EQ(info.nRecv, 0);
+    EXPECT_EQ(ModulePages::ParseVoltage(info.batteryVoltage), 12100) << "it still answers";
+}
+
 TEST_F(Pages, DefaultLogoIsASmallPicture)
 {
     ModuleWebPages pages(config, counters);

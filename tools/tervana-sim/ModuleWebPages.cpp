@@ -135,6 +135,7 @@ WebReply ModuleWebPages::ExclusiveUse(const QByteArray& query, const QString& cl
 
 QByteArray ModuleWebPages::DevicePage(const QString& client) const
 {
+    const ModuleCounters& counters = shown();
     // One line of quoted keys and values: the program reads the first line only.
     const QList<QByteArray> fields = {
         quoted("status", m_holder.isEmpty() ? QStringLiteral("Available") : QStringLiteral("In Use")),
@@ -153,10 +154,10 @@ QByteArray ModuleWebPages::DevicePage(const QString& client) const
         network("otherNetwork", "", "None"),
         quoted("connections_from", m_holder),
         QByteArray("\"messageStats\":{")
-            + quoted("nAutonomous", m_counters.nAutonomous) + "," + quoted("nAutonomousWait", m_counters.nAutonomousWait)
-            + "," + quoted("nTeleOp", m_counters.nTeleOp) + "," + quoted("nTeleOpWait", m_counters.nTeleOpWait)
-            + "," + quoted("nRecv", m_counters.nRecv) + "," + quoted("nBytesRecv", m_counters.nBytesRecv) + ","
-            + quoted("nSent", m_counters.nSent) + "," + quoted("nBytesSent", m_counters.nBytesSent) + "}",
+            + quoted("nAutonomous", counters.nAutonomous) + "," + quoted("nAutonomousWait", counters.nAutonomousWait)
+            + "," + quoted("nTeleOp", counters.nTeleOp) + "," + quoted("nTeleOpWait", counters.nTeleOpWait)
+            + "," + quoted("nRecv", counters.nRecv) + "," + quoted("nBytesRecv", counters.nBytesRecv) + ","
+            + quoted("nSent", counters.nSent) + "," + quoted("nBytesSent", counters.nBytesSent) + "}",
         quoted("usbDeviceStatus", QStringLiteral("NXT Attached")),
         quoted("lastError", m_config.lastError),
         quoted("BatteryVoltage", m_config.batteryVoltage),
@@ -168,16 +169,17 @@ QByteArray ModuleWebPages::DevicePage(const QString& client) const
 
 QByteArray ModuleWebPages::PartialInfo() const
 {
+    const ModuleCounters& counters = shown();
     // Eighteen fields. An empty field would shift the later ones for the
     // reader, so a missing error is a blank, which the reader trims away.
     QList<QByteArray> fields;
-    for (int n : {m_counters.nAutonomous.load(), m_counters.nAutonomousWait.load(), m_counters.nTeleOp.load(),
-                  m_counters.nTeleOpWait.load(), m_counters.nRecv.load(), m_counters.nBytesRecv.load(),
-                  m_counters.nSent.load(), m_counters.nBytesSent.load()})
+    for (int n : {counters.nAutonomous.load(), counters.nAutonomousWait.load(), counters.nTeleOp.load(),
+                  counters.nTeleOpWait.load(), counters.nRecv.load(), counters.nBytesRecv.load(),
+                  counters.nSent.load(), counters.nBytesSent.load()})
         fields << QByteArray::number(n);
     fields << "NXT Attached" << (m_config.lastError.isEmpty() ? QByteArray(" ") : m_config.lastError.toLatin1())
            << m_config.batteryVoltage.toLatin1() << m_config.usbVoltage.toLatin1();
-    fields << QByteArray::number(m_counters.connections.load()) << QByteArray::number(m_exclusiveRequests)
+    fields << QByteArray::number(counters.connections.load()) << QByteArray::number(m_exclusiveRequests)
            << QByteArray::number(m_pagesServed) << "0";
     fields << "7.500" << "3.300";
     return fields.join(';');

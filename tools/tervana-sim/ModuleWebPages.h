@@ -17,6 +17,7 @@ struct WebPagesConfig {
     QString usbVoltage = QStringLiteral("5.020");
     QString lastError;                       // the module's own last error text
     QByteArray logo;                         // empty: a picture drawn from the name
+    bool frozen = false;                     // the figures never move (a hung module)
 };
 
 struct WebReply {
@@ -50,7 +51,10 @@ private:
     QByteArray PartialInfo() const;
 
     WebPagesConfig m_config;
+    const ModuleCounters& shown() const { return m_config.frozen ? m_still : m_counters; }
+
     const ModuleCounters& m_counters;
+    const ModuleCounters m_still; // what a frozen module keeps showing
     QString m_holder;
     std::map<QString, QByteArray> m_lastResult; // by station
     QByteArray m_logo;

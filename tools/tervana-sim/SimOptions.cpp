@@ -37,8 +37,9 @@ QString SimOptions::Usage()
         "  --usb-voltage V        module USB voltage (default 5.020)\n"
         "  --module-error TEXT    the module's last error text\n"
         "  --logo FILE            the team logo served (default: drawn from the name)\n"
-        "  --http-fault KIND      silent | slow:MS | close | reset | refuse\n"
-        "                         (refuse: no web server; repeatable)\n"
+        "  --http-fault KIND      silent | slow:MS | close | reset | refuse | frozen\n"
+        "                         (refuse: no web server; frozen: figures never move;\n"
+        "                         repeatable)\n"
         "  --status S             status line announced: A, Y, O, OL, E:HOLDER or\n"
         "                         U:HOLDER (default A)\n"
         "  --mac MAC              hardware address announced (default made from the name)\n"
@@ -150,6 +151,8 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
                 httpFaults.reset = true;
             } else if (value == QLatin1String("refuse")) {
                 httpOff = true;
+            } else if (value == QLatin1String("frozen")) {
+                web.frozen = true;
             } else if (value.startsWith(QLatin1String("slow:"))
                        && parseNumber(value.mid(5), 1, 600000, number)) {
                 httpFaults.slowMs = number;
