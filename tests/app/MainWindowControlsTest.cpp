@@ -456,6 +456,21 @@ TEST_F(MainWindowControls, TimerDisplayButtonOpensAndHidesTheDisplay)
     EXPECT_EQ(window->displayHost().state(), CTimerDisplayHost::State::WindowedHidden);
 }
 
+TEST_F(MainWindowControls, HandledModulePageRedrawsTheTeamOnlyOnAnOpenDisplay)
+{
+    setTeam(1, "1234");
+    TeamEntry& red2 = window->teamEntry(1);
+    ASSERT_TRUE(red2.pageHandled);
+    red2.displayDirty = true;
+    red2.pageHandled(red2);
+    EXPECT_TRUE(red2.displayDirty) << "no display: the change waits";
+
+    window->ToggleTimerDisplay();
+    ASSERT_NE(window->timerDisplay(), nullptr);
+    red2.pageHandled(red2);
+    EXPECT_FALSE(red2.displayDirty);
+}
+
 TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
 {
     window->resize(800, 550);
