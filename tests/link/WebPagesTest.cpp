@@ -3,6 +3,7 @@
 #include "fcs/link/ModulePages.h"
 #include "platform/CurlHttpClient.h"
 #include "tests/link/SimRobot.h"
+#include "tools/tervana-sim/SimOptions.h"
 
 #include <QImage>
 #include <arpa/inet.h>
@@ -134,6 +135,46 @@ TEST_F(Pages, DefaultLogoIsASmallPicture)
     EXPECT_TRUE(image.loadFromData(logo.body));
     EXPECT_EQ(image.size(), QSize(32, 32));
     EXPECT_NE(ModuleWebPages::DrawDefaultLogo(QStringLiteral("JRV1")), ModuleWebPages::DrawDefaultLogo(QStringLiteral("JRV2")));
+}
+
+TEST(WebPageOptions, CommandLine)
+{
+    SimOptions options;
+    QString error;
+    ASSERT_TRUE(options.Parse({"--http-port", "8080", "--password", "a&b c", "--held-by", "10.0.0.9",
+                               "--module-version", "V1.99/x", "--module-battery", "10.5", "--usb-voltage", "4.9",
+                               "--module-error", "USB reset", "--logo", "team.png", "--http-fault", "slow:250",
+                               "--http-fault", "silent", "--http-fault", "close", "--http-fault", "reset",
+                               "--http-fault", "frozen"},
+                              error))
+        << error.toStdString();
+    EXPECT_EQ(options.httpPort, 8080);
+    EXPECT_TRUE(options.httpPortGiven);
+    EXPECT_EQ(options.web.password, QByteArray("a&b c"));
+    EXPECT_EQ(options.web.heldBy, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(options.web.version, QStringLiteral("V1.99/x"));
+    EXPECT_EQ(options.web.batteryVoltage, QStringLiteral("10.5"));
+    EXPECT_EQ(options.web.usbVoltage, QStringLiteral("4.9"));
+    EXPECT_EQ(options.web.lastError, QStringLiteral("USB reset"));
+    EXPECT_EQ(options.logoFile, QStringLiteral("team.png"));
+    EXPECT_EQ(options.httpFaults.slowMs, 250);
+    EXPECT_TRUE(options.httpFaults.silent && options.httpFaults.close && options.httpFaults.reset);
+    EXPECT_TRUE(options.web.frozen);
+    EXPECT_FALSE(options.httpOff);
+
+    SimOptions offline;
+    ASSERT_TRUE(offline.Parse({"--http-fault", "refuse"}, error));
+    EXPECT_TRUE(offline.httpOff);
+    EXPECT_EQ(offline.httpPort, 80);
+    EXPECT_FALSE(offline.httpPortGiven);
+
+    const QStringList bad[] = {{"--http-port", "65536"}, {"--http-fault", "sometimes"}, {"--http-fault", "slow:x"},
+                               {"--password"}};
+    for (const QStringList& arguments : bad) {
+        SimOptions rejected;
+        EXPECT_FALSE(rejected.Parse(arguments, error)) << arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(SimOptions::Usage().contains(QLatin1String("--http-fault")));
 }
 
 TEST(WebRequestHead, Table)
