@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -58,6 +59,10 @@ CAssignControllers::CAssignControllers(QWidget* parent) : CDialogResizing(parent
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &CAssignControllers::Tick);
+    // When the main window is closed under it (the program is told to end),
+    // the dialog goes too instead of holding the program open.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 CAssignControllers::~CAssignControllers() = default;
@@ -205,6 +210,13 @@ void CAssignControllers::showEvent(QShowEvent* event)
     if (!m_initialised)
         initialise();
     m_timer->start();
+}
+
+bool CAssignControllers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
+        reject();
+    return CDialogResizing::eventFilter(watched, event);
 }
 
 void CAssignControllers::hideEvent(QHideEvent* event)

@@ -11,6 +11,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QLabel>
 #include <vector>
@@ -418,6 +419,25 @@ TEST_F(AssignDialog, FramesShareTheGrowthAndIconsFollowTheirButtons)
     dialog.resize(900, 600);
     QApplication::processEvents();
     EXPECT_EQ(dialog.icon(0)->geometry(), besideButton(p)) << "re-placed after the resize";
+}
+
+}
+
+namespace {
+
+TEST(AssignDialogOwner, ClosingTheMainWindowEndsTheDialog)
+{
+    QWidget owner;
+    owner.show();
+    auto* dialog = new CAssignControllers(&owner);
+    dialog->show();
+    ASSERT_TRUE(dialog->isVisible());
+    QSignalSpy finished(dialog, &QDialog::finished);
+    owner.close();
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(finished.count(), 1) << "a running exec() returns";
+    EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->timer()->isActive());
 }
 
 }
