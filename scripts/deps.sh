@@ -1,6 +1,6 @@
 # Debian packages the build, the programs and the tests need. Sourced by the scripts.
 TERVANA_PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git file
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   libsdl2-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
