@@ -268,6 +268,30 @@ TEST(WebServerOverLoopback, BadRequestsCostNothing)
     ::close(idle);
 }
 
+TEST(WebServerOverLoopback, ConnectionsAreCapped)
+{
+    const QString address = QStringLiteral("127.0.0.101");
+    SimRobot robot(address, brickNamed("JRV4242"));
+    ASSERT_TRUE(robot.started);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(robot.webPort);
+    inet_pton(AF_INET, "127.0.0.101", &addr.sin_addr);
+    std::vector<int> idle;
+    for (int i = 0; i < WebServer::kMaxClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        idle.push_back(fd);
+    }
+    QThread::msleep(50);
+    EXPECT_TRUE(exchange(address, robot.webPort, "GET /nxt/team.gif HTTP/1.0\r\n\r\n").isEmpty())
+        << "one more is turned away";
+    for (const int fd : idle)
+        ::close(fd);
+    QThread::msleep(50);
+    EXPECT_TRUE(exchange(address, robot.webPort, "GET /nxt/team.gif HTTP/1.0\r\n\r\n").startsWith("HTTP/1.0 200 "));
+}
+
 struct Client : ::testing::Test {
     CurlHttpClient client;
     std::atomic<bool> cancel{false};
