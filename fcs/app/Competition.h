@@ -67,6 +67,8 @@ public:
     void RemoveAllTeams();
     void ConnectButton(int position);
     void StartTickTimer();
+    // For tests that step the clock and call OnTick themselves.
+    void StopTickTimer() { m_timer.stop(); }
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);
