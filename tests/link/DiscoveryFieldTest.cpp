@@ -73,17 +73,16 @@ TEST_F(DiscoveryField, FourAnnouncingRobotsAreListed)
 
 TEST_F(DiscoveryField, BroadcastRequestIsAnswered)
 {
-    // Announcements only once a minute: what comes sooner answers the request.
+    // Unprompted announcements go to an address nobody has: what is heard
+    // answers the request.
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(field->StartRobot(i, {"--name", kRobots[i].name, "--announce-interval", "60000"}))
+        ASSERT_TRUE(field->StartRobot(i, {"--name", kRobots[i].name, "--announce-to", "10.77.0.250"}))
             << field->error().toStdString();
     CNXTDiscovery discovery(log);
     ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
-    // The sims' first announcement went out before the listener was there.
-    pumpFor(100);
-    const int before = discovery.GetEntryCount();
+    pumpFor(300);
+    EXPECT_EQ(discovery.GetEntryCount(), 0);
     discovery.Broadcast();
-    EXPECT_EQ(before, 0);
     ASSERT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == 2; }, 3000));
     for (int i = 0; i < 2; ++i) {
         QFile wireLog(field->wireLogPath(i));

@@ -68,6 +68,10 @@ NetnsField::~NetnsField()
 {
     for (int i = 0; i < robotCount(); ++i)
         StopRobot(i);
+    // The veth pairs go first and at once: a deleted namespace releases its
+    // end only later, and the next field wants the same names.
+    for (int i = 0; i < robotCount(); ++i)
+        Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tvpc%1").arg(i)});
     for (const Robot& robot : m_robots)
         Ip({QStringLiteral("netns"), QStringLiteral("del"), robot.ns});
     Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tvbr0")});
@@ -119,6 +123,7 @@ void NetnsField::Build(int robots)
         m_robots.push_back(std::move(robot));
         const QString ns = m_robots.back().ns;
         const QString pcSide = QStringLiteral("tvpc%1").arg(i);
+        Ip({"link", "del", pcSide}); // left over by an earlier field, if at all
         if (!Ip({"link", "add", pcSide, "type", "veth", "peer", "name", "eth0", "netns", ns})
             || !Ip({"link", "set", pcSide, "master", bridge, "up"})
             || !Ip({"-n", ns, "addr", "add", robotAddress(i) + "/24", "dev", "eth0"})

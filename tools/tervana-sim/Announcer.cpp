@@ -1,6 +1,7 @@
 #include "tools/tervana-sim/Announcer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,25 @@ QByteArray Announcer::MacFor(const QByteArray& name)
     for (int i = 0; i < 3; ++i)
         mac += ':' + hash.mid(i, 1).toHex().toUpper();
     return mac;
+}
+
+bool Announcer::InPrivateNetwork()
+{
+    struct stat own {};
+    if (::stat("/proc/self/ns/net", &own) != 0)
+        return false;
+    struct stat other {};
+    if (::stat("/proc/1/ns/net", &other) == 0)
+        return own.st_ino != other.st_ino || own.st_dev != other.st_dev;
+    // Process 1 may be out of sight (containers); a namespace made with
+    // "ip netns add" is one of those kept under /run/netns.
+    const QDir named(QStringLiteral("/run/netns"));
+    for (const QString& name : named.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (::stat(named.filePath(name).toLocal8Bit().constData(), &other) == 0
+            && own.st_ino == other.st_ino && own.st_dev == other.st_dev)
+            return true;
+    }
+    return false;
 }
 
 bool Announcer::IsValidStatus(const QByteArray& status)
@@ -102,6 +123,11 @@ bool Announcer::Start(QString* error)
     m_wake = ::eventfd(0, EFD_CLOEXEC);
     if (m_wake < 0)
         return fail("eventfd");
+    // A limited broadcast is for a field in a namespace of its own; on the
+    // machine's own network it could leave the machine.
+    in_addr target{};
+    m_announcing = inet_pton(AF_INET, m_config.announceTo.toLatin1().constData(), &target) == 1
+                   && (target.s_addr != INADDR_BROADCAST || InPrivateNetwork());
     m_thread = std::thread([this] { Run(); });
     return true;
 }
@@ -132,8 +158,8 @@ void Announcer::Run()
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(m_config.port);
-    const bool haveTarget =
-        inet_pton(AF_INET, m_config.announceTo.toLatin1().constData(), &target.sin_addr) == 1;
+    const bool haveTarget = m_announcing
+        && inet_pton(AF_INET, m_config.announceTo.toLatin1().constData(), &target.sin_addr) == 1;
     long long next = nowMs();
     char buffer[2048];
     for (;;) {

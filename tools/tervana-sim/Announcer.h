@@ -43,6 +43,13 @@ public:
     static QByteArray MacFor(const QByteArray& name);
     // Whether a status line is one a module sends.
     static bool IsValidStatus(const QByteArray& status);
+    // Whether this process runs in a network namespace other than the
+    // machine's own: not that of process 1, or one made with "ip netns";
+    // false when that cannot be told.
+    static bool InPrivateNetwork();
+    // False when the announcements would be broadcast on the machine's own
+    // network: they are then not sent (requests are still answered).
+    bool announcing() const { return m_announcing; }
 
 private:
     void Run();
@@ -52,6 +59,7 @@ private:
     WireLog& m_wireLog;
     mutable std::mutex m_mutex;
     QByteArray m_status;
+    bool m_announcing = false;
     int m_socket = -1;
     int m_wake = -1;
     std::thread m_thread;

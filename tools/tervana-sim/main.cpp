@@ -85,10 +85,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    if (announce.enabled)
+    if (announce.enabled && announcer.announcing())
         std::printf("tervana-sim: announcing \"%s\" to %s:%u from %s\n", announce.status.constData(),
                     announce.announceTo.toLocal8Bit().constData(), announce.port,
                     announce.bindAddress.toLocal8Bit().constData());
+    else if (announce.enabled)
+        std::printf("tervana-sim: not announcing to %s outside a private network namespace "
+                    "(give --announce-to); answering requests on %s:%u\n",
+                    announce.announceTo.toLocal8Bit().constData(),
+                    announce.bindAddress.toLocal8Bit().constData(), announce.port);
     std::printf("tervana-sim: %s listening on %s:%u\n", options.brick.name.constData(),
                 options.address.toLocal8Bit().constData(), port.port());
     std::fflush(stdout);
