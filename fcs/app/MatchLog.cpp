@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -120,9 +121,22 @@ QList<MatchLogCell> Cells(const MatchLogRow& row)
     };
 }
 
+namespace {
+// A spreadsheet runs a cell that starts with one of these as a formula, even
+// a quoted one; plain numbers with a sign are only numbers.
+bool startsLikeFormula(const QString& value)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+(\\.[0-9]+)?\\z"));
+    return !value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value[0])
+           && !number.match(value).hasMatch();
+}
+}
+
 QString CsvText(const QString& value)
 {
-    QString quoted = value;
+    // A program name or note from a robot must never run when the log is opened:
+    // the apostrophe makes the spreadsheet show such a cell as text.
+    QString quoted = startsLikeFormula(value) ? QLatin1Char('\'') + value : value;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

@@ -195,6 +195,34 @@ TEST(MatchLogFormatTest, RobotTextCannotBreakColumnsOrRunInTheReport)
     EXPECT_EQ(html.count(QStringLiteral("<td>")), 24);
 }
 
+TEST(MatchLogFormatTest, RobotTextCannotRunAsASpreadsheetFormula)
+{
+    struct Case { const char* text; const char* cell; };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+        {"-1+2", "\"'-1+2\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\t=1", "\"'\t=1\""},
+        {"-12", "\"-12\""},
+        {"+3.5", "\"+3.5\""},
+        {"Drive=1", "\"Drive=1\""},
+        {"", "\"\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchLogFormat::CsvText(QString::fromLatin1(c.text)), QLatin1String(c.cell)) << c.text;
+        MatchLogRow row = sampleRow();
+        row.teleopProgram = QString::fromLatin1(c.text);
+        EXPECT_TRUE(MatchLogFormat::CsvLine(row).contains(QLatin1Char(',') + QLatin1String(c.cell) + QLatin1Char(',')))
+            << c.text;
+        // The report shows the text as it came.
+        EXPECT_EQ(MatchLogFormat::Cells(row)[15].value, QString::fromLatin1(c.text));
+    }
+    MatchLogRow row = sampleRow();
+    row.stats[MatchLogRow::StartNxtMv] = -1;
+    EXPECT_TRUE(MatchLogFormat::CsvLine(row).contains(QStringLiteral(",\"'-0.001V\",")));
+}
+
 TEST_F(MatchLogTest, NewInstallationGetsFoldersHeaderOnceAndCrLfLines)
 {
     log.WriteMatchLogRow(sampleRow(QStringLiteral("1")));
