@@ -50,7 +50,10 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("QT_QPA_PLATFORM");
     run.setProcessEnvironment(env);
-    run.start("dbus-run-session", {"--", kPython, script, program, "--matches", matches});
+    // Discovery on a loopback address of its own: the searching positions
+    // must not send their request out of the machine's interfaces.
+    run.start("dbus-run-session", {"--", kPython, script, program, "--matches", matches,
+                                   "--field-listen", "127.0.0.9", "--field-request", "127.0.0.9"});
     ASSERT_TRUE(run.waitForFinished(60000)) << "the AT-SPI run did not end";
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
