@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,9 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
                        .arg(app.fakeModuleMode() ? Str(410) : QString(),
                             VersionResource::value(QStringLiteral("FileDescription")),
                             VersionResource::value(QStringLiteral("FileVersion"))));
+    const QString icon = ImageLookup::ImageFile(QStringLiteral("tervofcs.png"));
+    if (QFile::exists(icon))
+        setWindowIcon(QIcon(icon));
     setMinimumSize(kTemplateWidth, kTemplateHeight);
     resize(kTemplateWidth, kTemplateHeight);
     setSizeGripEnabled(true);
