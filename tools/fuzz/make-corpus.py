@@ -132,4 +132,6 @@ seeds("fuzz_module_pages", {
     "version": b'\x01"version":"V1.23/2009"',
     "partial": b"\x021;2;3;4;5;6;7;8;NXT Attached; Oops ;12.1;5.0;11;12;13;14;7.5;3.3;extra",
     "partial-shifted": b"\x021;2;3;4;5;6;7;8;NXT Attached;;12.1;5.0;11;12;13;14;7.5;3.3",
+    # Found by fuzzing: counters that add up past 32 bits in the message total.
+    "finding-counter-overflow": b"\x022147483647;1",
 })
