@@ -175,7 +175,9 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     ASSERT_EQ(match.phase(), MatchPhase::AutonomousStarting);
     ASSERT_TRUE(runTicksUntil([&] { return match.phase() == MatchPhase::Idle; }, 15000));
     EXPECT_TRUE(prompt.asked.isEmpty());
-    pumpFor(100);
+    // The final readings come from the modules' pages, one request at a time per robot.
+    pumpUntil([&] { return reported.size() >= 4; }, 3000);
+    pumpFor(20);
 
     // The final figures went to the match log, once per position.
     std::sort(reported.begin(), reported.end());
