@@ -1,0 +1,441 @@
+// bench_field: real matches of the main window against four simulated robots
+// in a private network namespace, with eight virtual joysticks moving. Reports
+// the interval between consecutive control messages per robot (from the
+// simulators' wire logs), the tick's own duration, the CPU share and the peak
+// memory of this process, and writes the intervals and an SVG histogram.
+//
+//   bench_field [--frequency N] [--autonomous S] [--teleop S] [--matches K]
+//               [--server none|gone] [--out DIR]
+//
+// --server gone: integration with a scoring server that answered at start-up
+// and is gone before the first match, so every upload fails and is retried.
+//
+// Needs root (network namespaces). The robots live on 10.77.0.11-14; nothing
+// is sent on the machine's own interfaces.
+
+#include "fcs/app/Competition.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/TeamEntry.h"
+#include "platform/Clock.h"
+#include "platform/WallClock.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/NetnsField.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/VirtualJoystickRig.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVariant>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+// Times each delivery of the main window's tick timer.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::vector<double> tickMicros;
+    int tickPeriodMs = -1;
+    bool recording = false;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        auto* timer = qobject_cast<QTimer*>(receiver);
+        if (!recording || event->type() != QEvent::Timer || !timer
+            || timer->timerType() != Qt::PreciseTimer || timer->interval() != tickPeriodMs)
+            return QApplication::notify(receiver, event);
+        const auto start = std::chrono::steady_clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        tickMicros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        return handled;
+    }
+};
+
+struct Options {
+    int frequency = 30;
+    int autonomous = 10;
+    int teleop = 20;
+    int matches = 1;
+    QString server = QStringLiteral("none");
+    QString out = QStringLiteral("bench-field");
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options o;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& key = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (key == QLatin1String("--frequency"))
+            o.frequency = value.toInt();
+        else if (key == QLatin1String("--autonomous"))
+            o.autonomous = value.toInt();
+        else if (key == QLatin1String("--teleop"))
+            o.teleop = value.toInt();
+        else if (key == QLatin1String("--matches"))
+            o.matches = std::max(1, value.toInt());
+        else if (key == QLatin1String("--server"))
+            o.server = value;
+        else if (key == QLatin1String("--out"))
+            o.out = value;
+    }
+    return o;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(std::ceil(p * values.size())) - 1);
+    return values[index];
+}
+
+// Timestamps (ms) of the control messages in a wire log: "80 09 00 ..." or,
+// with a reply required, "00 09 00 ...", as long as the control message.
+std::vector<qint64> controlMessageTimes(const QString& path, qint64 from, qint64 to)
+{
+    std::vector<qint64> times;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('#'))
+            continue;
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 4 || (parts[1] != "80" && parts[1] != "00") || parts[2] != "09")
+            continue;
+        if (parts.size() - 1 != NxtProtocol::kControlMessageSize)
+            continue;
+        const qint64 at = parts[0].toLongLong();
+        if (at >= from && at <= to)
+            times.push_back(at);
+    }
+    return times;
+}
+
+// Runs the event loop until done() holds, checking every 10 ms; false after limitMs.
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > limitMs)
+            loop.quit();
+    });
+    check.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void writeHistogram(const QString& path, const std::vector<double>& intervals, double periodMs,
+                    const QString& title)
+{
+    QMap<int, int> bins;
+    for (double v : intervals)
+        ++bins[static_cast<int>(std::lround(v))];
+    const int lo = std::min(static_cast<int>(periodMs) - 5, bins.isEmpty() ? 0 : bins.firstKey());
+    const int hi = std::max(static_cast<int>(periodMs) + 6, bins.isEmpty() ? 0 : bins.lastKey());
+    int top = 1;
+    for (int count : bins)
+        top = std::max(top, count);
+    const int width = 640, height = 360, left = 60, bottom = 40, plotW = width - left - 20,
+              plotH = height - bottom - 40;
+    const double barW = static_cast<double>(plotW) / (hi - lo + 1);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QTextStream svg(&file);
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"" << width / 2 << "\" y=\"20\" text-anchor=\"middle\">" << title << "</text>\n";
+    for (auto it = bins.cbegin(); it != bins.cend(); ++it) {
+        // Counts on a log scale, so that the rare long gaps stay visible.
+        const double h = plotH * std::log10(1.0 + it.value()) / std::log10(1.0 + top);
+        const double x = left + (it.key() - lo) * barW;
+        svg << "<rect x=\"" << x + 1 << "\" y=\"" << (height - bottom - h) << "\" width=\""
+            << std::max(1.0, barW - 2) << "\" height=\"" << h << "\" fill=\"#3070b0\"/>\n";
+        svg << "<text x=\"" << x + barW / 2 << "\" y=\"" << (height - bottom - h - 4)
+            << "\" text-anchor=\"middle\" font-size=\"9\">" << it.value() << "</text>\n";
+    }
+    for (int ms = lo; ms <= hi; ++ms)
+        if ((ms - lo) % 2 == 0)
+            svg << "<text x=\"" << left + (ms - lo) * barW + barW / 2 << "\" y=\"" << height - bottom + 16
+                << "\" text-anchor=\"middle\">" << ms << "</text>\n";
+    svg << "<line x1=\"" << left << "\" y1=\"" << height - bottom << "\" x2=\"" << left + plotW << "\" y2=\""
+        << height - bottom << "\" stroke=\"black\"/>\n"
+        << "<text x=\"" << width / 2 << "\" y=\"" << height - 6
+        << "\" text-anchor=\"middle\">interval between control messages (ms); bar height: count, log scale</text>\n"
+        << "</svg>\n";
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NetnsField::EnterPrivateNetwork();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+    TimedApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TERVANA_BIN_DIR"))
+        qputenv("TERVANA_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    const Options options = parse(application.arguments());
+
+    QString why;
+    if (!NetnsField::Available(why)) {
+        std::fprintf(stderr, "bench_field: %s\n", qPrintable(why));
+        return 2;
+    }
+    NetnsField field(4);
+    if (!field.ok()) {
+        std::fprintf(stderr, "bench_field: %s\n", qPrintable(field.error()));
+        return 2;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
+                                  "--teleop-program", "Teleop.rxe", "--program", "Auto.rxe", "--running",
+                                  "Auto.rxe"})) {
+            std::fprintf(stderr, "bench_field: %s\n", qPrintable(field.error()));
+            return 2;
+        }
+    }
+
+    QTemporaryDir home;
+    const QString schedule = home.filePath("bench-matches.csv");
+    {
+        QFile file(schedule);
+        if (!file.open(QIODevice::WriteOnly))
+            return 2;
+        QByteArray text = "MajorVersion 1\r\nAutonomousPeriod " + QByteArray::number(options.autonomous)
+                          + "\r\nTeleopPeriod " + QByteArray::number(options.teleop)
+                          + "\r\nEndOfMatchWarning 5\r\nPassword bench\r\nEndConfig\r\n"
+                            "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n";
+        for (int m = 1; m <= options.matches; ++m)
+            text += QByteArray::number(m) + ",1001,1002,1003,1004\r\n";
+        file.write(text);
+    }
+
+    SteadyClock clock;
+    SystemWallClock wall;
+    MemorySettingsStore settings;
+    settings.writeInt("Preferences", "Joystick Frequency", options.frequency);
+    std::unique_ptr<FtpServerFixture> server;
+    if (options.server == QLatin1String("gone")) {
+        server = std::make_unique<FtpServerFixture>("bench", "bench", "elradfmw", 600);
+        if (!server->running()) {
+            std::fprintf(stderr, "bench_field: the FTP server did not start\n");
+            return 2;
+        }
+        settings.writeInt("Preferences", "SS Integration", 1);
+        settings.writeString("Preferences", "SS IPAddr", "127.0.0.1");
+        settings.writeInt("Preferences", "SS FtpPort", server->port());
+        settings.writeInt("Preferences", "SS MsgPort", 1999);
+        settings.writeInt("Preferences", "SS Division", 1);
+        settings.writeString("Preferences", "Username", "bench");
+        settings.writeString("Preferences", "Password", "bench");
+    }
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    UserFolders folders{home.filePath("local"), home.filePath("documents"), QCoreApplication::applicationDirPath()};
+    CTervoFCSApp app({clock, wall, settings, sound, prompt, folders, "BENCH"});
+    app.setDiscoveryFactory([](LogSink& log, const CommandLine&) {
+        return std::make_unique<CNXTDiscovery>(log, DiscoveryOptions{});
+    });
+
+    VirtualJoystickRig rig;
+    for (int i = 0; i < 8; ++i)
+        rig.plug();
+    if (!app.Initialise({"tervofcs", "--matches", schedule}))
+        return 2;
+    // The server answered at start-up; now it goes away for good.
+    server.reset();
+    if (CJoystickMgr* joysticks = app.joystickManager()) {
+        joysticks->Enumerate();
+        for (int p = 0; p < 8; ++p)
+            joysticks->SetMappedJoystick(p, p);
+    }
+
+    int exitCode = 0;
+    {
+        CCompetition window(app);
+        application.tickPeriodMs = window.tickPeriodMs();
+        auto* start = qobject_cast<QAbstractButton*>(window.control(112));
+        QTimer sticks;
+        int phase = 0;
+        QObject::connect(&sticks, &QTimer::timeout, [&] {
+            ++phase;
+            for (int n = 0; n < rig.count(); ++n)
+                for (int a = 0; a < 4; ++a)
+                    rig.axisRaw(n, a, 32768 + static_cast<int>(30000 * std::sin((phase + n * 7 + a * 3) / 10.0)));
+        });
+        sticks.start(20);
+
+        std::vector<double> intervals;
+        std::vector<int> missing(4, 0);
+        std::vector<int> received(4, 0);
+        double cpu = 0;
+        double wallSeconds = 0;
+        for (int m = 0; m < options.matches && exitCode == 0; ++m) {
+            if (!waitFor([&] {
+                    for (int t = 0; t < 4; ++t)
+                        if (!window.teamEntry(t).connected)
+                            return false;
+                    return true;
+                }, 60000)) {
+                std::fprintf(stderr, "bench_field: the four robots did not connect within 60 s\n");
+                exitCode = 1;
+                break;
+            }
+            // The simulators stamp their wire logs with the same monotonic clock.
+            auto monotonicMs = [] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            };
+            const double cpuBefore = cpuSeconds();
+            QElapsedTimer elapsed;
+            elapsed.start();
+            application.recording = true;
+            std::vector<std::pair<qint64, qint64>> periods;
+            const int limit = (options.autonomous + options.teleop) * 1000 + 30000;
+            qint64 from = monotonicMs();
+            start->click();
+            waitFor([&] { return window.matchClock().phase() == MatchPhase::Waiting
+                                              || window.matchClock().phase() == MatchPhase::MatchOver; },
+                    limit);
+            periods.emplace_back(from, monotonicMs());
+            std::fprintf(stderr, "bench_field: autonomous ended after %lld ms\n",
+                         static_cast<long long>(monotonicMs() - from));
+            if (window.matchClock().phase() == MatchPhase::Waiting) {
+                // As an operator would: Continue once every robot runs its tele-operated program.
+                waitFor([&] {
+                    for (int t = 0; t < 4; ++t) {
+                        const TeamEntry& entry = window.teamEntry(t);
+                        if (entry.currentProgram.isEmpty() || entry.currentProgram != entry.teleopProgram)
+                            return false;
+                    }
+                    return start->isEnabled();
+                }, 10000);
+                from = monotonicMs();
+                start->click();
+                waitFor([&] { return window.matchClock().phase() == MatchPhase::MatchOver
+                                     || window.matchClock().phase() == MatchPhase::Idle; },
+                        limit);
+                periods.emplace_back(from, monotonicMs());
+                std::fprintf(stderr, "bench_field: tele-operated period ended after %lld ms\n",
+                             static_cast<long long>(monotonicMs() - from));
+                if (window.matchClock().phase() != MatchPhase::MatchOver
+                    && window.matchClock().phase() != MatchPhase::Idle) {
+                    std::fprintf(stderr, "bench_field: the match did not end (phase %d)\n",
+                                 static_cast<int>(window.matchClock().phase()));
+                    for (int t = 0; t < 4; ++t) {
+                        const TeamEntry& entry = window.teamEntry(t);
+                        std::fprintf(stderr, "  position %d: connected %d program '%s' flags %x\n", t,
+                                     entry.connected, qPrintable(entry.currentProgram), entry.flags);
+                    }
+                    exitCode = 1;
+                }
+            }
+            application.recording = false;
+            cpu += cpuSeconds() - cpuBefore;
+            wallSeconds += elapsed.elapsed() / 1000.0;
+
+            // The gaps that count are those inside each period; the first
+            // message of a period follows the button press within one tick.
+            const double period = 1000.0 / options.frequency;
+            for (int t = 0; t < 4; ++t) {
+                for (const auto& [begin, end] : periods) {
+                    const std::vector<qint64> times =
+                        controlMessageTimes(field.wireLogPath(t), begin + 100, end - 100);
+                    received[static_cast<size_t>(t)] += static_cast<int>(times.size());
+                    for (size_t k = 1; k < times.size(); ++k) {
+                        const double gap = static_cast<double>(times[k] - times[k - 1]);
+                        intervals.push_back(gap);
+                        if (gap > 1.5 * period)
+                            missing[static_cast<size_t>(t)] += static_cast<int>(std::lround(gap / period)) - 1;
+                    }
+                }
+            }
+            // Back to Idle for the next match: every position's Connect clears its flag.
+            for (int t = 0; t < 4; ++t)
+                if (auto* connect = qobject_cast<QAbstractButton*>(window.control(117 + t)))
+                    if (window.matchClock().phase() == MatchPhase::MatchOver)
+                        connect->click();
+            if (m + 1 < options.matches)
+                if (auto* next = qobject_cast<QAbstractButton*>(window.control(189)))
+                    next->click();
+        }
+
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double period = 1000.0 / options.frequency;
+        QDir().mkpath(options.out);
+        const QString tag = QStringLiteral("f%1-%2").arg(options.frequency).arg(options.server);
+        {
+            QFile file(QDir(options.out).filePath(tag + "-intervals.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                for (double v : intervals)
+                    file.write(QByteArray::number(v) + "\n");
+        }
+        writeHistogram(QDir(options.out).filePath(tag + "-intervals.svg"), intervals, period,
+                       QStringLiteral("Control-message intervals, %1 per second, scoring server %2")
+                           .arg(options.frequency)
+                           .arg(options.server));
+        int missingTotal = 0;
+        for (int n : missing)
+            missingTotal += n;
+        std::printf("bench_field: frequency %d/s (period %.2f ms), scoring server %s, %d match(es) of %d+%d s\n",
+                    options.frequency, period, qPrintable(options.server), options.matches, options.autonomous,
+                    options.teleop);
+        std::printf("  control messages received per robot: %d %d %d %d\n", received[0], received[1],
+                    received[2], received[3]);
+        std::printf("  interval ms: median %.1f  p99 %.1f  max %.1f  (n=%zu)  missing %d\n",
+                    percentile(intervals, 0.5), percentile(intervals, 0.99),
+                    intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()),
+                    intervals.size(), missingTotal);
+        std::printf("  tick us: median %.1f  p99 %.1f  max %.1f  (n=%zu)\n",
+                    percentile(application.tickMicros, 0.5), percentile(application.tickMicros, 0.99),
+                    application.tickMicros.empty()
+                        ? 0.0
+                        : *std::max_element(application.tickMicros.begin(), application.tickMicros.end()),
+                    application.tickMicros.size());
+        std::printf("  CPU %.2f %% of one core over %.1f s; peak memory %.1f MB\n",
+                    wallSeconds > 0 ? 100.0 * cpu / wallSeconds : 0.0, wallSeconds, usage.ru_maxrss / 1024.0);
+    }
+    app.Shutdown();
+    return exitCode;
+}
