@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
+#include <limits>
 
 // What the module's web pages tell about it. Filled by the module queries;
 // the team entry reads the counters and voltages for its match figures.
@@ -48,6 +50,12 @@ struct ModuleInfo {
     QString clientIp;
     QString exclusiveReply;
 
-    // The module's count of control messages it received.
-    qint32 messageTotal() const { return nAutonomous + nAutonomousWait + nTeleOp + nTeleOpWait; }
+    // The module's count of control messages it received. The counters are
+    // whatever the page said, so the sum saturates instead of overflowing.
+    qint32 messageTotal() const
+    {
+        const qint64 sum = qint64(nAutonomous) + nAutonomousWait + nTeleOp + nTeleOpWait;
+        return static_cast<qint32>(std::clamp<qint64>(sum, std::numeric_limits<qint32>::min(),
+                                                      std::numeric_limits<qint32>::max()));
+    }
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sys/socket.h>
 
 using namespace NxtProtocol;
@@ -334,8 +335,13 @@ void TeamEntry::TakeFinalReading()
     endTotal = moduleInfo.messageTotal();
     for (size_t k = 0; k < 4; ++k)
         counterEnd[k] = moduleInfo.counters[k];
-    receivedDuringMatch = endTotal - startTotal;
-    lostDuringMatch = messagesSent + startTotal - endTotal;
+    // Module counters are what its pages said: keep the differences defined.
+    auto bounded = [](qint64 v) {
+        return static_cast<qint32>(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
+                                                      std::numeric_limits<qint32>::max()));
+    };
+    receivedDuringMatch = bounded(qint64(endTotal) - startTotal);
+    lostDuringMatch = bounded(qint64(messagesSent) + startTotal - endTotal);
     statsState = 0;
 }
 

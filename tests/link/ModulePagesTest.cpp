@@ -222,6 +222,15 @@ TEST(PartialInfo, PositionsAndTheShiftAfterAnEmptyField)
     EXPECT_EQ(shifted.voltage17, 0);
 }
 
+TEST(PartialInfo, CountersAtTheLimitKeepTheTotalDefined)
+{
+    ModuleInfo info;
+    ApplyPartialInfo(QStringLiteral("2147483647;1;2147483647;2147483647"), info);
+    EXPECT_EQ(info.messageTotal(), 2147483647);
+    ApplyPartialInfo(QStringLiteral("-2147483648;-1;-2147483648;0"), info);
+    EXPECT_EQ(info.messageTotal(), -2147483647 - 1);
+}
+
 // Whatever arrives, the parsers end and store only bounded, harmless values.
 TEST(PagesFromAnywhere, GarbageBinaryTruncatedAndOversized)
 {

@@ -273,6 +273,19 @@ TEST_F(Requests, MatchEndReadingComesOnceWhateverHappens)
     }
 }
 
+TEST_F(Requests, FiguresFromCountersAtTheLimitStayDefined)
+{
+    entry->moduleInfo.nAutonomous = -2147483647 - 1;
+    entry->BeginMatchStats();
+    entry->moduleInfo.nAutonomous = 2147483647;
+    entry->moduleInfo.nTeleOp = 2147483647;
+    entry->messagesSent = 5;
+    entry->TakeFinalReading();
+    EXPECT_EQ(entry->endTotal, 2147483647);
+    EXPECT_EQ(entry->receivedDuringMatch, 2147483647);
+    EXPECT_EQ(entry->lostDuringMatch, -2147483647 - 1);
+}
+
 TEST_F(Requests, LogoIsStoredAndApproved)
 {
     QImage image(8, 8, QImage::Format_RGB32);
