@@ -139,7 +139,8 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
     env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(program, {});
+    // Discovery on a loopback address of its own, never on the machine's interfaces.
+    process.start(program, {"--field-listen", "127.0.0.8", "--field-request", "127.0.0.8"});
     ASSERT_TRUE(process.waitForStarted(10000));
     // Wait until the start-up log exists, then end the run.
     const QString logDir = home.filePath("Documents/Tervana FCS/DebugLog");
