@@ -282,6 +282,9 @@ int main(int argc, char** argv)
     if (!app.Initialise({"tervofcs", "--matches", schedule}))
         return 2;
     // The server answered at start-up; now it goes away for good.
+    if (server)
+        std::fprintf(stderr, "bench_field: scoring-server integration %s; the server goes now\n",
+                     app.integrationActive() ? "active" : "NOT active");
     server.reset();
     if (CJoystickMgr* joysticks = app.joystickManager()) {
         joysticks->Enumerate();
