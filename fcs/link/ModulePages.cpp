@@ -100,6 +100,21 @@ QString ExclusiveUsePath(const QString& password, bool force, bool testMode)
     return path;
 }
 
+QString UrlForLog(const QString& url)
+{
+    static const QString kAcquire = QStringLiteral("acquire=");
+    const qsizetype start = url.indexOf(kAcquire);
+    if (start < 0)
+        return url;
+    const qsizetype value = start + kAcquire.size();
+    qsizetype end = url.indexOf(QLatin1Char('&'), value);
+    if (end < 0)
+        end = url.size();
+    if (end == value)
+        return url;
+    return url.left(value) + QStringLiteral("******") + url.mid(end);
+}
+
 QString Url(const QString& address, quint16 port, const QString& path)
 {
     QString url = QStringLiteral("http://") + address;

@@ -20,6 +20,10 @@ inline const char* kLogoPath = "/nxt/team.gif";
 // "http://" + address, ":port" unless the port is 80, then the path.
 QString Url(const QString& address, quint16 port, const QString& path);
 
+// The URL as the debug log shows it: the field password after "acquire=" is
+// replaced by asterisks, since debug logs travel to the scoring server.
+QString UrlForLog(const QString& url);
+
 // Percent-encodes everything but ASCII letters and digits (8-bit text).
 QString PercentEncode(const QString& text);
 

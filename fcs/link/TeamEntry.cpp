@@ -401,7 +401,7 @@ void TeamEntry::StartRequest(const QString& url, HttpRequest::Transfer transfer,
     if (!m_httpWorker.Start(m_http, std::move(request), std::move(record), m_events.get(),
                             [this](const PageResult& done) { OnHttpDone(done); }))
         return;
-    m_log.LogMessage(position, LogSink::ToModule, QString::asprintf("[Thread %p]", m_httpWorker.id()) + url);
+    m_log.LogMessage(position, LogSink::ToModule, QString::asprintf("[Thread %p]", m_httpWorker.id()) + ModulePages::UrlForLog(url));
     flags |= HTTP_BUSY;
 }
 

@@ -99,6 +99,22 @@ TEST(ModulePageAddresses, UrlsAndTheEncodedPassword)
         EXPECT_EQ(ExclusiveUsePath(c.password, c.force, c.test), c.path) << c.password.toStdString();
 }
 
+TEST(ModulePageAddresses, TheLoggedUrlHidesThePassword)
+{
+    const struct {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=a%26b", "http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=******"},
+        {"http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=pw&mode=test&force",
+         "http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=******&mode=test&force"},
+        {"http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=&force", "http://10.0.0.7/tervana/exclusiveUse.cgi?acquire=&force"},
+        {"http://10.0.0.7/tervana/TERVANADeviceInfo.htm", "http://10.0.0.7/tervana/TERVANADeviceInfo.htm"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlForLog(QString::fromLatin1(c.url)), QString::fromLatin1(c.logged)) << c.url;
+}
+
 TEST(ExclusiveResult, Table)
 {
     struct Case {

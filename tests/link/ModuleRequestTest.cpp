@@ -2,6 +2,7 @@
 // the fake clock: which request goes first, what each answer does, the retry
 // rule, and that a request in flight never outlives its entry.
 #include "fcs/app/Preferences.h"
+#include "fcs/link/ModulePages.h"
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/TeamEntry.h"
 #include "tests/link/FakeHttpClient.h"
@@ -100,7 +101,9 @@ TEST_F(Requests, ScheduleOrder)
         entry->Update();
         EXPECT_EQ(http->requests().size(), started) << c.what;
         EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("msg 1 4 [Thread "))) << c.what;
-        EXPECT_TRUE(log.lines.last().endsWith(r.url)) << c.what;
+        EXPECT_TRUE(log.lines.last().endsWith(ModulePages::UrlForLog(r.url))) << c.what;
+        EXPECT_FALSE(log.lines.last().contains(ModulePages::PercentEncode(prefs.password)))
+            << "the password stays out of the debug log: " << c.what;
         // Let it end without its answer mattering.
         entry->Reset();
         http->release();
