@@ -12,6 +12,8 @@
 #include "fcs/app/BusyWait.h"
 #include "fcs/app/Competition.h"
 #include "fcs/app/Configuration.h"
+#include "fcs/app/DataFolders.h"
+#include "fcs/app/DebugLog.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/link/TeamEntry.h"
@@ -576,6 +578,29 @@ TEST_F(ScoringApp, AWholeMatchLeavesItsLogsAndLogosOnTheServerAndOneDatagramPerT
     ASSERT_EQ(failureBoxes().size(), 1);
     EXPECT_TRUE(failureBoxes()[0]->text().contains(QStringLiteral("pass=******")));
     EXPECT_TRUE(app->integrationActive()) << "integration is not re-examined while active";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PerMatchDebugLogName, AMatchNumberCannotLeadTheLogOutOfItsFolder)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    DataFolders folders(temp.folders());
+    DebugLog log(clock, wall, folders);
+    QStringList uploads;
+    log.setIdentity(QStringLiteral("FIELD1_020509"));
+    log.setIntegrationActive(true);
+    log.setUploader([&](const QString&, const QString& remote) { uploads << remote; });
+    const QString number = QStringLiteral("../../x/1\\2");
+    log.RotateMatchLog(&number);
+    ASSERT_TRUE(log.isOpen());
+    EXPECT_EQ(log.filePath(), temp.dir.filePath("local/Tervana FCS/DebugLog/FIELD1_020509_.._.._x_1_2_0.log"));
+    log.CloseMatchLog();
+    EXPECT_EQ(uploads, QStringList{QStringLiteral("debugLog/FIELD1_020509_.._.._x_1_2_0.log")});
 }
 
 } // namespace
