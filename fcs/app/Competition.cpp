@@ -628,6 +628,7 @@ void CCompetition::LoadCurrentMatch()
         }
     } else {
         alliances->hide();
+        scoringMatchLoaded(); // closes and sends the open per-match log
     }
     refreshMatchCaptions();
 }
