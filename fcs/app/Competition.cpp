@@ -10,6 +10,7 @@
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
+#include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtInformation.h"
@@ -24,10 +25,6 @@
 #include "platform/Prompt.h"
 #include "platform/WallClock.h"
 
-#if __has_include("fcs/joystick/AssignControllers.h")
-#include "fcs/joystick/AssignControllers.h"
-#define TERVANA_HAVE_ASSIGN_CONTROLLERS 1
-#endif
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -912,14 +909,14 @@ void CCompetition::SetupJoysticks()
     CJoystickMgr* joysticks = m_app.joystickManager();
     if (joysticks)
         joysticks->Enumerate();
-#ifdef TERVANA_HAVE_ASSIGN_CONTROLLERS
     CAssignControllers dialog(this);
     dialog.SetJoystickManager(joysticks);
     dialog.SetTimerDisplay(timerDisplay());
+    dialog.SetClock(&m_app.clock());
     dialog.SetCuePlayer([this](int cue) { m_app.PlaySoundCue(cue); });
+    dialog.SetAsteriskPlayer([this] { m_app.PlayAsterisk(); });
     dialog.SetTeamColors(m_app.prefs().redTeamColor, m_app.prefs().blueTeamColor);
     dialog.exec();
-#endif
     if (CTimerDisplay* display = timerDisplay())
         display->ShowPrompt(-1);
     RefreshJoystickIcons();

@@ -163,6 +163,8 @@ void CTervoFCSApp::Shutdown()
     m_scoringLink.reset();
 }
 
+void CTervoFCSApp::PlayAsterisk() { m_platform.sound.playAsterisk(); }
+
 void CTervoFCSApp::PlaySoundCue(int stringId)
 {
     if (stringId == -1)

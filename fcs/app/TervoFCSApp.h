@@ -58,6 +58,8 @@ public:
     static QString ReadHostName();
 
     void PlaySoundCue(int stringId);
+    // The desktop's "asterisk" sound (every controller has its position).
+    void PlayAsterisk();
 
     // Accessors every part of the program uses.
     Preferences& prefs() { return m_prefs; }
