@@ -152,6 +152,7 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
         entries[static_cast<size_t>(t)] = std::make_unique<TeamEntry>(clock, log, prefs, t);
     TeamEntry& red1 = *entries[0];
     red1.SetModuleName(QStringLiteral("JRV9001"));
+    red1.moduleHttpPort = robot.webPort;
 
     MatchSettings settings;
     settings.autonomousSeconds = 1;
@@ -163,11 +164,12 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
                                   manager.get(), &finder, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
-    // A tick every 33 ms of the match clock; the link's events are handled in between.
+    // A tick every 33 ms of the match clock; the link's events and the
+    // module's pages are handled in between, in a third of the real time.
     auto tick = [&] {
         clock.advance(33);
         match.OnTick();
-        pumpFor(3);
+        pumpFor(10);
     };
     auto ticksUntil = [&](const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i)
@@ -178,7 +180,10 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
         return red1.connected && red1.isSocketOpen() && !red1.teleopProgram.isEmpty()
                && red1.currentProgram == QLatin1String("Auto.rxe") && (red1.flags & 0x1FF) == 0
                && match.TeamStatusSummary() != 0;
-    }, 600)) << "robot inspected";
+    }, 600)) << "robot inspected: connected " << red1.connected << " open " << red1.isSocketOpen()
+                 << " teleop '" << red1.teleopProgram.toStdString() << "' running '"
+                 << red1.currentProgram.toStdString() << "' flags " << std::hex << red1.flags << std::dec
+                 << " summary " << match.TeamStatusSummary();
 
     // Stick B is rig stick 1 and Red 1 driver 1; stick A (rig 0) is driver 2.
     int stickA = 0;
