@@ -35,6 +35,8 @@ bool SdlSoundPlayer::ensureDevice()
         return true;
     if (m_failed)
         return false;
+    // SIGINT and SIGTERM stay with the program's own handler.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         m_failed = true;
         return false;

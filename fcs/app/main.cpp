@@ -35,28 +35,39 @@ int main(int argc, char** argv)
         options.requestTargets = commandLine.fieldRequest;
         return std::make_unique<CNXTDiscovery>(log, options);
     });
+    // Installed before start-up, so that a signal is never lost: one that
+    // arrives before the main window exists ends the program as it opens.
+    CCompetition* window = nullptr;
+    bool signalled = false;
+    ShutdownSignals shutdownSignals([&window, &signalled] {
+        signalled = true;
+        if (!window)
+            return;
+        // A dialog open over the main window (the controller assignment at
+        // start, a prompt) ends first, or closing the main window would wait for it.
+        for (int i = 0; i < 16; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == window)
+                break;
+            if (auto* open = qobject_cast<QDialog*>(modal))
+                open->reject();
+            else
+                modal->close();
+        }
+        window->close();
+    });
     if (!app.Initialise(QApplication::arguments()))
         return 1;
 
-    {
+    if (!signalled) {
         CCompetition dialog(app);
+        window = &dialog;
         prompt.setParent(&dialog);
-        ShutdownSignals shutdownSignals([&dialog] {
-            // A dialog open over the main window (the controller assignment at
-            // start, a prompt) ends first, or closing the main window would
-            // wait for it.
-            for (int i = 0; i < 16; ++i) {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (!modal || modal == &dialog)
-                    break;
-                if (auto* open = qobject_cast<QDialog*>(modal))
-                    open->reject();
-                else
-                    modal->close();
-            }
-            dialog.close();
-        });
+        // A signal while the window was being built: close as soon as it shows.
+        if (signalled)
+            QMetaObject::invokeMethod(&dialog, &QWidget::close, Qt::QueuedConnection);
         dialog.exec();
+        window = nullptr;
         prompt.setParent(nullptr);
     }
     app.Shutdown();

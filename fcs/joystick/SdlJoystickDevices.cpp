@@ -37,6 +37,9 @@ SdlJoystickDevices::SdlJoystickDevices()
 {
     // The field PC's windows rarely have the focus while drivers drive.
     SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
+    // SIGINT and SIGTERM end the program through its own handler; SDL's would
+    // turn them into events nobody reads.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     m_initialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     if (m_initialised) {
         // Nobody drains SDL's event queue: the state is read directly.
