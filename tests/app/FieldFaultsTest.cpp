@@ -1,0 +1,669 @@
+// Faults on a simulated field in private network namespaces, with the real
+// main window (offscreen): a module killed in the tele-operated period, a
+// module that stops answering or answers late, a cable pulled, a match-log
+// file that cannot be written, and the program itself killed mid-match.
+// The window's clock is a fake one moved tick by tick; only what the robots
+// do over the bridge takes real time, and that is waited for in bounded loops.
+#include "fcs/app/Competition.h"
+#include "fcs/app/MatchLog.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/TeamEntry.h"
+#include "platform/Text8.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/NetnsField.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kTickMs = 33;
+const QString kPassword = QStringLiteral("field#1");
+
+QStringList robotArguments(int i, const QStringList& extra = {})
+{
+    return QStringList{"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
+                       "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"}
+           + extra;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct WireLine {
+    bool isEvent = false;
+    QByteArray text; // event text, or the bytes
+};
+
+std::vector<WireLine> wireLines(const QString& wireLog)
+{
+    std::vector<WireLine> out;
+    for (const QByteArray& line : readAll(wireLog).split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith('#')) {
+            out.push_back({true, trimmed});
+            continue;
+        }
+        const int space = trimmed.indexOf(' ');
+        out.push_back({false, QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))});
+    }
+    return out;
+}
+
+bool isControlMessage(const QByteArray& bytes)
+{
+    return bytes.size() == 22 && (quint8(bytes[0]) & 0x7f) == 0 && bytes[1] == 0x09;
+}
+
+int controlMessageCount(const QString& wireLog)
+{
+    int count = 0;
+    for (const WireLine& line : wireLines(wireLog))
+        count += !line.isEvent && isControlMessage(line.text) ? 1 : 0;
+    return count;
+}
+
+int connectionCount(const QString& wireLog)
+{
+    int count = 0;
+    for (const WireLine& line : wireLines(wireLog))
+        count += line.isEvent && line.text.contains(" connected ") ? 1 : 0;
+    return count;
+}
+
+// Commands received since the latest connection.
+int commandsSinceConnect(const QString& wireLog)
+{
+    int count = 0;
+    for (const WireLine& line : wireLines(wireLog)) {
+        if (line.isEvent && line.text.contains(" connected "))
+            count = 0;
+        else if (!line.isEvent)
+            ++count;
+    }
+    return count;
+}
+
+int teleopMessagesSinceConnect(const QString& wireLog)
+{
+    int count = 0;
+    for (const WireLine& line : wireLines(wireLog)) {
+        if (line.isEvent && line.text.contains(" connected "))
+            count = 0;
+        else if (!line.isEvent && isControlMessage(line.text) && line.text[5] == 1 && line.text[6] == 0)
+            ++count;
+    }
+    return count;
+}
+
+// Sets or clears the immutable attribute; even root cannot open such a file
+// for writing, so the match log sees EPERM as it would a locked file.
+bool setImmutable(const QString& path, bool on, QString& why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = QStringLiteral("open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!ok)
+        why = QStringLiteral("immutable attribute on %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+    ::close(fd);
+    return ok;
+}
+
+// Runs a hook before each answer, so a test can mend the cause of a question
+// before the program retries.
+class HookedPrompt : public ScriptedPrompt {
+public:
+    Answer ask(const QString& text, Buttons buttons, Icon icon) override
+    {
+        if (beforeAnswer)
+            beforeAnswer(text, static_cast<int>(asked.size()));
+        return ScriptedPrompt::ask(text, buttons, icon);
+    }
+    std::function<void(const QString& text, int index)> beforeAnswer;
+};
+
+class FieldFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!NetnsField::Available(why))
+            GTEST_SKIP() << why.toStdString();
+        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        field = std::make_unique<NetnsField>(4);
+        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(field->StartRobot(i, robotArguments(i))) << field->error().toStdString();
+
+        QFile matches(temp.dir.filePath("matches.csv"));
+        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
+        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n"
+                      "2,1001,1002,1003,1004\r\n3,1004,1003,1002,1001\r\n4,1001,1002,1003,1004\r\n");
+        matches.close();
+
+        app = std::make_unique<CTervoFCSApp>(
+            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
+        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
+        app->prefs().password = kPassword;
+        app->prefs().autonomousTimeLimit = 1;
+        app->prefs().teleopTimeLimit = 300;
+        window = std::make_unique<CCompetition>(*app);
+        window->StopTickTimer();
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousSeconds = 1;
+        settings.teleopSeconds = 300;
+        settings.warningSeconds = 1;
+        window->matchClock().setSettings(settings);
+    }
+    void TearDown() override
+    {
+        for (const QString& path : immutable) {
+            QString why;
+            setImmutable(path, false, why);
+        }
+    }
+
+    // One tick of the window on the fake clock, then what the network brought.
+    void tick(int stepMs = kTickMs)
+    {
+        clock.advance(stepMs);
+        window->OnTick();
+        QElapsedTimer t;
+        t.start();
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+        while (t.elapsed() < 2);
+    }
+    // Ticks until done; bounded in ticks and in real time.
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < maxTicks && t.elapsed() < limitMs; ++i) {
+            if (done())
+                return true;
+            tick();
+        }
+        return done();
+    }
+    // Real time passes as fake time does (for replies that come late by design).
+    bool realTickUntil(const std::function<bool()>& done, int limitMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limitMs) {
+            if (done())
+                return true;
+            QElapsedTimer step;
+            step.start();
+            while (step.elapsed() < kTickMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            tick();
+        }
+        return done();
+    }
+    // Waits in real time, without ticks, for what the robots write.
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < limitMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return done();
+    }
+    bool allConnected()
+    {
+        for (int t = 0; t < 4; ++t)
+            if (!window->teamEntry(t).connected)
+                return false;
+        return true;
+    }
+    void connectAll()
+    {
+        ASSERT_TRUE(tickUntil([this] { return allConnected(); })) << "robots not all connected";
+        ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 600))
+            << "status summary " << window->matchClock().TeamStatusSummary();
+    }
+    void startTeleop()
+    {
+        press(112);
+        ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::Waiting; }, 400));
+        ASSERT_TRUE(tickUntil([this] {
+            for (int t = 0; t < 4; ++t)
+                if (window->teamEntry(t).currentProgram != window->teamEntry(t).teleopProgram)
+                    return false;
+            return true;
+        }, 300)) << "robots not switched to their tele-operated program";
+        press(112);
+        ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::TeleopRunning; }, 400));
+    }
+    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
+    MatchPhase phase() { return window->matchClock().phase(); }
+    TeamEntry& entry(int t) { return window->teamEntry(t); }
+    // The debug-log lines of one position that carry the text.
+    int logged(int position, const QString& text)
+    {
+        const QString log = QString::fromLatin1(readAll(app->debugLog().filePath()));
+        return static_cast<int>(log.count(QStringLiteral(" %1    %2").arg(position).arg(text)));
+    }
+    QString csvPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"); }
+    QString htmlPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.html"); }
+    QStringList csvRows() const
+    {
+        QStringList lines = QString::fromLatin1(readAll(csvPath())).split("\r\n", Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            lines.removeFirst(); // header
+        return lines;
+    }
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    HookedPrompt prompt;
+    std::unique_ptr<NetnsField> field;
+    std::unique_ptr<CTervoFCSApp> app;
+    std::unique_ptr<CCompetition> window;
+    QStringList immutable;
+};
+
+TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedAfter121SecondsOfSilence)
+{
+    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(startTeleop());
+    constexpr int kVictim = 1;
+    for (int i = 0; i < 10; ++i)
+        tick();
+
+    // The module vanishes; the others must get their message on every tick.
+    ASSERT_TRUE(waitFor([this] {
+        for (int i = 0; i < 4; ++i)
+            if (controlMessageCount(field->wireLogPath(i)) != entry(i).messagesSent)
+                return false;
+        return true;
+    })) << "the robots received what was sent";
+    std::array<int, 4> before{};
+    for (int i = 0; i < 4; ++i)
+        before[size_t(i)] = controlMessageCount(field->wireLogPath(i));
+    field->KillRobot(kVictim);
+    int ticks = 0;
+    ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected || (++ticks, false); }, 300))
+        << "the lost module is noticed";
+    const qint32 reconnectsAtLoss = entry(kVictim).reconnects;
+    const qint32 lossMs = clock.nowMs();
+    while (clock.nowMs() - lossMs < 5000) {
+        tick();
+        ++ticks;
+    }
+    const qint32 tries = entry(kVictim).reconnects - reconnectsAtLoss;
+    EXPECT_GE(tries, 4) << "once a second over five seconds";
+    EXPECT_LE(tries, 6) << "once a second over five seconds";
+    for (int i = 0; i < 4; ++i) {
+        if (i == kVictim)
+            continue;
+        const int expected = before[size_t(i)] + ticks;
+        EXPECT_TRUE(waitFor([&] { return controlMessageCount(field->wireLogPath(i)) >= expected - 3; }))
+            << "robot " << i << " missed ticks around the kill: " << controlMessageCount(field->wireLogPath(i))
+            << " of " << expected;
+        EXPECT_TRUE(entry(i).connected) << i;
+    }
+
+    // The module returns: the robot is back in the match.
+    ASSERT_TRUE(field->StartRobot(kVictim, robotArguments(kVictim))) << field->error().toStdString();
+    ASSERT_TRUE(tickUntil([&] { return entry(kVictim).connected; }, 1500)) << "not reconnected";
+    ASSERT_TRUE(tickUntil([&] { return teleopMessagesSinceConnect(field->wireLogPath(kVictim)) > 10; }, 600))
+        << "no tele-operated messages after the reconnection";
+    EXPECT_FALSE(entry(kVictim).halted);
+    EXPECT_EQ(phase(), MatchPhase::TeleopRunning);
+
+    // Gone again, for good: Auto E-Stop once nothing was heard for 121 s, not before.
+    field->KillRobot(kVictim);
+    ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected; }, 300));
+    const qint32 lastReply = entry(kVictim).lastReply;
+    const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnects;
+    constexpr int kStep = 100;
+    while (clock.nowMs() + kStep <= lastReply + 121000) {
+        tick(kStep);
+        ASSERT_FALSE(entry(kVictim).halted) << "stopped after only " << clock.nowMs() - lastReply << " ms";
+    }
+    EXPECT_EQ(logged(kVictim, "Auto E-Stop"), 0);
+    for (int i = 0; i < 3 && !entry(kVictim).halted; ++i)
+        tick(kStep);
+    ASSERT_TRUE(entry(kVictim).halted)
+        << "no Auto E-Stop after 121 s: now " << clock.nowMs() << ", last reply then " << lastReply << ", now "
+        << entry(kVictim).lastReply << ", connected " << entry(kVictim).connected;
+    EXPECT_GT(clock.nowMs() - lastReply, 121000);
+    EXPECT_TRUE(entry(kVictim).notes.contains("Auto E-Stop - ")) << entry(kVictim).notes.toStdString();
+    EXPECT_EQ(logged(kVictim, "Auto E-Stop"), 1);
+    const qint32 silentTries = entry(kVictim).reconnects - reconnectsAtSecondLoss;
+    // A try is due once more than a second has passed, so ticks of kStep
+    // space them 1000 + kStep apart.
+    EXPECT_GE(silentTries, 121000 / (1000 + kStep) - 2) << "retried about once a second while silent";
+    EXPECT_LE(silentTries, 121000 / 1000 + 1) << "retried about once a second while silent";
+    // The others play on.
+    EXPECT_EQ(phase(), MatchPhase::TeleopRunning);
+    for (int i = 0; i < 4; ++i)
+        if (i != kVictim) {
+            EXPECT_TRUE(entry(i).connected) << i;
+            EXPECT_FALSE(entry(i).halted) << i;
+        }
+}
+
+TEST_F(FieldFaults, SilentModuleTimesOutAfterTwoSecondsAndTheLinkIsReopened)
+{
+    ASSERT_NO_FATAL_FAILURE(connectAll());
+    constexpr int kRobot = 2;
+    const QString wire = field->wireLogPath(kRobot);
+    field->KillRobot(kRobot);
+    ASSERT_TRUE(field->StartRobot(kRobot, robotArguments(kRobot, {"--fault", "silent"})))
+        << field->error().toStdString();
+    ASSERT_TRUE(tickUntil([&] { return !entry(kRobot).connected || connectionCount(wire) >= 2; }, 300));
+    const int timeoutsBefore = logged(kRobot, "Timeout TCP Request");
+    // Connected again, and the first query went out unanswered.
+    ASSERT_TRUE(tickUntil([&] { return entry(kRobot).connected && commandsSinceConnect(wire) > 0; }, 600))
+        << "not reconnected to the silent module";
+    const qint32 sentAt = entry(kRobot).sentAt;
+    const int connections = connectionCount(wire);
+    while (clock.nowMs() + kTickMs - sentAt < 2000) {
+        tick();
+        ASSERT_EQ(logged(kRobot, "Timeout TCP Request"), timeoutsBefore)
+            << "timed out after " << clock.nowMs() - sentAt << " ms";
+        ASSERT_TRUE(entry(kRobot).connected);
+    }
+    ASSERT_TRUE(tickUntil([&] { return logged(kRobot, "Timeout TCP Request") > timeoutsBefore; }, 5))
+        << "no time-out after 2 s";
+    EXPECT_GE(clock.nowMs() - sentAt, 2000);
+    EXPECT_FALSE(entry(kRobot).isSocketOpen()) << "the link is closed at the time-out";
+    ASSERT_TRUE(tickUntil([&] { return connectionCount(wire) > connections; }, 600)) << "the link is not reopened";
+}
+
+TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(connectAll());
+    // Replies 300 ms late: well inside the time-out, so the link stays.
+    constexpr int kSlow = 2;
+    const int timeoutsBefore = logged(kSlow, "Timeout TCP Request");
+    field->KillRobot(kSlow);
+    ASSERT_TRUE(field->StartRobot(kSlow, robotArguments(kSlow, {"--fault", "delay:300", "--battery", "7900"})))
+        << field->error().toStdString();
+    ASSERT_TRUE(realTickUntil([&] { return entry(kSlow).connected && entry(kSlow).nxtBatteryMv == 7900; }, 25000))
+        << "the slow module's battery reading never came";
+    EXPECT_EQ(connectionCount(field->wireLogPath(kSlow)), 1) << "one connection to the slow module";
+    EXPECT_EQ(logged(kSlow, "Timeout TCP Request"), timeoutsBefore);
+
+    // The cable: the next unanswered query closes the link; plugged back, it reopens.
+    constexpr int kCable = 3;
+    const QString wire = field->wireLogPath(kCable);
+    const int connections = connectionCount(wire);
+    ASSERT_TRUE(field->SetLinkUp(kCable, false)) << field->ipError().toStdString();
+    ASSERT_TRUE(tickUntil([&] { return !entry(kCable).isSocketOpen(); }, 1000)) << "the pulled cable is not noticed";
+    EXPECT_GE(logged(kCable, "Timeout TCP Request"), 1);
+    for (int i = 0; i < 200; ++i)
+        tick(); // tries while the cable is out
+    ASSERT_TRUE(field->SetLinkUp(kCable, true)) << field->ipError().toStdString();
+    ASSERT_TRUE(tickUntil([&] { return entry(kCable).connected && connectionCount(wire) > connections; }, 3000,
+                          45000))
+        << "the robot does not return";
+    ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 1000))
+        << "status summary " << window->matchClock().TeamStatusSummary();
+}
+
+struct BlockedLogCase {
+    const char* file;
+    const char* question;
+};
+
+TEST_F(FieldFaults, MatchLogThatCannotBeWrittenAsksRetryAndLosesNoRow)
+{
+    // Load On Deck over an unplayed match writes its four Match Skipped rows.
+    press(189);
+    ASSERT_EQ(csvRows().size(), 4) << "match 1 skipped";
+    const QByteArray firstRows = readAll(csvPath());
+
+    const BlockedLogCase cases[] = {
+        {"JRVMatch.csv", "The MatchLog.csv file is in use (perhaps it is open in Excel?).  Press Retry to try "
+                         "again or Cancel to not save the Match results."},
+        {"JRVMatch.html", "The MatchLog.html file is in use (perhaps it is open in a text editor?).  Press Retry "
+                          "to try again or Cancel to not save the Match results"},
+    };
+    int match = 2;
+    for (const BlockedLogCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = temp.dir.filePath(QStringLiteral("documents/Tervana FCS/MatchLog/") + c.file);
+        QString why;
+        if (!setImmutable(path, true, why))
+            GTEST_SKIP() << why.toStdString() << " (this file system keeps no immutable attribute)";
+        immutable << path;
+        // The first Retry finds the file still blocked; before the second the
+        // operator has freed it.
+        prompt.asked.clear();
+        prompt.answers = {Prompt::Answer::Retry, Prompt::Answer::Retry};
+        prompt.beforeAnswer = [&](const QString&, int index) {
+            if (index == 1) {
+                QString ignored;
+                EXPECT_TRUE(setImmutable(path, false, ignored)) << ignored.toStdString();
+            }
+        };
+        press(189);
+        prompt.beforeAnswer = nullptr;
+        ASSERT_GE(prompt.asked.size(), 2);
+        EXPECT_EQ(prompt.asked[0], QString::fromLatin1(c.question));
+        EXPECT_EQ(prompt.asked[1], QString::fromLatin1(c.question));
+        EXPECT_EQ(prompt.asked.size(), 2) << prompt.asked.join('|').toStdString();
+
+        const QStringList rows = csvRows();
+        ASSERT_EQ(rows.size(), 4 * match) << rows.join('\n').toStdString();
+        for (int r = 4 * (match - 1); r < 4 * match; ++r) {
+            EXPECT_TRUE(rows[r].startsWith(QStringLiteral("\"%1\",").arg(match))) << rows[r].toStdString();
+            EXPECT_TRUE(rows[r].contains("\"Match Skipped\"")) << rows[r].toStdString();
+        }
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(rows.mid(4 * (match - 1), 4).filter(QStringLiteral("\"%1\"").arg(1001 + t)).size(), 1) << t;
+        EXPECT_EQ(QString::fromLatin1(readAll(htmlPath())).count("<tr>"), 4 * match);
+        ++match;
+    }
+    EXPECT_TRUE(readAll(csvPath()).startsWith(firstRows)) << "earlier rows untouched";
+    EXPECT_EQ(readAll(csvPath()).count(Text8::encodeForFile(MatchLogFormat::CsvHeader())), 1) << "one header";
+}
+
+// The real program, killed without warning while it drives the field, and
+// started again.
+class KilledProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!NetnsField::Available(why))
+            GTEST_SKIP() << why.toStdString();
+        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "no " << program.toStdString();
+        ASSERT_TRUE(home.isValid());
+        field = std::make_unique<NetnsField>(4);
+        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--teleop-program",
+                                              "Drive", "--running", "Auto"}))
+                << field->error().toStdString();
+    }
+    void TearDown() override
+    {
+        if (fcs && fcs->state() != QProcess::NotRunning) {
+            fcs->kill();
+            fcs->waitForFinished(5000);
+        }
+    }
+    void start(const QStringList& arguments)
+    {
+        fcs = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CONFIG_DIRS", home.filePath("etc-xdg"));
+        env.remove("XDG_DOCUMENTS_DIR");
+        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        fcs->setProcessEnvironment(env);
+        fcs->setProcessChannelMode(QProcess::MergedChannels);
+        fcs->start(program, arguments);
+        ASSERT_TRUE(fcs->waitForStarted(10000)) << fcs->errorString().toStdString();
+    }
+    // Until the newest of more than `logsBefore` debug logs has heard every robot.
+    bool waitForDiscovery(int logsBefore, int limitMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limitMs && fcs->state() == QProcess::Running) {
+            const QStringList logs = debugLogs();
+            if (logs.size() > logsBefore) {
+                const QByteArray text = readAll(logs.back());
+                bool all = true;
+                for (int i = 0; i < 4; ++i)
+                    all = all && text.contains(QStringLiteral("Found NXT%1").arg(1001 + i).toLatin1());
+                if (all)
+                    return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    // What the program printed and the robots saw, for failure messages.
+    QString output()
+    {
+        QString text = QString::fromLocal8Bit(fcs->readAll());
+        if (fcs->state() == QProcess::NotRunning)
+            text += QStringLiteral("\nended with %1 (%2)").arg(fcs->exitCode()).arg(fcs->errorString());
+        for (const QString& log : debugLogs())
+            text += QStringLiteral("\n%1:\n").arg(log) + QString::fromLatin1(readAll(log).right(1500));
+        for (int i = 0; i < 4; ++i)
+            text += QStringLiteral("\nrobot %1:\n").arg(i) + QString::fromLatin1(readAll(field->wireLogPath(i)).right(400));
+        return text;
+    }
+    QStringList debugLogs() const
+    {
+        QStringList logs;
+        QDirIterator it(home.path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            logs << it.next();
+        logs.sort();
+        return logs;
+    }
+
+    QString program;
+    QTemporaryDir home;
+    std::unique_ptr<NetnsField> field;
+    std::unique_ptr<QProcess> fcs;
+};
+
+TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
+{
+    const QString schedule = home.filePath("matches.csv");
+    const QByteArray scheduleBytes = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n"
+                                     "2,1004,1003,1002,1001\r\n";
+    {
+        QFile file(schedule);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(scheduleBytes);
+    }
+    const QStringList arguments{"--matches", schedule};
+
+    // A first session ends normally: preferences written.
+    ASSERT_NO_FATAL_FAILURE(start(arguments));
+    ASSERT_TRUE(waitForDiscovery(0)) << output().toStdString();
+    fcs->terminate();
+    ASSERT_TRUE(fcs->waitForFinished(15000));
+    EXPECT_EQ(fcs->exitCode(), 0) << output().toStdString();
+    const QString ini = home.filePath(".config/VANTO/tervofcs.ini");
+    const QByteArray iniBytes = readAll(ini);
+    ASSERT_TRUE(iniBytes.contains("[Preferences]")) << iniBytes.toStdString();
+
+    // The match log as an earlier event left it.
+    const QString logFolder = home.filePath("Documents/Tervana FCS/MatchLog");
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    MatchLogRow row;
+    row.record.matchName = QStringLiteral("1");
+    row.team = QStringLiteral("1001");
+    row.notes = QStringLiteral("from the earlier event");
+    const QByteArray csv = Text8::encodeForFile(MatchLogFormat::CsvHeader() + MatchLogFormat::CsvLine(row));
+    const QByteArray html = Text8::encodeForFile(MatchLogFormat::HtmlLine(row));
+    {
+        QFile c(logFolder + "/JRVMatch.csv");
+        QFile h(logFolder + "/JRVMatch.html");
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly) && h.open(QIODevice::WriteOnly));
+        c.write(csv);
+        h.write(html);
+    }
+
+    // The second session is killed while it works the field.
+    const int firstSessionLogs = static_cast<int>(debugLogs().size());
+    ASSERT_NO_FATAL_FAILURE(start(arguments));
+    ASSERT_TRUE(waitForDiscovery(firstSessionLogs)) << output().toStdString();
+    ::kill(static_cast<pid_t>(fcs->processId()), SIGKILL);
+    ASSERT_TRUE(fcs->waitForFinished(10000));
+    EXPECT_EQ(fcs->exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(readAll(schedule), scheduleBytes) << "the schedule file";
+    EXPECT_EQ(readAll(logFolder + "/JRVMatch.csv"), csv) << "the match log rows";
+    EXPECT_EQ(readAll(logFolder + "/JRVMatch.html"), html);
+    EXPECT_EQ(readAll(ini), iniBytes) << "preferences as the last orderly end left them";
+    const QStringList logs = debugLogs();
+    ASSERT_FALSE(logs.isEmpty());
+    for (const QString& log : logs) {
+        const QByteArray text = readAll(log);
+        EXPECT_TRUE(text.startsWith("LOG START")) << log.toStdString();
+        EXPECT_TRUE(text.endsWith("\r\n")) << log.toStdString() << ": the last line is whole";
+    }
+
+    // Started again, it reads its preferences and hears the field again.
+    ASSERT_NO_FATAL_FAILURE(start(arguments));
+    ASSERT_TRUE(waitForDiscovery(static_cast<int>(logs.size()))) << output().toStdString();
+    fcs->terminate();
+    ASSERT_TRUE(fcs->waitForFinished(15000));
+    EXPECT_EQ(fcs->exitCode(), 0) << output().toStdString();
+    QSettings settings(ini, QSettings::IniFormat);
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_TRUE(settings.childGroups().contains("Preferences")) << readAll(ini).toStdString();
+    EXPECT_EQ(readAll(logFolder + "/JRVMatch.csv"), csv);
+    EXPECT_EQ(readAll(schedule), scheduleBytes);
+    EXPECT_GT(debugLogs().size(), logs.size()) << "a debug log of its own for the new session";
+}
+
+} // namespace
