@@ -519,8 +519,8 @@ protected:
         field = std::make_unique<NetnsField>(4);
         ASSERT_TRUE(field->ok()) << field->error().toStdString();
         for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--teleop-program",
-                                              "Drive", "--running", "Auto"}))
+            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "demo",
+                                              "--teleop-program", "Drive", "--running", "Auto"}))
                 << field->error().toStdString();
     }
     void TearDown() override
@@ -545,6 +545,14 @@ protected:
         fcs->setProcessChannelMode(QProcess::MergedChannels);
         fcs->start(program, arguments);
         ASSERT_TRUE(fcs->waitForStarted(10000)) << fcs->errorString().toStdString();
+    }
+    bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < limitMs && fcs->state() == QProcess::Running)
+            QThread::msleep(50);
+        return done();
     }
     // Until the newest of more than `logsBefore` debug logs has heard every robot.
     bool waitForDiscovery(int logsBefore, int limitMs = 30000)
@@ -604,6 +612,13 @@ TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
         file.write(scheduleBytes);
     }
     const QStringList arguments{"--matches", schedule};
+    // The field password the robots were given.
+    ASSERT_TRUE(QDir().mkpath(home.filePath(".config/VANTO")));
+    {
+        QFile file(home.filePath(".config/VANTO/tervofcs.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Preferences]\nPassword=demo\n");
+    }
 
     // A first session ends normally: preferences written.
     ASSERT_NO_FATAL_FAILURE(start(arguments));
@@ -634,8 +649,19 @@ TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
 
     // The second session is killed while it works the field.
     const int firstSessionLogs = static_cast<int>(debugLogs().size());
+    std::array<int, 4> firstSession{};
+    for (int i = 0; i < 4; ++i)
+        firstSession[size_t(i)] = connectionCount(field->wireLogPath(i));
     ASSERT_NO_FATAL_FAILURE(start(arguments));
     ASSERT_TRUE(waitForDiscovery(firstSessionLogs)) << output().toStdString();
+    // Killed while it holds the robots' control links.
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (connectionCount(field->wireLogPath(i)) <= firstSession[size_t(i)]
+                || commandsSinceConnect(field->wireLogPath(i)) == 0)
+                return false;
+        return true;
+    })) << output().toStdString();
     ::kill(static_cast<pid_t>(fcs->processId()), SIGKILL);
     ASSERT_TRUE(fcs->waitForFinished(10000));
     EXPECT_EQ(fcs->exitStatus(), QProcess::CrashExit);
