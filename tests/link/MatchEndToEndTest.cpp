@@ -157,12 +157,14 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
         return true;
     };
     ASSERT_TRUE(runTicksUntil(allReady, 6000)) << "robots inspected";
+    // The status refresh shows the battery once its reading is in; a slow
+    // machine may show the text before the reading for a few ticks.
     ASSERT_TRUE(runTicksUntil([&] {
-        for (const QString& text : view.texts)
-            if (!text.contains(QLatin1String("NXT: ")))
+        for (int t = 0; t < 4; ++t)
+            if (!view.texts[static_cast<size_t>(t)].contains(QStringLiteral("NXT: 8.00%1V").arg(t)))
                 return false;
         return true;
-    }, 1000)) << "status shown";
+    }, 2000)) << "status shown";
     for (int t = 0; t < 4; ++t) {
         EXPECT_TRUE(view.texts[static_cast<size_t>(t)].contains(QStringLiteral("NXT: 8.00%1V").arg(t)))
             << view.texts[static_cast<size_t>(t)].toStdString();
