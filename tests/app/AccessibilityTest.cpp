@@ -54,7 +54,7 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
     // must not send their request out of the machine's interfaces.
     run.start("dbus-run-session", {"--", kPython, script, program, "--matches", matches,
                                    "--field-listen", "127.0.0.9", "--field-request", "127.0.0.9"});
-    ASSERT_TRUE(run.waitForFinished(60000)) << "the AT-SPI run did not end";
+    ASSERT_TRUE(run.waitForFinished(100000)) << "the AT-SPI run did not end";
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
     std::vector<Accessible> found;

@@ -18,7 +18,7 @@ from gi.repository import Gio, GLib
 
 PROGRAM = sys.argv[1]
 ARGUMENTS = sys.argv[2:]
-DEADLINE_S = 20
+DEADLINE_S = 45  # a sanitizer build starts slowly
 
 
 def start_xvfb():
