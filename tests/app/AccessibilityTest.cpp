@@ -49,6 +49,12 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("QT_QPA_PLATFORM");
+    // The X keyboard library strndup()s names that are not NUL-terminated,
+    // which is legal; a sanitizer build's strict string checks would abort
+    // the program on it before its window is up.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0")
+                                       + ":strict_string_checks=0");
     run.setProcessEnvironment(env);
     // Discovery on a loopback address of its own: the searching positions
     // must not send their request out of the machine's interfaces.

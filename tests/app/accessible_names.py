@@ -82,9 +82,18 @@ def stand_in_screensaver(calls):
     return bus
 
 
-def find_window(name, until):
+def registered_applications():
     desktop = pyatspi.Registry.getDesktop(0)
-    while time.time() < until:
+    names = []
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        names.append("none" if app is None else f"{app.name} ({app.childCount} windows)")
+    return ", ".join(names) or "none"
+
+
+def find_window(name, program, until):
+    desktop = pyatspi.Registry.getDesktop(0)
+    while time.time() < until and program.poll() is None:
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is None or app.name != name:
@@ -128,11 +137,19 @@ def main():
     })
     for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"):
         env.pop(key, None)
-    program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The program's own output is kept: it is the only clue when the window never shows.
+    log = tempfile.TemporaryFile(mode="w+")
+    program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = find_window("tervofcs", time.time() + DEADLINE_S)
+        window = find_window("tervofcs", program, time.time() + DEADLINE_S)
         if window is None:
-            print("main window not found on the accessibility bus", file=sys.stderr)
+            if program.poll() is not None:
+                print(f"tervofcs ended with {program.returncode} before its window showed", file=sys.stderr)
+            else:
+                print(f"main window not found on the accessibility bus within {DEADLINE_S} s; applications there: "
+                      f"{registered_applications()}", file=sys.stderr)
+            log.seek(0)
+            print("tervofcs printed:\n" + log.read()[-6000:], file=sys.stderr)
             return 2
         walk(window)
         pump()
