@@ -49,7 +49,10 @@ QString DebugLog::HexText(QByteArrayView bytes)
         } else {
             out += QLatin1Char(' ');
         }
-        out += QString::asprintf("%02x", static_cast<unsigned char>(bytes[i]));
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out += QLatin1Char(kDigits[byte >> 4]);
+        out += QLatin1Char(kDigits[byte & 0x0F]);
     }
     return out;
 }
@@ -67,8 +70,13 @@ bool DebugLog::IsPurgeAge(qint64 ageSeconds)
 QString DebugLog::stamp() const
 {
     const qint32 elapsed = m_clock.nowMs() - m_logStart;
-    return FormatLocalTime("%I:%M:%S", m_wallClock.now())
-           + QString::asprintf(": %d.%03d ", elapsed / 1000, elapsed % 1000);
+    // The time of day changes once a second; the tick writes several lines in each.
+    const qint64 second = m_wallClock.secondsSinceEpoch();
+    if (second != m_stampSecond || m_stampTime.isEmpty()) {
+        m_stampSecond = second;
+        m_stampTime = FormatLocalTime("%I:%M:%S", m_wallClock.now());
+    }
+    return m_stampTime + QString::asprintf(": %d.%03d ", elapsed / 1000, elapsed % 1000);
 }
 
 void DebugLog::writeLine(const QString& line)

@@ -63,6 +63,8 @@ private:
     QFile m_file;
     bool m_logOpen = false;
     qint32 m_logStart = 0;
+    mutable qint64 m_stampSecond = -1;
+    mutable QString m_stampTime;
     int m_pendingTicks = 0;
     QString m_matchLogName;
     int m_matchLogCounter = 0;

@@ -76,6 +76,25 @@ TEST_F(DebugLogFixture, MessageAndDumpLines)
     EXPECT_EQ(all[2], QStringLiteral("02:05:09: 61.005 : 0 >T 02 0b 00 a6 1c"));
 }
 
+TEST_F(DebugLogFixture, TimeOfDayFollowsTheWallClockLineByLine)
+{
+    // The time of day is formatted once a second; a new second shows at once.
+    ASSERT_TRUE(log.OpenDebugLog(420, QStringLiteral("seconds")));
+    log.LogEvent(-1, QStringLiteral("a"));
+    wall.set(QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9, 900)));
+    log.LogEvent(-1, QStringLiteral("b"));
+    wall.set(QDateTime(QDate(2026, 12, 11), QTime(14, 5, 10)));
+    log.LogEvent(-1, QStringLiteral("c"));
+    wall.set(QDateTime(QDate(2026, 12, 11), QTime(23, 59, 59)));
+    log.LogEvent(-1, QStringLiteral("d"));
+    const QStringList all = lines();
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_TRUE(all[1].startsWith(QStringLiteral("02:05:09: "))) << all[1].toStdString();
+    EXPECT_TRUE(all[2].startsWith(QStringLiteral("02:05:09: "))) << all[2].toStdString();
+    EXPECT_TRUE(all[3].startsWith(QStringLiteral("02:05:10: "))) << all[3].toStdString();
+    EXPECT_TRUE(all[4].startsWith(QStringLiteral("11:59:59: "))) << all[4].toStdString();
+}
+
 TEST_F(DebugLogFixture, ClosedLogWritesNothingAndDropsTicks)
 {
     log.LogTick(-1, QStringLiteral("Timer Tick"));
