@@ -1,8 +1,10 @@
 #include "tools/tervana-sim/ControlPort.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -116,6 +118,7 @@ void ControlPort::Accept()
         DropClient("replaced by a new connection");
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     m_client = fd;
     m_commands = 0;
     if (m_counters)
@@ -130,6 +133,11 @@ void ControlPort::DropClient(const char* why)
 {
     if (m_client < 0)
         return;
+    // Commands are read one at a time; closing with some still unread would
+    // reset the connection instead of closing it.
+    char discard[2048];
+    for (int i = 0; i < 32 && ::recv(m_client, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
     ::close(m_client);
     m_client = -1;
     m_buffer.clear();
@@ -137,16 +145,62 @@ void ControlPort::DropClient(const char* why)
     m_wireLog.Note(QStringLiteral("closed: %1").arg(QLatin1String(why)));
 }
 
+namespace {
+// Bytes still missing from the command at the head of the buffer, so that each
+// read ends with a command and its arrival stamp is that command's own.
+qsizetype bytesWanted(const QByteArray& buffer)
+{
+    const int declared = NxtBrick::DeclaredLength(buffer);
+    if (declared > 0)
+        return std::max<qsizetype>(1, declared - buffer.size());
+    if (declared == 0)
+        return 2048; // no command: take what there is, it is logged as unknown
+    const qsizetype header = buffer.size() >= 2 ? 4 : 2;
+    return header - buffer.size();
+}
+
+// The kernel's arrival time of the bytes just read, on the monotonic clock;
+// -1 when the socket gave none.
+long long arrivalMs(msghdr& message)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec arrived{};
+        std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
+        timespec real{}, mono{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        const long long ageNs = (static_cast<long long>(real.tv_sec) - arrived.tv_sec) * 1000000000LL
+                                + (real.tv_nsec - arrived.tv_nsec);
+        const long long monoNs = static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec;
+        return (monoNs - std::max(0LL, ageNs)) / 1000000;
+    }
+    return -1;
+}
+}
+
 void ControlPort::Receive()
 {
+    // The wire log stamps each command with its arrival at this socket, not
+    // with the moment this thread got round to it.
     char chunk[2048];
-    const ssize_t n = ::recv(m_client, chunk, sizeof chunk, MSG_DONTWAIT);
+    const qsizetype wanted = std::min<qsizetype>(bytesWanted(m_buffer), sizeof chunk);
+    iovec io{chunk, static_cast<size_t>(wanted)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(m_client, &message, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         DropClient("peer closed");
         return;
     }
     if (n < 0)
         return;
+    m_arrivalMs = arrivalMs(message);
     m_buffer.append(chunk, n);
     for (;;) {
         const int length = NxtBrick::CommandLength(m_buffer);
@@ -162,7 +216,7 @@ void ControlPort::Receive()
         }
         const QByteArray command = m_buffer.left(length);
         m_buffer.remove(0, length);
-        m_wireLog.Command(command);
+        m_wireLog.Command(command, m_arrivalMs);
         ++m_commands;
         if (m_counters)
             m_counters->CountCommand(command);

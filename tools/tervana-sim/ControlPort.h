@@ -56,6 +56,7 @@ private:
     quint16 m_port = 0;
     int m_commands = 0;
     QByteArray m_buffer;
+    long long m_arrivalMs = -1;
     std::deque<PendingReply> m_pending;
     std::thread m_thread;
     ModuleCounters* m_counters = nullptr;

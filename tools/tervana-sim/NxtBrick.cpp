@@ -34,6 +34,14 @@ NxtBrick::NxtBrick(BrickConfig config) : m_config(std::move(config)), m_running(
 
 int NxtBrick::CommandLength(QByteArrayView b)
 {
+    const int length = DeclaredLength(b);
+    if (length <= 0)
+        return length;
+    return b.size() >= length ? length : -1;
+}
+
+int NxtBrick::DeclaredLength(QByteArrayView b)
+{
     if (b.size() < 2)
         return -1;
     const quint8 type = at(b, 0) & 0x7F;
@@ -79,7 +87,7 @@ int NxtBrick::CommandLength(QByteArrayView b)
     } else {
         return 0;
     }
-    return b.size() >= length ? length : -1;
+    return length;
 }
 
 QByteArray NxtBrick::nameField(QByteArrayView command, int offset)

@@ -42,6 +42,9 @@ public:
     // Length of the command at the head of the buffer: > 0 its length, -1 when
     // more bytes are needed, 0 when the head is no command this brick knows.
     static int CommandLength(QByteArrayView buffered);
+    // The length the head declares, complete or not: -1 when too few bytes
+    // to tell, 0 when the head is no command this brick knows.
+    static int DeclaredLength(QByteArrayView buffered);
 
     // Executes one whole command; the reply, or empty when none was asked for.
     QByteArray Execute(QByteArrayView command);

@@ -50,6 +50,10 @@ QString SimOptions::Usage()
         "                         --address; 0.0.0.0 hears broadcast requests)\n"
         "  --discovery-port P     discovery port (default 30303)\n"
         "  --no-announce          no announcements, no answers to requests\n"
+        "  --idle-priority        run only when the processors have nothing else to\n"
+        "                         do: robots simulated on the field PC itself then\n"
+        "                         take no time from the program under test (the wire\n"
+        "                         log keeps the kernel's arrival times)\n"
         "  --help                 this text\n");
 }
 
@@ -63,6 +67,10 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
         }
         if (option == QLatin1String("--no-announce")) {
             announce.enabled = false;
+            continue;
+        }
+        if (option == QLatin1String("--idle-priority")) {
+            idlePriority = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {

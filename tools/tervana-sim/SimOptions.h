@@ -25,6 +25,7 @@ struct SimOptions {
     bool httpOff = false; // no web server at all (connections refused)
     // Discovery announcements; an empty bind address means --address.
     AnnouncerConfig announce;
+    bool idlePriority = false;
     bool help = false;
 
     // Parses the arguments (without the program name); false with a message on error.

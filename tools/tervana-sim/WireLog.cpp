@@ -24,12 +24,12 @@ long long WireLog::NowMs()
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void WireLog::Command(QByteArrayView bytes)
+void WireLog::Command(QByteArrayView bytes, long long atMs)
 {
     std::lock_guard lock(m_mutex);
     if (!m_file)
         return;
-    std::fprintf(m_file, "%lld", NowMs());
+    std::fprintf(m_file, "%lld", atMs >= 0 ? atMs : NowMs());
     for (const char c : bytes)
         std::fprintf(m_file, " %02x", static_cast<unsigned char>(c));
     std::fputs("\r\n", m_file);

@@ -18,7 +18,8 @@ public:
     WireLog& operator=(const WireLog&) = delete;
 
     bool Open(const QString& path);
-    void Command(QByteArrayView bytes);
+    // atMs: when the bytes arrived (monotonic ms), or -1 for now.
+    void Command(QByteArrayView bytes, long long atMs = -1);
     void Note(const QString& text);
 
     static long long NowMs();

@@ -7,8 +7,11 @@
 #include <QFile>
 
 #include <QStringList>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sched.h>
 #include <pthread.h>
 
 int main(int argc, char** argv)
@@ -37,6 +40,12 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (options.idlePriority) {
+        // Set before any thread starts, so that every thread inherits it.
+        const sched_param idle{};
+        if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+            std::fprintf(stderr, "tervana-sim: cannot take the idle priority (%s)\n", std::strerror(errno));
+    }
     WireLog wireLog;
     if (!options.wireLog.isEmpty() && !wireLog.Open(options.wireLog)) {
         std::fprintf(stderr, "tervana-sim: cannot write %s\n", options.wireLog.toLocal8Bit().constData());
