@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -53,6 +54,9 @@ class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     std::vector<double> tickMicros;
+    std::vector<double> tickStartMs; // when each tick began, to tell the sender's jitter from the robots'
+    std::vector<int> tickPhase;      // the match phase each tick began in
+    std::function<int()> phase;
     int tickPeriodMs = -1;
     bool recording = false;
 
@@ -63,6 +67,8 @@ public:
             || timer->timerType() != Qt::PreciseTimer || timer->interval() != tickPeriodMs)
             return QApplication::notify(receiver, event);
         const auto start = std::chrono::steady_clock::now();
+        tickStartMs.push_back(std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
+        tickPhase.push_back(phase ? phase() : -1);
         const bool handled = QApplication::notify(receiver, event);
         tickMicros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -110,8 +116,10 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-// Timestamps (ms) of the control messages in a wire log: "80 09 00 ..." or,
-// with a reply required, "00 09 00 ...", as long as the control message.
+// Timestamps (ms) of the running periods' control messages in a wire log:
+// "80 09 00 ..." or, with a reply required, "00 09 00 ...", as long as the
+// control message, with the stop flag (byte 6) clear. The stop messages that
+// open and close each period keep a cadence of their own and are left out.
 std::vector<qint64> controlMessageTimes(const QString& path, qint64 from, qint64 to)
 {
     std::vector<qint64> times;
@@ -125,7 +133,7 @@ std::vector<qint64> controlMessageTimes(const QString& path, qint64 from, qint64
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() < 4 || (parts[1] != "80" && parts[1] != "00") || parts[2] != "09")
             continue;
-        if (parts.size() - 1 != NxtProtocol::kControlMessageSize)
+        if (parts.size() - 1 != NxtProtocol::kControlMessageSize || parts[7] != "00")
             continue;
         const qint64 at = parts[0].toLongLong();
         if (at >= from && at <= to)
@@ -228,7 +236,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i) {
         if (!field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
                                   "--teleop-program", "Teleop.rxe", "--program", "Auto.rxe", "--running",
-                                  "Auto.rxe"})) {
+                                  "Auto.rxe", "--idle-priority"})) {
             std::fprintf(stderr, "bench_field: %s\n", qPrintable(field.error()));
             return 2;
         }
@@ -296,6 +304,7 @@ int main(int argc, char** argv)
     {
         CCompetition window(app);
         application.tickPeriodMs = window.tickPeriodMs();
+        application.phase = [&window] { return static_cast<int>(window.matchClock().phase()); };
         auto* start = qobject_cast<QAbstractButton*>(window.control(112));
         QTimer sticks;
         int phase = 0;
@@ -414,6 +423,15 @@ int main(int argc, char** argv)
                 for (double v : intervals)
                     file.write(QByteArray::number(v) + "\n");
         }
+        {
+            // Each tick: when it began (ms, monotonic), how long it took (us) and its phase.
+            QFile file(QDir(options.out).filePath(tag + "-ticks.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                for (size_t k = 0; k < application.tickMicros.size() && k < application.tickStartMs.size(); ++k)
+                    file.write(QByteArray::number(application.tickStartMs[k], 'f', 3) + ' '
+                               + QByteArray::number(application.tickMicros[k], 'f', 1) + ' '
+                               + QByteArray::number(application.tickPhase[k]) + '\n');
+        }
         writeHistogram(QDir(options.out).filePath(tag + "-intervals.svg"), intervals, period,
                        QStringLiteral("Control-message intervals, %1 per second, scoring server %2")
                            .arg(options.frequency)
@@ -436,6 +454,12 @@ int main(int argc, char** argv)
                         ? 0.0
                         : *std::max_element(application.tickMicros.begin(), application.tickMicros.end()),
                     application.tickMicros.size());
+        std::vector<double> tickIntervals;
+        for (size_t k = 1; k < application.tickStartMs.size(); ++k)
+            tickIntervals.push_back(application.tickStartMs[k] - application.tickStartMs[k - 1]);
+        std::printf("  tick start interval ms: median %.2f  p99 %.2f  max %.2f\n", percentile(tickIntervals, 0.5),
+                    percentile(tickIntervals, 0.99),
+                    tickIntervals.empty() ? 0.0 : *std::max_element(tickIntervals.begin(), tickIntervals.end()));
         std::printf("  CPU %.2f %% of one core over %.1f s; peak memory %.1f MB\n",
                     wallSeconds > 0 ? 100.0 * cpu / wallSeconds : 0.0, wallSeconds, usage.ru_maxrss / 1024.0);
     }
