@@ -32,14 +32,6 @@ void ControlLinkHandler::SocketFailed(SocketEndpoint&, int error)
     postToUi(m_receiver, [entry, connection, error] { entry->onLinkFailed(connection, error); });
 }
 
-void ControlLinkHandler::WriteFailed(SocketEndpoint&, int error, const char* bytes, int count)
-{
-    TeamEntry* entry = m_entry;
-    const quint32 connection = m_connection;
-    QByteArray copy(bytes, count);
-    postToUi(m_receiver, [entry, connection, error, copy] { entry->onLinkWriteFailed(connection, error, copy); });
-}
-
 void ControlLinkHandler::ThreadEnding(SocketEndpoint&)
 {
     TeamEntry* entry = m_entry;

@@ -22,7 +22,6 @@ public:
     void DataArrived(SocketEndpoint&, const char* bytes, int count, const sockaddr_in&) override;
     void PeerLost(SocketEndpoint&) override;
     void SocketFailed(SocketEndpoint&, int error) override;
-    void WriteFailed(SocketEndpoint&, int error, const char* bytes, int count) override;
     void ThreadEnding(SocketEndpoint&) override;
 
 private:

@@ -3,31 +3,21 @@
 #include "fcs/link/SocketEndpoint.h"
 #include "fcs/link/SocketErrors.h"
 
-#include <QByteArray>
 #include <QString>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 // One socket run on a watch thread of its own: the thread opens or connects the
 // socket, reads until it is closed and reports to the handler.
 //
 // The thread waits in poll on the socket and on a wake-up descriptor, so Stop
 // always ends it promptly and joins it; nothing is ever detached or killed.
-//
-// Post hands bytes to the thread, which writes them in order: the caller (the
-// UI thread's tick) pays for a copy and a wake-up, not for the network stack.
-// A write that fails is reported once through WriteFailed, and everything
-// posted after it is dropped until the next Start.
 template <class Handler, int BufferSize = 2048>
 class SocketClientImpl {
     static_assert(BufferSize >= SocketEndpoint::kReadSize, "a read fills up to kReadSize bytes");
@@ -59,50 +49,16 @@ public:
         m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
         if (m_wakeFd < 0)
             return false;
-        m_postFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_postFd < 0) {
-            closeWakeDescriptors();
-            return false;
-        }
-        {
-            std::lock_guard lock(m_outboxMutex);
-            m_outbox.clear();
-            m_writeFailed = false;
-        }
         endpoint.BeginWatch(m_wakeFd);
         try {
             m_thread = std::thread([this] { Run(); });
         } catch (...) {
             endpoint.EndWatch();
-            closeWakeDescriptors();
+            ::close(m_wakeFd);
+            m_wakeFd = -1;
             errno = EAGAIN;
             return false;
         }
-        return true;
-    }
-
-    // Queues bytes for the watch thread to write. False (errno set) when the
-    // socket is not open or an earlier write of this connection failed.
-    bool Post(const void* bytes, int length)
-    {
-        if (!endpoint.isOpen() || m_postFd < 0) {
-            errno = SocketErrors::codeOf(SocketErrors::ConnectionError::NotSocket);
-            return false;
-        }
-        if (!bytes || length <= 0) {
-            errno = SocketErrors::kInvalidParameter;
-            return false;
-        }
-        {
-            std::lock_guard lock(m_outboxMutex);
-            if (m_writeFailed) {
-                errno = m_writeError;
-                return false;
-            }
-            m_outbox.emplace_back(static_cast<const char*>(bytes), length);
-        }
-        const eventfd_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_postFd, &one, sizeof one);
         return true;
     }
 
@@ -119,9 +75,10 @@ public:
         endpoint.EndWatch();
         // A connect that finished just as the wake-up came may have stored its socket.
         endpoint.CloseSocket();
-        closeWakeDescriptors();
-        std::lock_guard lock(m_outboxMutex);
-        m_outbox.clear();
+        if (m_wakeFd >= 0) {
+            ::close(m_wakeFd);
+            m_wakeFd = -1;
+        }
     }
 
     bool IsRunning() const { return m_thread.joinable(); }
@@ -129,46 +86,6 @@ public:
     SocketEndpoint endpoint;
 
 private:
-    void closeWakeDescriptors()
-    {
-        for (int* fd : {&m_wakeFd, &m_postFd}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
-    }
-
-    // Writes what was posted, in order. After a failed write the rest is dropped.
-    void WritePosted(Handler* handler)
-    {
-        eventfd_t count = 0;
-        [[maybe_unused]] const int n = ::eventfd_read(m_postFd, &count);
-        std::vector<QByteArray> batch;
-        {
-            std::lock_guard lock(m_outboxMutex);
-            batch.swap(m_outbox);
-            if (m_writeFailed)
-                return;
-        }
-        for (const QByteArray& bytes : batch) {
-            const int length = static_cast<int>(bytes.size());
-            const int sent = endpoint.Write(bytes.constData(), length);
-            if (sent == length)
-                continue;
-            // A short write leaves the stream out of step with the far side: as bad as none.
-            const int error = sent < 0 ? errno : EAGAIN;
-            {
-                std::lock_guard lock(m_outboxMutex);
-                m_writeFailed = true;
-                m_writeError = error;
-                m_outbox.clear();
-            }
-            if (handler)
-                handler->WriteFailed(endpoint, error, bytes.constData(), length);
-            return;
-        }
-    }
-
     bool Woken() const
     {
         pollfd pfd{m_wakeFd, POLLIN, 0};
@@ -177,10 +94,6 @@ private:
 
     void Run()
     {
-        // Woken by the tick's posts, this thread must not push the tick off its
-        // processor: as a batch thread it waits for a free one instead.
-        const sched_param batch{};
-        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         // One buffer for the thread's whole life; reads never allocate.
         std::array<char, BufferSize> buffer{};
         sockaddr_in from{};
@@ -213,10 +126,10 @@ private:
             endpoint.GetPeerAddress(from);
 
         while (endpoint.isOpen() && !Woken()) {
-            pollfd fds[3] = {{endpoint.handle(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_postFd, POLLIN, 0}};
+            pollfd fds[2] = {{endpoint.handle(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
             if (fds[0].fd == -1)
                 break;
-            const int ready = ::poll(fds, 3, -1);
+            const int ready = ::poll(fds, 2, -1);
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
@@ -224,10 +137,6 @@ private:
             }
             if (fds[1].revents != 0 || !endpoint.isOpen())
                 break;
-            if (fds[2].revents != 0)
-                WritePosted(handler);
-            if (fds[0].revents == 0)
-                continue;
             const int count = endpoint.Read(buffer.data(), stream ? nullptr : &from, false);
             if (count > 0) {
                 if (handler)
@@ -254,11 +163,6 @@ private:
     std::atomic<Handler*> m_handler{nullptr};
     std::thread m_thread;
     int m_wakeFd = -1;
-    int m_postFd = -1;
-    std::mutex m_outboxMutex;
-    std::vector<QByteArray> m_outbox;
-    bool m_writeFailed = false;
-    int m_writeError = 0;
     QString m_localAddress;
     QString m_remoteHost;
     QString m_service;

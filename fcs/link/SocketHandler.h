@@ -15,6 +15,4 @@ public:
     virtual void PeerLost(SocketEndpoint&) {}
     virtual void SocketFailed(SocketEndpoint&, int /*error*/) {}
     virtual void SocketReady(SocketEndpoint&) {}
-    // A posted write failed (errno value); the bytes are those of the failed write.
-    virtual void WriteFailed(SocketEndpoint&, int /*error*/, const char* /*bytes*/, int /*count*/) {}
 };

@@ -712,10 +712,14 @@ int TeamEntry::SendCommand(const quint8* bytes, int length, int code)
     if (!connected || !isSocketOpen())
         return -1;
     const QByteArrayView view(bytes, length);
-    // The link's own thread writes the bytes, so the tick never waits on the
-    // network stack; a write that fails there comes back as onLinkWriteFailed.
-    if (!m_link.Post(bytes, length)) {
-        sendFailed(errno, view);
+    const int sent = m_link.endpoint.Write(bytes, length);
+    if (sent != length) {
+        // A short write leaves the stream out of step with the brick: as bad as none.
+        const int error = sent < 0 ? errno : EAGAIN;
+        const QString text = FormatMessage(kStrSendFail, {error});
+        CloseLink();
+        m_log.LogDump(position, LogSink::ToBrickOdd, view);
+        m_log.LogEvent(position, text);
         return 1;
     }
     m_log.LogDump(position, LogSink::ToBrick, view);
@@ -725,14 +729,6 @@ int TeamEntry::SendCommand(const quint8* bytes, int length, int code)
         m_replies.Expect(code);
     }
     return 0;
-}
-
-void TeamEntry::sendFailed(int error, QByteArrayView bytes)
-{
-    const QString text = FormatMessage(kStrSendFail, {error});
-    CloseLink();
-    m_log.LogDump(position, LogSink::ToBrickOdd, bytes);
-    m_log.LogEvent(position, text);
 }
 
 void TeamEntry::ReadNextChunk()
@@ -882,13 +878,6 @@ void TeamEntry::onLinkFailed(quint32 connection, int error)
     connected = false;
     if (error == 0)
         everConnected = true;
-}
-
-void TeamEntry::onLinkWriteFailed(quint32 connection, int error, const QByteArray& bytes)
-{
-    if (connection != m_connection)
-        return;
-    sendFailed(error, bytes);
 }
 
 void TeamEntry::onLinkEnded(quint32 connection)

@@ -204,14 +204,11 @@ private:
     void onLinkData(quint32 connection, const QByteArray& bytes);
     void onLinkLost(quint32 connection);
     void onLinkFailed(quint32 connection, int error);
-    void onLinkWriteFailed(quint32 connection, int error, const QByteArray& bytes);
     void onLinkEnded(quint32 connection);
 
-    // 0 handed to the link's thread, 1 refused at once (link closed), -1 not
-    // connected (nothing sent). A write that fails later closes the link then.
+    // 0 sent, 1 send failed (link closed), -1 not connected (nothing sent).
     int SendCommand(const quint8* bytes, int length, int code);
     int SendCommand(const QByteArray& bytes, int code);
-    void sendFailed(int error, QByteArrayView bytes);
     void ReadNextChunk();
     qint32 now() const;
 

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
-#include <thread>
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,10 +31,6 @@ public:
     void PeerLost(SocketEndpoint&) override { add("lost"); }
     void SocketFailed(SocketEndpoint&, int error) override { add("failed " + std::to_string(error)); }
     void SocketReady(SocketEndpoint&) override { add("ready"); }
-    void WriteFailed(SocketEndpoint&, int error, const char* bytes, int count) override
-    {
-        add("write failed " + std::to_string(error) + " " + std::string(bytes, static_cast<size_t>(count)));
-    }
 
     bool waitFor(const std::string& event, std::chrono::milliseconds limit = 3000ms)
     {
@@ -232,84 +227,6 @@ TEST(SocketClientImpl, StreamPeerThatClosesIsLostOnce)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "started");
     EXPECT_EQ(events.back(), "ending");
-}
-
-TEST(SocketClientImpl, PostedBytesAreWrittenInOrderByTheWatchThread)
-{
-    Listener listener(kHost);
-    RecordingHandler handler;
-    SocketClientImpl<RecordingHandler> client;
-    client.SetHandler(&handler);
-    errno = 0;
-    EXPECT_FALSE(client.Post("early", 5)) << "nothing to write to before the socket is open";
-    ASSERT_TRUE(client.Start(QString(), kHost, listener.port, QString(), AF_INET, SOCK_STREAM, 0));
-    const int peer = listener.acceptOne();
-    ASSERT_GE(peer, 0);
-    ASSERT_TRUE(handler.waitFor("ready"));
-    std::string expected;
-    for (int i = 0; i < 200; ++i) {
-        const std::string piece = std::to_string(i) + ",";
-        ASSERT_TRUE(client.Post(piece.data(), static_cast<int>(piece.size())));
-        expected += piece;
-    }
-    std::string received;
-    timeval limit{2, 0};
-    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    char buffer[4096];
-    while (received.size() < expected.size()) {
-        const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        received.append(buffer, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(received, expected);
-    EXPECT_FALSE(client.Post("x", 0)) << "an empty write is refused";
-    client.Stop();
-    EXPECT_FALSE(client.Post("late", 4)) << "nor after the stop";
-    ::close(peer);
-}
-
-TEST(SocketClientImpl, AFailedWriteIsReportedOnceAndTheRestDropped)
-{
-    Listener listener(kHost);
-    RecordingHandler handler;
-    SocketClientImpl<RecordingHandler> client;
-    client.SetHandler(&handler);
-    ASSERT_TRUE(client.Start(QString(), kHost, listener.port, QString(), AF_INET, SOCK_STREAM, 0));
-    const int peer = listener.acceptOne();
-    ASSERT_GE(peer, 0);
-    ASSERT_TRUE(handler.waitFor("ready"));
-    // Our own side stops writing; reading goes on.
-    ASSERT_EQ(::shutdown(client.endpoint.handle(), SHUT_WR), 0);
-    ASSERT_TRUE(client.Post("one", 3));
-    ASSERT_TRUE(handler.waitFor("write failed " + std::to_string(EPIPE) + " one"));
-    errno = 0;
-    EXPECT_FALSE(client.Post("two", 3));
-    EXPECT_EQ(errno, EPIPE);
-    ::send(peer, "still", 5, 0);
-    EXPECT_TRUE(handler.waitFor("data still"));
-    client.Stop();
-    int failures = 0;
-    for (const std::string& event : handler.events())
-        failures += event.rfind("write failed", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(failures, 1);
-
-    // A new start writes again.
-    ::close(peer);
-    ASSERT_TRUE(client.Start(QString(), kHost, listener.port, QString(), AF_INET, SOCK_STREAM, 0));
-    const int second = listener.acceptOne();
-    ASSERT_GE(second, 0);
-    for (int i = 0; i < 300 && handler.count("ready") < 2; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(handler.count("ready"), 2);
-    ASSERT_TRUE(client.Post("three", 5));
-    char buffer[8] = {};
-    timeval limit{2, 0};
-    setsockopt(second, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    EXPECT_EQ(::recv(second, buffer, 5, MSG_WAITALL), 5);
-    EXPECT_EQ(std::string(buffer, 5), "three");
-    client.Stop();
-    ::close(second);
 }
 
 TEST(SocketClientImpl, RefusedConnectReportsTheErrorAndEnds)

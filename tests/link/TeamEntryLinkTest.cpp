@@ -328,26 +328,9 @@ TEST_F(Linked, ReplyTimeoutClosesTheLink)
     EXPECT_EQ(text, QStringLiteral("Not connected to 4242 at 127.0.0.50"));
 }
 
-// This process's end of the connection whose far end is `peer`.
-int localEndOf(int peer)
-{
-    sockaddr_in far{}, near{};
-    socklen_t length = sizeof far;
-    if (getpeername(peer, reinterpret_cast<sockaddr*>(&far), &length) != 0)
-        return -1;
-    for (int fd = 3; fd < 4096; ++fd) {
-        length = sizeof near;
-        if (fd == peer || getsockname(fd, reinterpret_cast<sockaddr*>(&near), &length) != 0
-            || near.sin_family != AF_INET)
-            continue;
-        if (near.sin_port == far.sin_port && near.sin_addr.s_addr == far.sin_addr.s_addr)
-            return fd;
-    }
-    return -1;
-}
-
 TEST_F(Linked, SendFailureClosesTheLink)
 {
+    // A far side that resets the connection: the next write fails.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -363,26 +346,20 @@ TEST_F(Linked, SendFailureClosesTheLink)
     const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
-    // Writes on the entry's socket now fail (EPIPE) while the far side stays up.
-    const int own = localEndOf(peer);
-    ASSERT_GE(own, 0);
-    ASSERT_EQ(::shutdown(own, SHUT_WR), 0);
-
-    entry->lastPoll = clock.nowMs();
-    entry->QueueControlMessage(nullptr, nullptr, 1, 0);
-    EXPECT_TRUE(entry->connected) << "the link's thread writes; the tick does not wait for it";
-    ASSERT_TRUE(pumpUntil([&] { return !entry->connected; }));
-    EXPECT_FALSE(entry->isLinkThreadRunning());
-    EXPECT_EQ(linesStartingWith(QStringLiteral("0|Send Fail: %1").arg(EPIPE)), 1) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("dump 0 1 8009")), 1) << "the failed bytes, marked";
-    // Later commands of the closed link are dropped, not sent on a new one.
-    entry->QueueControlMessage(nullptr, nullptr, 1, 0);
-    pumpFor(50);
-    EXPECT_FALSE(entry->connected);
-    EXPECT_EQ(linesStartingWith(QStringLiteral("0|Send Fail: ")), 1);
-    EXPECT_FALSE(entry->dropped);
+    const linger reset{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(peer);
     ::close(listener);
+    QThread::msleep(50);
+
+    entry->lastPoll = clock.nowMs();
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0); // no events handled in between
+    EXPECT_FALSE(entry->connected);
+    EXPECT_FALSE(entry->isLinkThreadRunning());
+    EXPECT_EQ(linesStartingWith(QStringLiteral("0|Send Fail: ")), 1) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(linesStartingWith(QStringLiteral("dump 0 1 8009")), 1);
+    pumpFor(50); // the lost peer's events belong to the closed link
+    EXPECT_FALSE(entry->dropped);
 }
 
 TEST_F(Linked, LostConnectionForgetsEveryRequestAndTheNextAsksAgain)
