@@ -4,6 +4,7 @@
 #include "tools/tervana-sim/SimOptions.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -199,6 +200,47 @@ TEST(ControlPort, FaultsTable)
         }
         ::close(fd);
     }
+}
+
+// A robot on the field PC itself reads its connection on a timer; the wire log
+// still stamps a command with its arrival, not with the later read, and a
+// closed peer is still noticed.
+TEST(ControlPort, ReadOnATimerStampsTheArrival)
+{
+    QTemporaryDir dir;
+    WireLog wireLog;
+    const QString logPath = dir.filePath(QStringLiteral("wire.log"));
+    ASSERT_TRUE(wireLog.Open(logPath));
+    NxtBrick brick(brickNamed("JRV3"));
+    ControlPort port(brick, wireLog, {});
+    port.SetReadInterval(300);
+    QString error;
+    ASSERT_TRUE(port.Start(QStringLiteral("127.0.0.66"), 0, &error)) << error.toStdString();
+    const int fd = connectTo("127.0.0.66", port.port());
+    ASSERT_GE(fd, 0);
+    const long long sentAt = WireLog::NowMs();
+    ::send(fd, "\x00\x0b", 2, MSG_NOSIGNAL);
+    EXPECT_EQ(readExactly(fd, 5).size(), 5);
+    const long long answeredAt = WireLog::NowMs();
+    ::close(fd);
+
+    QElapsedTimer waited;
+    waited.start();
+    QStringList lines;
+    while (waited.elapsed() < 3000) {
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly))
+            lines = QString::fromLatin1(file.readAll()).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+        if (!lines.filter(QStringLiteral("peer closed")).isEmpty())
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("peer closed")).size(), 1) << lines.join(u'|').toStdString();
+    const QStringList commands = lines.filter(QRegularExpression(QStringLiteral("^\\d+ 00 0b$")));
+    ASSERT_EQ(commands.size(), 1) << lines.join(u'|').toStdString();
+    const long long stamp = commands[0].section(u' ', 0, 0).toLongLong();
+    EXPECT_LE(stamp - sentAt, 20) << "read " << answeredAt - sentAt << " ms after the send";
+    port.Stop();
 }
 
 TEST(TervanaSimProgram, RunsFromTheCommandLine)

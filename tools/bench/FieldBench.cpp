@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i) {
         if (!field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
                                   "--teleop-program", "Teleop.rxe", "--program", "Auto.rxe", "--running",
-                                  "Auto.rxe", "--idle-priority"})) {
+                                  "Auto.rxe", "--idle-priority", "--read-interval", "5"})) {
             std::fprintf(stderr, "bench_field: %s\n", qPrintable(field.error()));
             return 2;
         }

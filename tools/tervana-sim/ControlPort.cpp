@@ -50,6 +50,9 @@ bool ControlPort::Start(const QString& address, quint16 port, QString* error)
         return fail("socket");
     const int on = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Asked for here already: the kernel starts stamping arrivals a moment
+    // after the first socket asks, which would miss a connection's first commands.
+    setsockopt(m_listen, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         return fail("bind");
     if (::listen(m_listen, 4) != 0)
@@ -91,7 +94,11 @@ void ControlPort::Run()
 {
     for (;;) {
         pollfd fds[3] = {{m_wake, POLLIN, 0}, {m_listen, POLLIN, 0}, {m_client, POLLIN, 0}};
-        const int ready = ::poll(fds, m_client >= 0 ? 3 : 2, NextTimeoutMs());
+        const bool onTimer = m_readIntervalMs > 0 && m_client >= 0;
+        int timeout = NextTimeoutMs();
+        if (onTimer)
+            timeout = timeout < 0 ? m_readIntervalMs : std::min(timeout, m_readIntervalMs);
+        const int ready = ::poll(fds, m_client >= 0 && !onTimer ? 3 : 2, timeout);
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
@@ -102,8 +109,12 @@ void ControlPort::Run()
         }
         if (fds[1].revents & POLLIN)
             Accept();
-        if (m_client >= 0 && fds[2].fd == m_client && fds[2].revents)
+        if (onTimer) {
+            for (int i = 0; i < 256 && m_client >= 0 && Receive(); ++i) {
+            }
+        } else if (m_client >= 0 && fds[2].fd == m_client && fds[2].revents) {
             Receive();
+        }
     }
 }
 
@@ -180,7 +191,7 @@ long long arrivalMs(msghdr& message)
 }
 }
 
-void ControlPort::Receive()
+bool ControlPort::Receive()
 {
     // The wire log stamps each command with its arrival at this socket, not
     // with the moment this thread got round to it.
@@ -196,10 +207,10 @@ void ControlPort::Receive()
     const ssize_t n = ::recvmsg(m_client, &message, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         DropClient("peer closed");
-        return;
+        return false;
     }
     if (n < 0)
-        return;
+        return false;
     m_arrivalMs = arrivalMs(message);
     m_buffer.append(chunk, n);
     for (;;) {
@@ -207,12 +218,12 @@ void ControlPort::Receive()
         if (length < 0) {
             if (m_buffer.size() > kMaxBuffered)
                 DropClient("too much unframed data");
-            return;
+            return m_client >= 0;
         }
         if (length == 0) {
             m_wireLog.Note(QStringLiteral("unknown bytes %1").arg(QString::fromLatin1(m_buffer.toHex(' '))));
             m_buffer.clear();
-            return;
+            return true;
         }
         const QByteArray command = m_buffer.left(length);
         m_buffer.remove(0, length);
@@ -229,10 +240,10 @@ void ControlPort::Receive()
         }
         if (m_faults.closeAfter > 0 && m_commands >= m_faults.closeAfter) {
             DropClient("command limit reached");
-            return;
+            return false;
         }
         if (m_client < 0)
-            return;
+            return false;
     }
 }
 

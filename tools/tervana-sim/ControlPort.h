@@ -33,6 +33,12 @@ public:
     quint16 port() const { return m_port; }
     // Counts what passes the port (for the web pages); set before Start.
     void SetCounters(ModuleCounters* counters) { m_counters = counters; }
+    // With an interval the port reads its connection on a timer instead of
+    // being woken by each arrival (the wire log keeps the arrival times), so
+    // a robot simulated on the field PC costs the sender no wake-up of its
+    // own. Commands that arrive within one interval share the stamp of the
+    // latest, so keep the interval below the sender's period. Set before Start.
+    void SetReadInterval(int ms) { m_readIntervalMs = ms; }
 
 private:
     struct PendingReply {
@@ -42,7 +48,7 @@ private:
 
     void Run();
     void Accept();
-    void Receive();
+    bool Receive();
     void DropClient(const char* why);
     void SendReply(const QByteArray& reply);
     int NextTimeoutMs() const;
@@ -57,6 +63,7 @@ private:
     int m_commands = 0;
     QByteArray m_buffer;
     long long m_arrivalMs = -1;
+    int m_readIntervalMs = 0;
     std::deque<PendingReply> m_pending;
     std::thread m_thread;
     ModuleCounters* m_counters = nullptr;

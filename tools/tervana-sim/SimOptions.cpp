@@ -27,6 +27,9 @@ QString SimOptions::Usage()
         "  --running NAME         a held program that runs at start\n"
         "  --battery MV           battery level in millivolts (default 8200)\n"
         "  --wire-log FILE        one line per received command: ms and hex bytes\n"
+        "  --read-interval MS     read the control connection every MS ms instead of\n"
+        "                         on each arrival; arrival times stay exact while MS\n"
+        "                         is below the sender's period\n"
         "  --fault KIND           silent | delay:MS | split | double | close-after:N\n"
         "                         (repeatable)\n"
         "  --http-port N          port of the web pages (default 80)\n"
@@ -129,6 +132,12 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
             brick.batteryMv = static_cast<quint16>(number);
         } else if (option == QLatin1String("--wire-log")) {
             wireLog = value;
+        } else if (option == QLatin1String("--read-interval")) {
+            if (!parseNumber(value, 1, 1000, number)) {
+                error = QStringLiteral("bad read interval: %1").arg(value);
+                return false;
+            }
+            readIntervalMs = number;
         } else if (option == QLatin1String("--http-port")) {
             if (!parseNumber(value, 0, 65535, number)) {
                 error = QStringLiteral("bad http port: %1").arg(value);

@@ -14,6 +14,7 @@ struct SimOptions {
     QString address = QStringLiteral("127.0.0.1");
     quint16 port = 2901;
     QString wireLog;
+    int readIntervalMs = 0; // 0: read on each arrival
     BrickConfig brick;
     ControlPortFaults faults;
     // The web pages.

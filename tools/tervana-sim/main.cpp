@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     NxtBrick brick(options.brick);
     ModuleCounters counters;
     ControlPort port(brick, wireLog, options.faults);
+    port.SetReadInterval(options.readIntervalMs);
     port.SetCounters(&counters);
     if (!port.Start(options.address, options.port, &error)) {
         std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
