@@ -52,6 +52,8 @@ CAboutDlg::CAboutDlg(QWidget* parent, const QString& programDir) : QDialog(paren
     auto addLink = [&](int linkId, int textId, int fileId) {
         auto* link = new CHyperlinkStatic(Str(textId), this);
         link->SetTarget(FindDocument(folder, Str(fileId)));
+        // A painted text: screen readers find the link by it.
+        link->setAccessibleName(link->linkText());
         m_controls.insert(linkId, link);
         layout->addWidget(link);
     };

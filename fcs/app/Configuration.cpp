@@ -316,19 +316,21 @@ void CConfiguration::buildControls()
         });
         return box;
     };
-    auto addTime = [&](int id, int row) {
+    // The time edits stand beside their check boxes and are named after them.
+    auto addTime = [&](int id, int row, const QString& name) {
         auto* edit = new CTimeEdit(lengths);
+        edit->setAccessibleName(name);
         m_controls.insert(id, edit);
         grid->addWidget(edit, row, 1);
         return edit;
     };
     addCheck(kAutonomousCheck, QStringLiteral("&Autonomous Time Period"), 0);
-    m_autonomousTime = addTime(kAutonomousTime, 0);
+    m_autonomousTime = addTime(kAutonomousTime, 0, QStringLiteral("Autonomous Time Period length"));
     addCheck(kTeleopCheck, QStringLiteral("&Tele-Operated Time Period"), 1);
-    m_teleopTime = addTime(kTeleopTime, 1);
+    m_teleopTime = addTime(kTeleopTime, 1, QStringLiteral("Tele-Operated Time Period length"));
     addCheck(kPauseCheck, QStringLiteral("&Pause Between Periods?"), 2);
     addCheck(kWarningCheck, QStringLiteral("End of Match Warning ?"), 3);
-    m_warningTime = addTime(kWarningTime, 3);
+    m_warningTime = addTime(kWarningTime, 3, QStringLiteral("End of Match Warning time"));
 
     m_password = new QLineEdit(lengths);
     m_password->setEchoMode(QLineEdit::Password);
@@ -339,12 +341,18 @@ void CConfiguration::buildControls()
     m_controls.insert(kPassword, m_password);
     m_controls.insert(kConfirm, m_confirm);
     m_controls.insert(kVersion, m_version);
-    grid->addWidget(new QLabel(QStringLiteral("Password"), lengths), 4, 0);
-    grid->addWidget(m_password, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Confirm"), lengths), 5, 0);
-    grid->addWidget(m_confirm, 5, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Minimum Required Tervana Version"), lengths), 6, 0);
-    grid->addWidget(m_version, 6, 1);
+    // The edits are named after their labels.
+    auto addEdit = [&](QLineEdit* edit, const QString& label, const QString& name, int row) {
+        auto* caption = new QLabel(label, lengths);
+        caption->setBuddy(edit);
+        edit->setAccessibleName(name);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(edit, row, 1);
+    };
+    addEdit(m_password, QStringLiteral("Password"), QStringLiteral("Password"), 4);
+    addEdit(m_confirm, QStringLiteral("Confirm"), QStringLiteral("Confirm password"), 5);
+    addEdit(m_version, QStringLiteral("Minimum Required Tervana Version"),
+            QStringLiteral("Minimum Required Tervana Version"), 6);
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_confirm->setEnabled(true); });
     layout->addWidget(lengths);
 
@@ -364,6 +372,8 @@ void CConfiguration::buildControls()
 
     m_status = new QLabel(this);
     m_status->setWordWrap(true);
+    // Its text is the state; what it is goes into the description.
+    m_status->setAccessibleDescription(QStringLiteral("Scoring server integration status"));
     m_controls.insert(kStatus, m_status);
     layout->addWidget(m_status);
 
@@ -412,6 +422,7 @@ void CConfiguration::LoadControls()
     static_cast<QCheckBox*>(m_controls.value(kWarningCheck))->setChecked(s.match.endOfMatchWarning);
     m_version->SetVersion(s.minModuleMajor, s.minModuleMinor);
     m_status->setText(m_model.statusText());
+    m_status->setAccessibleName(m_status->text());
     UpdateControls();
 }
 

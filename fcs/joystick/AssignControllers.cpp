@@ -113,6 +113,7 @@ void CAssignControllers::buildControls()
     m_noControllers->setGeometry(20, 40, 150, 40);
     m_noControllers->setWordWrap(true);
     m_noControllers->hide();
+    m_noControllers->setAccessibleDescription(QStringLiteral("Controller status"));
     RegisterItem(kNoControllers, m_noControllers);
 
     auto* rescan = new QPushButton(QStringLiteral("Re&scan"), this);
@@ -130,9 +131,11 @@ void CAssignControllers::buildControls()
     }
     for (int p = 0; p < 8; ++p) {
         const QRect frame = frameRect(teamOfPosition(p));
-        auto* button = new CTeamButton(p % 2 == 0 ? QStringLiteral("Driver 1") : QStringLiteral("Driver 2"), this);
+        const QString caption = p % 2 == 0 ? QStringLiteral("Driver 1") : QStringLiteral("Driver 2");
+        auto* button = new CTeamButton(caption, this);
         button->setGeometry(frame.left() + 20, frame.top() + (p % 2 == 0 ? 50 : 150), 120, 60);
-        button->setAccessibleName(QStringLiteral("Position %1").arg(p));
+        // Four frames hold a "Driver 1": the name says whose.
+        button->setAccessibleName(QString::fromLatin1(kTeamTitles[teamOfPosition(p)]) + u' ' + caption);
         RegisterItem(kFirstDriverButton + p, button);
         connect(button, &QPushButton::clicked, this, [this, p] { SelectPosition(p); });
         m_buttons[static_cast<size_t>(p)] = button;
@@ -165,6 +168,7 @@ void CAssignControllers::buildControls()
     m_question = new CPictureBox(this);
     m_question->resize(kIconSize, kIconSize);
     m_question->hide();
+    m_question->setAccessibleName(QStringLiteral("Waiting for a controller"));
     RegisterItem(kQuestionMark, m_question);
 }
 

@@ -57,6 +57,7 @@ CNXTInformation::CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colou
     addText(grid, row++, 211, QStringLiteral("NXT Name"), entry.GetTeamName());
     auto* link = new CHyperlinkStatic(entry.moduleAddress, this);
     link->SetTarget(ModuleUrl(entry));
+    link->setAccessibleName(entry.moduleAddress.isEmpty() ? QStringLiteral("IP Address") : entry.moduleAddress);
     addRow(grid, row++, 218, QStringLiteral("IP Address"), link);
     addText(grid, row++, 202, QStringLiteral("Robot Battery Voltage"), Volts(entry.moduleBatteryMv),
             tintValue(RobotBatteryTint(entry.moduleBatteryMv)));

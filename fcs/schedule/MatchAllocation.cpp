@@ -31,6 +31,7 @@ CMatchAllocation::CMatchAllocation(QWidget* parent) : QDialog(parent)
     auto* countGroup = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
         auto* button = new QRadioButton(QString::number(i + 1), group);
+        button->setAccessibleName(i == 0 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(i + 1));
         countGroup->addButton(button, i);
         countRow->addWidget(button);
         m_countButtons[i] = button;
@@ -50,6 +51,7 @@ CMatchAllocation::CMatchAllocation(QWidget* parent) : QDialog(parent)
     auto* fieldGroup = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
         auto* button = new QRadioButton(QString::number(i + 1), group);
+        button->setAccessibleName(QStringLiteral("Field %1").arg(i + 1));
         fieldGroup->addButton(button, i);
         fieldRow->addWidget(button);
         m_fieldButtons[i] = button;
@@ -67,6 +69,7 @@ CMatchAllocation::CMatchAllocation(QWidget* parent) : QDialog(parent)
     m_explanation->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_explanation->setWordWrap(true);
     m_explanation->setMinimumHeight(40);
+    m_explanation->setAccessibleDescription(QStringLiteral("Matches on this field"));
     layout->addWidget(m_explanation);
     root->addWidget(group);
 
@@ -108,4 +111,5 @@ void CMatchAllocation::refresh()
     for (int i = 1; i < 4; ++i)
         m_fieldButtons[i]->setVisible(m_nFieldCount >= i);
     m_explanation->setText(explanation());
+    m_explanation->setAccessibleName(m_explanation->text());
 }

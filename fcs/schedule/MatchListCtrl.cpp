@@ -110,6 +110,10 @@ CInPlaceEdit* CMatchListCtrl::EditSubLabel(int row, int column)
 
     auto* edit = new CInPlaceEdit(viewport(), row, column, m_model->table().cell(row, column), this);
     edit->setAlignment(Qt::AlignCenter);
+    // Named after its column and row, as a screen reader announces the cell.
+    edit->setAccessibleName(QStringLiteral("%1 of row %2")
+                                .arg(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
+                                .arg(row + 1));
     edit->setGeometry(area);
     connect(edit, &CInPlaceEdit::editEnded, this, &CMatchListCtrl::onEditEnded);
     edit->show();

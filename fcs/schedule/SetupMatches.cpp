@@ -82,6 +82,7 @@ void CSetupMatches::buildControls()
     m_currentLabel = new QLabel(currentGroup);
     m_currentLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_currentLabel->setAlignment(Qt::AlignCenter);
+    m_currentLabel->setAccessibleDescription(Str(4124));
     currentLayout->addWidget(m_currentLabel);
     side->addWidget(ok);
     side->addWidget(cancel);
@@ -93,6 +94,7 @@ void CSetupMatches::buildControls()
     m_list->setMatchModel(m_model);
     m_list->setModifiedFlag(&m_table.modified);
     m_list->setMinimumSize(600, 320);
+    m_list->setAccessibleName(QStringLiteral("Matches"));
     root->addWidget(m_list, 1, 0);
 
     auto* editRow = new QHBoxLayout;
@@ -138,6 +140,8 @@ void CSetupMatches::ShowCurrentRow()
 {
     const int row = m_table.currentRow;
     m_currentLabel->setText(m_table.cell(row, MatchTable::Number));
+    // The number is the state; without one the label says what it is.
+    m_currentLabel->setAccessibleName(m_currentLabel->text().isEmpty() ? Str(4124) : m_currentLabel->text());
     if (row >= 0 && row < m_table.rowCount())
         m_list->scrollTo(m_model->index(row, 0));
 }

@@ -1,6 +1,6 @@
-// What a screen reader hears of the main window: the real program under its
-// own Xvfb and session bus, read through AT-SPI; and its request to the
-// session's screen saver.
+// What a screen reader hears of the main window and of the Configuration
+// dialog opened from it: the real program under its own Xvfb and session bus,
+// read through AT-SPI; and its request to the session's screen saver.
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ QString missingTool()
     return {};
 }
 
-TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
+TEST(AccessibilityTest, MainWindowAndConfigurationControlsHaveNamesAndDescriptions)
 {
     const QString missing = missingTool();
     if (!missing.isEmpty())
@@ -63,25 +63,37 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
     ASSERT_TRUE(run.waitForFinished(100000)) << "the AT-SPI run did not end";
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
+    // One list per window; a "window" line starts the next.
     std::vector<Accessible> found;
+    std::vector<Accessible> configuration;
+    std::vector<Accessible>* window = &found;
     for (const QString& line : QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList parts = line.split('\t');
-        if (parts.size() == 3)
-            found.push_back({parts[0], parts[1], parts[2]});
+        if (parts.size() != 3)
+            continue;
+        if (parts[0] == "window")
+            window = parts[1] == "Configuration" ? &configuration : &found;
+        else
+            window->push_back({parts[0], parts[1], parts[2]});
     }
     ASSERT_GT(found.size(), 40u);
-    const auto has = [&found](const QString& role, const QString& name, const QString& description = {}) {
-        for (const Accessible& a : found)
+    const auto hasIn = [](const std::vector<Accessible>& in, const QString& role, const QString& name,
+                          const QString& description = {}) {
+        for (const Accessible& a : in)
             if (a.role == role && a.name == name && (description.isEmpty() || a.description == description))
                 return true;
         return false;
     };
-    const auto described = [&found](const QString& description) {
-        for (const Accessible& a : found)
+    const auto has = [&](const QString& role, const QString& name, const QString& description = {}) {
+        return hasIn(found, role, name, description);
+    };
+    const auto describedIn = [](const std::vector<Accessible>& in, const QString& description) {
+        for (const Accessible& a : in)
             if (a.description == description)
                 return !a.name.isEmpty();
         return false;
     };
+    const auto described = [&](const QString& description) { return describedIn(found, description); };
 
     // Buttons by their captions.
     for (const char* caption : {"Start Match", "Stop Match", "Setup Joysticks", "Timer Display", "Configuration",
@@ -100,10 +112,27 @@ TEST(AccessibilityTest, MainWindowControlsHaveNamesAndDescriptions)
         EXPECT_TRUE(described(QString::fromLatin1(position) + " status")) << position;
     // The screen saver is held off while the window is up.
     EXPECT_TRUE(has("inhibit", "tervofcs")) << "no Inhibit call reached the session bus's screen saver";
-    if (HasFailure())
-        for (const Accessible& a : found)
-            std::cerr << a.role.toStdString() << " | " << a.name.toStdString() << " | "
-                      << a.description.toStdString() << '\n';
+
+    // The Configuration dialog: its buttons and check boxes by their captions,
+    // its edits by their labels, its status text by what it is.
+    ASSERT_GT(configuration.size(), 10u) << "the Configuration dialog was not read";
+    for (const char* caption : {"OK", "Cancel", "Defaults", "Read Config"})
+        EXPECT_TRUE(hasIn(configuration, "push button", QString::fromLatin1(caption))) << caption;
+    EXPECT_TRUE(hasIn(configuration, "check box", "Autonomous Time Period"));
+    for (const char* name : {"Autonomous Time Period length", "Tele-Operated Time Period length",
+                             "End of Match Warning time", "Minimum Required Tervana Version"})
+        EXPECT_TRUE(hasIn(configuration, "text", QString::fromLatin1(name))) << name;
+    for (const char* name : {"Password", "Confirm password"})
+        EXPECT_TRUE(hasIn(configuration, "password text", QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(describedIn(configuration, "Scoring server integration status"));
+    if (HasFailure()) {
+        for (const auto* list : {&found, &configuration}) {
+            std::cerr << (list == &found ? "main window:\n" : "Configuration:\n");
+            for (const Accessible& a : *list)
+                std::cerr << a.role.toStdString() << " | " << a.name.toStdString() << " | "
+                          << a.description.toStdString() << '\n';
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-"""Lists what a screen reader learns of tervofcs's main window.
+"""Lists what a screen reader learns of tervofcs's main window and of its
+Configuration dialog.
 
 Run inside a private session bus (dbus-run-session) with the program and its
 arguments. Starts its own Xvfb, starts the program with the accessibility bridge on, and prints one line per
-accessible object: role, name and description, tab-separated. Exits 2 when
-the window does not turn up in time. A stand-in screen saver on the bus
-records the program's requests as "inhibit" lines.
+accessible object: role, name and description, tab-separated. Each window
+begins with a "window" line that names it. Exits 2 when the main window does
+not turn up in time, 3 when the Configuration dialog does not open. A stand-in
+screen saver on the bus records the program's requests as "inhibit" lines.
 """
 import os
 import signal
@@ -19,6 +21,7 @@ from gi.repository import Gio, GLib
 PROGRAM = sys.argv[1]
 ARGUMENTS = sys.argv[2:]
 DEADLINE_S = 45  # a sanitizer build starts slowly
+DIALOG_DEADLINE_S = 15
 
 
 def start_xvfb():
@@ -108,6 +111,44 @@ def find_window(name, program, until):
     return None
 
 
+def find_node(node, role, name, depth=0):
+    if node is None or depth > 12:
+        return None
+    if node.getRoleName() == role and node.name == name:
+        return node
+    for i in range(node.childCount):
+        found = find_node(node.getChildAtIndex(i), role, name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def press(node):
+    """Presses a button as a screen reader user would, through its action."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            return action.doAction(i)
+    return action.doAction(0)
+
+
+def find_dialog(name, program, until):
+    desktop = pyatspi.Registry.getDesktop(0)
+    while time.time() < until and program.poll() is None:
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is None or app.name != "tervofcs":
+                continue
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                if window is not None and window.name == name and window.childCount > 0:
+                    return window
+        for _ in range(10):
+            pump()
+            time.sleep(0.01)
+    return None
+
+
 def walk(node, depth=0):
     if node is None or depth > 12:
         return
@@ -151,10 +192,27 @@ def main():
             log.seek(0)
             print("tervofcs printed:\n" + log.read()[-6000:], file=sys.stderr)
             return 2
+        print("window\tmain\t")
         walk(window)
         pump()
         for call in calls:
             print("\t".join(call))
+
+        # The Configuration dialog, opened from its button like a user would.
+        button = find_node(window, "push button", "Configuration")
+        if button is None:
+            print("no Configuration button on the main window", file=sys.stderr)
+            return 3
+        press(button)
+        dialog = find_dialog("Configuration", program, time.time() + DIALOG_DEADLINE_S)
+        if dialog is None:
+            print(f"the Configuration dialog did not show within {DIALOG_DEADLINE_S} s", file=sys.stderr)
+            return 3
+        print("window\tConfiguration\t")
+        walk(dialog)
+        cancel = find_node(dialog, "push button", "Cancel")
+        if cancel is not None:
+            press(cancel)
         return 0
     finally:
         del bus
