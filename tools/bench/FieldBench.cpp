@@ -56,20 +56,51 @@ public:
     std::vector<double> tickMicros;
     std::vector<double> tickStartMs; // when each tick began, to tell the sender's jitter from the robots'
     std::vector<int> tickPhase;      // the match phase each tick began in
+    // Per tick, the UI thread's context switches: voluntary ones mean it waited
+    // in the kernel (disk, a lock), involuntary ones that it was pushed off its processor.
+    std::vector<long> tickWaits;
+    std::vector<long> tickPreemptions;
+    // Other events of the UI thread that took long enough to hold back a tick:
+    // when (ms, monotonic), how long (us), the event type and the receiver's class.
+    struct SlowEvent {
+        double startMs;
+        double micros;
+        int type;
+        QByteArray receiver;
+    };
+    std::vector<SlowEvent> slowEvents;
     std::function<int()> phase;
     int tickPeriodMs = -1;
     bool recording = false;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        auto* timer = qobject_cast<QTimer*>(receiver);
-        if (!recording || event->type() != QEvent::Timer || !timer
-            || timer->timerType() != Qt::PreciseTimer || timer->interval() != tickPeriodMs)
+        if (!recording)
             return QApplication::notify(receiver, event);
+        auto* timer = qobject_cast<QTimer*>(receiver);
+        if (event->type() != QEvent::Timer || !timer || timer->timerType() != Qt::PreciseTimer
+            || timer->interval() != tickPeriodMs) {
+            const auto start = std::chrono::steady_clock::now();
+            const int type = event->type(); // the event may be gone after delivery
+            const QByteArray name = receiver ? QByteArray(receiver->metaObject()->className()) : QByteArray();
+            const bool handled = QApplication::notify(receiver, event);
+            const double micros =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            if (micros > 2000)
+                slowEvents.push_back({std::chrono::duration<double, std::milli>(start.time_since_epoch()).count(),
+                                      micros, type, name});
+            return handled;
+        }
         const auto start = std::chrono::steady_clock::now();
         tickStartMs.push_back(std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
         tickPhase.push_back(phase ? phase() : -1);
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
         const bool handled = QApplication::notify(receiver, event);
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        tickWaits.push_back(after.ru_nvcsw - before.ru_nvcsw);
+        tickPreemptions.push_back(after.ru_nivcsw - before.ru_nivcsw);
         tickMicros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         return handled;
@@ -424,13 +455,23 @@ int main(int argc, char** argv)
                     file.write(QByteArray::number(v) + "\n");
         }
         {
-            // Each tick: when it began (ms, monotonic), how long it took (us) and its phase.
+            QFile file(QDir(options.out).filePath(tag + "-slow-events.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                for (const auto& slow : application.slowEvents)
+                    file.write(QByteArray::number(slow.startMs, 'f', 3) + ' ' + QByteArray::number(slow.micros, 'f', 1)
+                               + ' ' + QByteArray::number(slow.type) + ' ' + slow.receiver + '\n');
+        }
+        {
+            // Each tick: when it began (ms, monotonic), how long it took (us), its phase,
+            // and the UI thread's voluntary and involuntary context switches during it.
             QFile file(QDir(options.out).filePath(tag + "-ticks.txt"));
             if (file.open(QIODevice::WriteOnly))
                 for (size_t k = 0; k < application.tickMicros.size() && k < application.tickStartMs.size(); ++k)
                     file.write(QByteArray::number(application.tickStartMs[k], 'f', 3) + ' '
                                + QByteArray::number(application.tickMicros[k], 'f', 1) + ' '
-                               + QByteArray::number(application.tickPhase[k]) + '\n');
+                               + QByteArray::number(application.tickPhase[k]) + ' '
+                               + QByteArray::number(application.tickWaits[k]) + ' '
+                               + QByteArray::number(application.tickPreemptions[k]) + '\n');
         }
         writeHistogram(QDir(options.out).filePath(tag + "-intervals.svg"), intervals, period,
                        QStringLiteral("Control-message intervals, %1 per second, scoring server %2")
