@@ -287,6 +287,16 @@ TEST_F(MainWindowControls, ConnectButtonTextsAndTheForceQuestion)
     EXPECT_EQ(prompt.asked[0], "Disconnect 1234 from 10.0.0.9 ?");
     EXPECT_EQ(red1.flags & (NxtProtocol::WANT_EXCLUSIVE | NxtProtocol::WANT_EXCLUSIVE_FORCE), 0u);
 
+    // OK: exclusive use is asked for with force, not the plain request that the
+    // other station's hold refuses. (Taking a held module for real is in the field test.)
+    prompt.answers.push_back(Prompt::Answer::Ok);
+    window->ConnectButton(0);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[1], "Disconnect 1234 from 10.0.0.9 ?");
+    EXPECT_NE(red1.flags & NxtProtocol::WANT_EXCLUSIVE_FORCE, 0u);
+    EXPECT_EQ(red1.flags & NxtProtocol::WANT_EXCLUSIVE, 0u);
+    red1.flags = 0;
+
     red1.connected = true;
     window->UpdateControls();
     EXPECT_EQ(text(117), "Disconnect");
