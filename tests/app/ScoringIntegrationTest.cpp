@@ -30,11 +30,89 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
+#include <dlfcn.h>
+#include <netinet/in.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+// ---- who reaches for the file service ------------------------------------------
+
+// Every connection this process opens passes here on its way to the C
+// library, so a test can tell which thread reached for the file service's
+// port: the tick runs on the main thread, the transfers on the worker.
 namespace {
+std::atomic<int> watchedPort{0};
+std::atomic<int> mainThreadConnects{0};
+std::atomic<int> otherThreadConnects{0};
+}
+
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
+{
+    using Connect = int (*)(int, const sockaddr*, socklen_t);
+    static const Connect next = [] {
+        Connect function = nullptr;
+        void* symbol = ::dlsym(RTLD_NEXT, "connect");
+        std::memcpy(&function, &symbol, sizeof function);
+        return function;
+    }();
+    const int port = watchedPort.load();
+    if (port != 0 && address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        sockaddr_in target;
+        std::memcpy(&target, address, sizeof target);
+        if (ntohs(target.sin_port) == port)
+            ++(::syscall(SYS_gettid) == ::getpid() ? mainThreadConnects : otherThreadConnects);
+    }
+    return next(fd, address, length);
+}
+
+namespace {
+
+// Counts the connections to one port from the main thread and from the others.
+class ConnectWatch {
+public:
+    explicit ConnectWatch(quint16 port)
+    {
+        mainThreadConnects = 0;
+        otherThreadConnects = 0;
+        watchedPort = port;
+    }
+    ~ConnectWatch() { watchedPort = 0; }
+    ConnectWatch(const ConnectWatch&) = delete;
+    ConnectWatch& operator=(const ConnectWatch&) = delete;
+
+    int uiThreadConnects() const { return mainThreadConnects; }
+    int workerConnects() const { return otherThreadConnects; }
+    // Until another thread has reached for the port; no events are handled meanwhile.
+    bool waitForWorker(int boundMs = 10000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (otherThreadConnects == 0 && timer.elapsed() < boundMs)
+            QThread::msleep(2);
+        return otherThreadConnects > 0;
+    }
+};
+
+// Waits for what other threads do, without handling a single event.
+template <typename Predicate>
+bool waitWithoutEvents(Predicate done, int boundMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 using Answer = Prompt::Answer;
 const QString kUser = QStringLiteral("scorer");
@@ -219,6 +297,27 @@ TEST(BusyWaitTest, TheWindowKeepsItsEventsAndShowsTheBoxWhileTheWorkRuns)
     EXPECT_TRUE(boxSeen);
 }
 
+TEST(ConnectWatchTest, TellsTheMainThreadFromTheOthers)
+{
+    const quint16 port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    ConnectWatch watch(port);
+    const auto reach = [port] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::close(fd);
+    };
+    reach();
+    std::thread other(reach);
+    other.join();
+    EXPECT_EQ(watch.uiThreadConnects(), 1);
+    EXPECT_EQ(watch.workerConnects(), 1);
+}
+
 // ---- the main window ------------------------------------------------------------
 
 TEST_F(ScoringApp, MatchLoadFetchesLogosAndRotatesThePerMatchDebugLog)
@@ -323,25 +422,83 @@ TEST_F(ScoringApp, IdleTicksSendOneDatagramEachAndUploadTheMatchLogAfterARow)
     }
 }
 
-TEST_F(ScoringApp, AHungServerNeverHoldsTheTick)
+TEST_F(ScoringApp, AHungOrUnreachableServerNeverHoldsTheTick)
 {
     FtpServerFixture server(kUser, kPassword);
     ASSERT_TRUE(server.running());
-    integrate(server.port());
-    startWindow();
-    ASSERT_TRUE(transfersDone());
     SilentTcpListener silent;
-    app->prefs().ssFtpPort = silent.port(); // the server hangs from here on
+    struct Case {
+        const char* what;
+        quint16 port;
+        bool hangs; // the server takes the connection and never says a word
+    };
+    const Case cases[] = {
+        {"hung", silent.port(), true},
+        {"unreachable", ClosedLoopbackPort(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.port, 0);
+        store.values.clear();
+        integrate(server.port());
+        startWindow();
+        ASSERT_TRUE(transfersDone());
+        drain();
+        app->prefs().ssFtpPort = c.port; // the server hangs or is gone from here on
+        ConnectWatch watch(c.port);
 
-    TeamEntry& red1 = window->teamEntry(0);
-    red1.matchLog(red1);
-    for (int i = 0; i < 5; ++i) {
-        tick();
-        EXPECT_EQ(capture.next().size(), 68) << "tick " << i;
+        TeamEntry& red1 = window->teamEntry(0);
+        red1.matchLog(red1);
+        // Nothing pumps events between these ticks: whatever the file service
+        // does, its answer can only come back through the event loop.
+        for (int i = 0; i < 5; ++i) {
+            tick();
+            EXPECT_EQ(capture.next().size(), 68) << "tick " << i;
+        }
+        EXPECT_TRUE(app->scoringLink()->matchLogUploadRunning()) << "queued by the third tick";
+        // The worker reaches for the server; the tick never did.
+        EXPECT_TRUE(watch.waitForWorker()) << "the worker never tried the server";
+        if (!c.hangs) {
+            // The worker has given up on the closed port, and still the tick
+            // side knows nothing of it: it did not wait for the attempt.
+            EXPECT_TRUE(waitWithoutEvents([this] { return app->scoringLink()->transfersPending() == 0; }));
+            EXPECT_TRUE(app->scoringLink()->matchLogUploadRunning());
+            EXPECT_TRUE(failureBoxes().isEmpty());
+        }
+        EXPECT_EQ(watch.uiThreadConnects(), 0) << "a transfer ran on the UI thread";
+
+        if (c.hangs) {
+            EXPECT_EQ(app->scoringLink()->transfersPending(), 1u);
+        } else {
+            ASSERT_TRUE(transfersDone());
+            EXPECT_FALSE(app->scoringLink()->matchLogUploadRunning());
+            ASSERT_EQ(failureBoxes().size(), 1);
+            failureBoxes()[0]->close(); // the operator acknowledges it
+            // The back-off, on the program's clock: idle ticks until just before
+            // the retry is due try nothing; the first tick after it tries once.
+            const qint32 retryAt = app->scoringLink()->matchLogRetry().nextAttemptAt();
+            const int attempts = watch.workerConnects();
+            while (ScoringServerRetry::elapsed(clock.nowMs() + 33, retryAt) > 0) {
+                tick();
+                EXPECT_EQ(capture.next().size(), 68);
+                EXPECT_FALSE(app->scoringLink()->matchLogUploadRunning()) << "retried before the back-off";
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(watch.workerConnects(), attempts);
+            tick();
+            EXPECT_EQ(capture.next().size(), 68);
+            EXPECT_TRUE(app->scoringLink()->matchLogUploadRunning()) << "retried once the back-off passed";
+            ASSERT_TRUE(transfersDone());
+            EXPECT_GT(watch.workerConnects(), attempts);
+            EXPECT_EQ(watch.uiThreadConnects(), 0);
+            EXPECT_EQ(app->scoringLink()->matchLogRetry().delayMs(), 10000) << "the back-off doubles";
+            for (QMessageBox* box : failureBoxes())
+                EXPECT_FALSE(box->isVisible()) << "shown once, not per attempt";
+        }
+        window.reset();
+        app->Shutdown();
+        app.reset();
     }
-    // The upload waits for a server that never answers; the ticks did not.
-    EXPECT_TRUE(app->scoringLink()->matchLogUploadRunning());
-    EXPECT_EQ(app->scoringLink()->transfersPending(), 1u);
 }
 
 TEST_F(ScoringApp, ARefusedUploadIsShownOnceInTheMainWindowAndLogged)
