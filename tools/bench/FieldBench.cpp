@@ -45,9 +45,25 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Time the host of a virtual machine kept its processors from it ("steal" in
+// /proc/stat), in seconds over all processors; 0 where it is not counted.
+double stolenSeconds()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    // cpu user nice system idle iowait irq softirq steal ...
+    if (fields.size() < 9 || fields[0] != "cpu")
+        return 0;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    return ticksPerSecond > 0 ? fields[8].toDouble() / static_cast<double>(ticksPerSecond) : 0;
+}
 
 // Times each delivery of the main window's tick timer.
 class TimedApplication : public QApplication {
@@ -351,6 +367,7 @@ int main(int argc, char** argv)
         std::vector<int> missing(4, 0);
         std::vector<int> received(4, 0);
         double cpu = 0;
+        double stolen = 0;
         double wallSeconds = 0;
         for (int m = 0; m < options.matches && exitCode == 0; ++m) {
             if (!waitFor([&] {
@@ -370,6 +387,7 @@ int main(int argc, char** argv)
                     .count();
             };
             const double cpuBefore = cpuSeconds();
+            const double stolenBefore = stolenSeconds();
             QElapsedTimer elapsed;
             elapsed.start();
             application.recording = true;
@@ -415,6 +433,7 @@ int main(int argc, char** argv)
             }
             application.recording = false;
             cpu += cpuSeconds() - cpuBefore;
+            stolen += stolenSeconds() - stolenBefore;
             wallSeconds += elapsed.elapsed() / 1000.0;
 
             // The gaps that count are those inside each period; the first
@@ -503,6 +522,8 @@ int main(int argc, char** argv)
                     tickIntervals.empty() ? 0.0 : *std::max_element(tickIntervals.begin(), tickIntervals.end()));
         std::printf("  CPU %.2f %% of one core over %.1f s; peak memory %.1f MB\n",
                     wallSeconds > 0 ? 100.0 * cpu / wallSeconds : 0.0, wallSeconds, usage.ru_maxrss / 1024.0);
+        // A tick held back while the host had the processor is no fault of the program's.
+        std::printf("  processor time taken by the virtual machine's host meanwhile: %.0f ms\n", stolen * 1000);
     }
     app.Shutdown();
     return exitCode;
