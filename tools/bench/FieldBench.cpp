@@ -5,7 +5,14 @@
 // memory of this process, and writes the intervals and an SVG histogram.
 //
 //   bench_field [--frequency N] [--autonomous S] [--teleop S] [--matches K]
-//               [--server none|gone] [--out DIR]
+//               [--server none|gone] [--out DIR] [--stall-watch on|off]
+//
+// Beside the matches runs bench_stall_watch (unless --stall-watch off): missing
+// messages are also counted apart where they fell into a moment when every
+// processor of the machine was held back at once (a virtual machine's host
+// pausing it), which no program on the machine can prevent. Its wake-ups keep
+// the processors out of their deeper idle states, which makes the ticks a
+// little quicker: compare with a run without it.
 //
 // --server gone: integration with a scoring server that answered at start-up
 // and is gone before the first match, so every upload fails and is retried.
@@ -34,6 +41,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -63,6 +71,35 @@ double stolenSeconds()
         return 0;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     return ticksPerSecond > 0 ? fields[8].toDouble() / static_cast<double>(ticksPerSecond) : 0;
+}
+
+// Moments when every processor of the machine was held back at once, from
+// bench_stall_watch's lines ("<processor> <sleep began ms> <ms late>"): where
+// the late windows of all processors overlap.
+std::vector<std::pair<double, double>> machineStalls(const QByteArray& watchOutput, int processors)
+{
+    std::vector<std::pair<double, int>> edges; // +1 where a processor falls behind, -1 where it is back
+    for (const QByteArray& line : watchOutput.split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() != 3)
+            continue;
+        const double began = parts[1].toDouble();
+        const double late = parts[2].toDouble();
+        edges.emplace_back(began, +1);
+        edges.emplace_back(began + 1 + late, -1);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<std::pair<double, double>> stalls;
+    int behind = 0;
+    double from = 0;
+    for (const auto& [at, step] : edges) {
+        if (behind >= processors && step < 0)
+            stalls.emplace_back(from, at);
+        behind += step;
+        if (behind >= processors && step > 0)
+            from = at;
+    }
+    return stalls;
 }
 
 // Times each delivery of the main window's tick timer.
@@ -129,6 +166,7 @@ struct Options {
     int teleop = 20;
     int matches = 1;
     QString server = QStringLiteral("none");
+    bool stallWatch = true;
     QString out = QStringLiteral("bench-field");
 };
 
@@ -150,6 +188,8 @@ Options parse(const QStringList& arguments)
             o.server = value;
         else if (key == QLatin1String("--out"))
             o.out = value;
+        else if (key == QLatin1String("--stall-watch"))
+            o.stallWatch = value != QLatin1String("off");
     }
     return o;
 }
@@ -365,6 +405,22 @@ int main(int argc, char** argv)
 
         std::vector<double> intervals;
         std::vector<int> missing(4, 0);
+        // The gaps that lost messages: from, to (ms, monotonic) and how many.
+        struct Gap {
+            qint64 from;
+            qint64 to;
+            int lost;
+        };
+        std::vector<Gap> gaps;
+        // Beside the matches, a watch on the machine itself: a gap while every
+        // processor was held by a virtual machine's host is not the program's.
+        QProcess stallWatch;
+        if (options.stallWatch)
+            stallWatch.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_stall_watch")),
+                         {QStringLiteral("--late"), QStringLiteral("5")});
+        const bool watching = options.stallWatch && stallWatch.waitForStarted(5000);
+        if (options.stallWatch && !watching)
+            std::fprintf(stderr, "bench_field: bench_stall_watch did not start; machine stalls are not told apart\n");
         std::vector<int> received(4, 0);
         double cpu = 0;
         double stolen = 0;
@@ -447,8 +503,11 @@ int main(int argc, char** argv)
                     for (size_t k = 1; k < times.size(); ++k) {
                         const double gap = static_cast<double>(times[k] - times[k - 1]);
                         intervals.push_back(gap);
-                        if (gap > 1.5 * period)
-                            missing[static_cast<size_t>(t)] += static_cast<int>(std::lround(gap / period)) - 1;
+                        if (gap > 1.5 * period) {
+                            const int lost = static_cast<int>(std::lround(gap / period)) - 1;
+                            missing[static_cast<size_t>(t)] += lost;
+                            gaps.push_back({times[k - 1], times[k], lost});
+                        }
                     }
                 }
             }
@@ -499,6 +558,28 @@ int main(int argc, char** argv)
         int missingTotal = 0;
         for (int n : missing)
             missingTotal += n;
+        std::vector<std::pair<double, double>> stalls;
+        if (watching) {
+            stallWatch.terminate();
+            stallWatch.waitForFinished(5000);
+            const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+            stalls = machineStalls(stallWatch.readAllStandardOutput(), processors > 0 ? static_cast<int>(processors) : 1);
+        }
+        int missingInStalls = 0;
+        for (const Gap& gap : gaps) {
+            // Wire-log stamps are whole milliseconds.
+            const bool stalled = std::any_of(stalls.begin(), stalls.end(), [&](const auto& stall) {
+                return stall.first < static_cast<double>(gap.to + 1) && stall.second > static_cast<double>(gap.from);
+            });
+            if (stalled)
+                missingInStalls += gap.lost;
+        }
+        if (watching) {
+            QFile file(QDir(options.out).filePath(tag + "-machine-stalls.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                for (const auto& [from, to] : stalls)
+                    file.write(QByteArray::number(from, 'f', 3) + ' ' + QByteArray::number(to - from, 'f', 1) + '\n');
+        }
         std::printf("bench_field: frequency %d/s (period %.2f ms), scoring server %s, %d match(es) of %d+%d s\n",
                     options.frequency, period, qPrintable(options.server), options.matches, options.autonomous,
                     options.teleop);
@@ -508,6 +589,14 @@ int main(int argc, char** argv)
                     percentile(intervals, 0.5), percentile(intervals, 0.99),
                     intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()),
                     intervals.size(), missingTotal);
+        if (watching) {
+            double longest = 0;
+            for (const auto& [from, to] : stalls)
+                longest = std::max(longest, to - from);
+            std::printf("  machine stalls (every processor held back at once): %zu, longest %.1f ms; "
+                        "missing messages in gaps with one: %d of %d\n",
+                        stalls.size(), longest, missingInStalls, missingTotal);
+        }
         std::printf("  tick us: median %.1f  p99 %.1f  max %.1f  (n=%zu)\n",
                     percentile(application.tickMicros, 0.5), percentile(application.tickMicros, 0.99),
                     application.tickMicros.empty()
