@@ -19,6 +19,7 @@
 #include "tests/support/RecordingSound.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WhenModal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,33 +34,6 @@
 #include <memory>
 
 namespace {
-
-// Runs handle on the next modal dialog of type T; fails after two seconds.
-template <typename T>
-void whenModal(std::function<void(T&)> handle)
-{
-    auto* poll = new QTimer;
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, elapsed, handle] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            delete elapsed;
-            handle(*dialog);
-            return;
-        }
-        if (elapsed->elapsed() > 2000) {
-            poll->stop();
-            poll->deleteLater();
-            delete elapsed;
-            ADD_FAILURE() << "no modal dialog appeared";
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-        }
-    });
-    poll->start(5);
-}
 
 struct MainWindowControls : ::testing::Test {
     TempFolders temp;

@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualJoystickRig.h"
+#include "tests/support/WhenModal.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtInformation.h"
@@ -122,31 +123,6 @@ bool everReached(const QString& wireLog)
             return true;
     }
     return false;
-}
-
-// Runs handle on the next modal dialog of type T; gives up after two seconds.
-template <typename T>
-void whenModal(std::function<void(T&)> handle)
-{
-    auto* poll = new QTimer;
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, elapsed, handle] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && elapsed->elapsed() <= 2000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete elapsed;
-        if (dialog) {
-            handle(*dialog);
-            return;
-        }
-        ADD_FAILURE() << "no modal dialog appeared";
-        if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            other->reject();
-    });
-    poll->start(5);
 }
 
 struct WireMessage {

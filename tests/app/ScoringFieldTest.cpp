@@ -22,6 +22,7 @@
 #include "tests/support/RecordingSound.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WhenModal.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -46,31 +47,6 @@ const QString kUser = QStringLiteral("scorer");
 const QString kPassword = QStringLiteral("field#1");
 const QStringList kTeams = {QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003"),
                             QStringLiteral("1004")};
-
-// Runs handle on the next modal dialog of type T; gives up after two seconds.
-template <typename T>
-void whenModal(std::function<void(T&)> handle)
-{
-    auto* poll = new QTimer;
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, elapsed, handle] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && elapsed->elapsed() <= 2000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete elapsed;
-        if (dialog) {
-            handle(*dialog);
-            return;
-        }
-        ADD_FAILURE() << "no modal dialog appeared";
-        if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            other->reject();
-    });
-    poll->start(5);
-}
 
 qint32 wordAt(const QByteArray& bytes, int offset)
 {
