@@ -11,6 +11,7 @@
 #include "fcs/link/TeamEntry.h"
 #include "platform/Text8.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FieldTicks.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/NetnsField.h"
 #include "tests/support/RecordingSound.h"
@@ -200,25 +201,12 @@ protected:
     // One tick of the window on the fake clock, then what the network brought.
     void tick(int stepMs = kTickMs)
     {
-        clock.advance(stepMs);
-        window->OnTick();
-        QElapsedTimer t;
-        t.start();
-        do
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        while (t.elapsed() < 2);
+        FieldTicks::Tick(clock, *window, stepMs);
     }
     // Ticks until done; bounded in ticks and in real time.
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < maxTicks && t.elapsed() < limitMs; ++i) {
-            if (done())
-                return true;
-            tick();
-        }
-        return done();
+        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
     }
     // Real time passes as fake time does (for replies that come late by design).
     bool realTickUntil(const std::function<bool()>& done, int limitMs)
@@ -247,13 +235,7 @@ protected:
         }
         return done();
     }
-    bool allConnected()
-    {
-        for (int t = 0; t < 4; ++t)
-            if (!window->teamEntry(t).connected)
-                return false;
-        return true;
-    }
+    bool allConnected() { return FieldTicks::AllConnected(*window); }
     void connectAll()
     {
         ASSERT_TRUE(tickUntil([this] { return allConnected(); })) << "robots not all connected";
@@ -284,13 +266,7 @@ protected:
     }
     QString csvPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"); }
     QString htmlPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.html"); }
-    QStringList csvRows() const
-    {
-        QStringList lines = QString::fromLatin1(readAll(csvPath())).split("\r\n", Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            lines.removeFirst(); // header
-        return lines;
-    }
+    QStringList csvRows() const { return FieldTicks::MatchLogRows(csvPath()); }
 
     TempFolders temp;
     FakeClock clock;

@@ -9,6 +9,7 @@
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/TeamEntry.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FieldTicks.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/NetnsField.h"
 #include "tests/support/RecordingSound.h"
@@ -210,35 +211,16 @@ protected:
     // One tick of the window on the fake clock, then what the network brought.
     void tick()
     {
-        clock.advance(kTickMs);
-        window->OnTick();
-        QElapsedTimer t;
-        t.start();
-        do
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        while (t.elapsed() < 2);
+        FieldTicks::Tick(clock, *window, kTickMs);
         if (afterTick)
             afterTick();
     }
     // Ticks until done; bounded in ticks and in real time.
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < maxTicks && t.elapsed() < limitMs; ++i) {
-            if (done())
-                return true;
-            tick();
-        }
-        return done();
+        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
     }
-    bool allConnected()
-    {
-        for (int t = 0; t < 4; ++t)
-            if (!window->teamEntry(t).connected)
-                return false;
-        return true;
-    }
+    bool allConnected() { return FieldTicks::AllConnected(*window); }
     // Every position good: found, linked, inspected, its programs and batteries read. (The
     // summary alone says good while a position is still being inspected, which counts as none.)
     bool allGood()
@@ -255,13 +237,7 @@ protected:
     int played(const QString& cue) const { return static_cast<int>(sound.played.filter(cue).size()); }
     QStringList csvRows() const
     {
-        QFile file(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            lines.removeFirst(); // header
-        return lines;
+        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
     }
     QString htmlText() const
     {

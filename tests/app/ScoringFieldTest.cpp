@@ -16,6 +16,7 @@
 #include "fcs/schedule/MatchListCtrl.h"
 #include "fcs/schedule/SetupMatches.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FieldTicks.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/NetnsField.h"
@@ -148,8 +149,7 @@ protected:
     // transfer worker brought. Every tick owes the receiver one datagram.
     void tick()
     {
-        clock.advance(kTickMs);
-        window->OnTick();
+        FieldTicks::Tick(clock, *window, kTickMs);
         ++ticks;
         const QByteArray datagram = capture->next(500);
         if (wellFormed(datagram)) {
@@ -159,11 +159,6 @@ protected:
             ADD_FAILURE() << "tick " << ticks << ": datagram of " << datagram.size() << " bytes, match "
                           << (datagram.size() == 68 ? wordAt(datagram, 32) : -1);
         }
-        QElapsedTimer t;
-        t.start();
-        do
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        while (t.elapsed() < 2);
         // The operator acknowledges a failure box as soon as it shows.
         for (QMessageBox* box : failureBoxes())
             if (box->isVisible()) {
@@ -186,14 +181,7 @@ protected:
     // Ticks until done; bounded in ticks and in real time.
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < maxTicks && t.elapsed() < limitMs; ++i) {
-            if (done())
-                return true;
-            tick();
-        }
-        return done();
+        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
     }
     bool transfersDone()
     {
@@ -204,13 +192,7 @@ protected:
         QCoreApplication::processEvents();
         return app->scoringLink()->transfersPending() == 0;
     }
-    bool allConnected()
-    {
-        for (int t = 0; t < 4; ++t)
-            if (!window->teamEntry(t).connected)
-                return false;
-        return true;
-    }
+    bool allConnected() { return FieldTicks::AllConnected(*window); }
     QString statusTexts()
     {
         QString out;
@@ -229,13 +211,7 @@ protected:
     }
     QStringList csvRows() const
     {
-        QFile file(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            lines.removeFirst(); // header
-        return lines;
+        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
     }
     QByteArray debugLogText() const
     {
