@@ -135,27 +135,29 @@ public:
             || timer->interval() != tickPeriodMs) {
             const auto start = std::chrono::steady_clock::now();
             const int type = event->type(); // the event may be gone after delivery
-            const QByteArray name = receiver ? QByteArray(receiver->metaObject()->className()) : QByteArray();
+            // Static text of the class, still there when delivery deleted the receiver.
+            const char* name = receiver ? receiver->metaObject()->className() : "";
             const bool handled = QApplication::notify(receiver, event);
             const double micros =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             if (micros > 2000)
                 slowEvents.push_back({std::chrono::duration<double, std::milli>(start.time_since_epoch()).count(),
-                                      micros, type, name});
+                                      micros, type, QByteArray(name)});
             return handled;
         }
-        const auto start = std::chrono::steady_clock::now();
-        tickStartMs.push_back(std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
         tickPhase.push_back(phase ? phase() : -1);
         rusage before{};
         getrusage(RUSAGE_THREAD, &before);
+        // Timed inside the bookkeeping, so that only the tick itself counts.
+        const auto start = std::chrono::steady_clock::now();
         const bool handled = QApplication::notify(receiver, event);
+        const auto end = std::chrono::steady_clock::now();
         rusage after{};
         getrusage(RUSAGE_THREAD, &after);
+        tickStartMs.push_back(std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
+        tickMicros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         tickWaits.push_back(after.ru_nvcsw - before.ru_nvcsw);
         tickPreemptions.push_back(after.ru_nivcsw - before.ru_nivcsw);
-        tickMicros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         return handled;
     }
 };
