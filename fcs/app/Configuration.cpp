@@ -372,7 +372,7 @@ void CConfiguration::buildControls()
 
     m_status = new QLabel(this);
     m_status->setWordWrap(true);
-    // Its text is the state; what it is goes into the description.
+    // Its text is the state and so its accessible name; what it is goes into the description.
     m_status->setAccessibleDescription(QStringLiteral("Scoring server integration status"));
     m_controls.insert(kStatus, m_status);
     layout->addWidget(m_status);
@@ -422,7 +422,6 @@ void CConfiguration::LoadControls()
     static_cast<QCheckBox*>(m_controls.value(kWarningCheck))->setChecked(s.match.endOfMatchWarning);
     m_version->SetVersion(s.minModuleMajor, s.minModuleMinor);
     m_status->setText(m_model.statusText());
-    m_status->setAccessibleName(m_status->text());
     UpdateControls();
 }
 

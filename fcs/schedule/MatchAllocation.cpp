@@ -111,5 +111,4 @@ void CMatchAllocation::refresh()
     for (int i = 1; i < 4; ++i)
         m_fieldButtons[i]->setVisible(m_nFieldCount >= i);
     m_explanation->setText(explanation());
-    m_explanation->setAccessibleName(m_explanation->text());
 }
