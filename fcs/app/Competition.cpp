@@ -4,6 +4,7 @@
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -12,6 +13,7 @@
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
@@ -23,6 +25,7 @@
 #include "fcs/schedule/SetupMatches.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
+#include "platform/TeamNumber.h"
 #include "platform/WallClock.h"
 
 
@@ -300,6 +303,7 @@ void CCompetition::buildControls()
         const QString name = Str(231 + t);
         auto* edit = new QLineEdit(this);
         edit->setAccessibleName(name + QStringLiteral(" number"));
+        edit->setValidator(new TeamNumberValidator(edit));
         place(edit, kTeamEdit + t, positionRect(kTeamEdit, t));
         auto* connectButton = new QPushButton(Str(201), this);
         connectButton->setAutoDefault(false);
@@ -537,7 +541,7 @@ void CCompetition::FillTimerDisplay(CTimerDisplay& display)
 {
     for (int t = 0; t < 4; ++t) {
         const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-        const DisplayTeam team{position.moduleName, position.logoOnTimer};
+        const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
         display.SetTeam(t, &team);
         display.SetTeamStatus(t, m_clock->cachedLevel(t), position.GetBatteryLevel(), position.GetLinkState());
     }
@@ -653,9 +657,11 @@ void CCompetition::onTeamEdited(int t)
         position.SetModuleName(text);
         position.moduleAddress.clear();
         // The team's approved logo, when there is one, goes on the audience display.
-        QFile logo(QDir(position.logoFolders.teamTimerLogoDir)
-                       .filePath(position.GetTeamNumber() + QLatin1Char('.') + Str(181)));
-        position.logoOnTimer = !position.GetTeamNumber().isEmpty() && logo.open(QIODevice::ReadOnly);
+        const QString timerCopy = LogoStore(position.logoFolders).TimerLogoPath(position.GetTeamNumber());
+        QFile logo(timerCopy);
+        position.logoOnTimer = !timerCopy.isEmpty() && logo.open(QIODevice::ReadOnly);
+    } else {
+        position.SetTeamNumber(text); // a chosen module's number, as the box shows it
     }
     if (timerDisplay())
         applyDisplayTeam(t);
@@ -668,7 +674,7 @@ void CCompetition::applyDisplayTeam(int t)
     if (!display)
         return;
     const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    const DisplayTeam team{position.moduleName, position.logoOnTimer};
+    const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
     display->SetTeam(t, &team);
 }
 
@@ -890,7 +896,9 @@ void CCompetition::ChooseModule(int t)
         return;
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     position.AssignModule(dialog.selectedIndex());
-    m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
+    // The box holds team numbers only; a module named otherwise is shown by its status and details.
+    if (TeamNumber::IsValid(position.GetTeamName()))
+        m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
 }
 
 void CCompetition::ShowDetails(int t)

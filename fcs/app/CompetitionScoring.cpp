@@ -131,7 +131,7 @@ void CCompetition::scoringMatchLoaded()
         return;
     const QPointer<CCompetition> window(this);
     for (int t = 0; t < 4; ++t) {
-        const QString team = m_entries[static_cast<size_t>(t)]->moduleName;
+        const QString team = m_entries[static_cast<size_t>(t)]->GetTeamNumber();
         if (team.isEmpty())
             continue;
         // A logo that arrives while the team is still in its position shows at once.
@@ -139,11 +139,11 @@ void CCompetition::scoringMatchLoaded()
             if (!ok || !window)
                 return;
             TeamEntry& position = window->teamEntry(t);
-            if (position.moduleName != team || position.logoOnTimer)
+            if (position.GetTeamNumber() != team || position.logoOnTimer)
                 return;
             position.logoOnTimer = true;
             if (CTimerDisplay* display = window->timerDisplay()) {
-                const DisplayTeam shown{position.moduleName, position.logoOnTimer};
+                const DisplayTeam shown{position.moduleName, position.logoOnTimer, team};
                 display->SetTeam(t, &shown);
             }
         });

@@ -1,6 +1,7 @@
 #include "fcs/app/DataFolders.h"
 
 #include "fcs/resources/StringTable.h"
+#include "platform/FolderFile.h"
 
 #include <QDir>
 
@@ -53,12 +54,12 @@ QString DataFolders::DataPath(const QString& folder, const QString& name,
                               const QString& extension) const
 {
     const QString file = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
-    return QDir(FolderPath(folder)).filePath(file);
+    return FolderFile::PathIn(FolderPath(folder), file);
 }
 
 QString DataFolders::DataPath(int folderId, const QString& name, int extensionId) const
 {
     const QString extension = Str(extensionId);
     const QString file = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
-    return QDir(FolderPath(folderId)).filePath(file);
+    return FolderFile::PathIn(FolderPath(folderId), file);
 }

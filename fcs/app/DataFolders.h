@@ -11,7 +11,8 @@ public:
     explicit DataFolders(UserFolders folders);
 
     // Path of folder/name.extension by the folder rules; creates the folder when
-    // the rules say so. An empty extension gives folder/name.
+    // the rules say so. An empty extension gives folder/name. Empty when the
+    // name would lead out of the folder.
     QString DataPath(const QString& folder, const QString& name, const QString& extension) const;
     QString DataPath(int folderId, const QString& name, int extensionId) const;
     // The folder alone (created when the rules say so).

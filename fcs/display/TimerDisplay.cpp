@@ -9,9 +9,10 @@
 #include "fcs/display/ImageLookup.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/resources/StringTable.h"
+#include "platform/FolderFile.h"
+#include "platform/TeamNumber.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QStyle>
 
 using namespace DisplayPictureIds;
@@ -292,12 +293,11 @@ QString CTimerDisplay::DisplayName(const QString& brickName)
     return brickName;
 }
 
-QString CTimerDisplay::LogoKey(const QString& brickName)
+QString CTimerDisplay::OwnLogoPath(const QString& folder, const QString& teamNumber)
 {
-    if (brickName.startsWith(QLatin1String("NXT"), Qt::CaseInsensitive)
-        || brickName.startsWith(QLatin1String("JRV"), Qt::CaseInsensitive))
-        return brickName.mid(3, 4);
-    return brickName.left(4);
+    if (!TeamNumber::IsValid(teamNumber))
+        return QString();
+    return FolderFile::PathIn(folder, teamNumber + QStringLiteral(".png"));
 }
 
 void CTimerDisplay::SetTeam(int slot, const DisplayTeam* team)
@@ -307,10 +307,9 @@ void CTimerDisplay::SetTeam(int slot, const DisplayTeam* team)
     const size_t s = static_cast<size_t>(slot);
     const QString name = team ? DisplayName(team->brickName) : QString();
     if (!name.isEmpty()) {
-        const QString logoFile = team->ownLogo
-                                     ? QDir(m_logoFolder).filePath(LogoKey(team->brickName) + QStringLiteral(".png"))
-                                     : ImageLookup::ImageFile(QStringLiteral("teamicon.GIF"));
-        if (!m_logos[s]->LoadLogo(logoFile))
+        const QString logoFile = team->ownLogo ? OwnLogoPath(m_logoFolder, team->teamNumber)
+                                               : ImageLookup::ImageFile(QStringLiteral("teamicon.GIF"));
+        if (logoFile.isEmpty() || !m_logos[s]->LoadLogo(logoFile))
             m_logos[s]->ClearLogo(); // the slot goes on without a logo
         m_names[s]->setText(name.rightJustified(4, QLatin1Char(' ')));
     } else {

@@ -15,8 +15,9 @@ class CFrameControlButton;
 
 // What the display shows of one team.
 struct DisplayTeam {
-    QString brickName;    // the module's brick name, e.g. "NXT7" or "JRV12345"
+    QString brickName;    // the module's brick name, e.g. "NXT7" or "JRV12345"; shown only
     bool ownLogo = false; // a logo of the team's own lies in the timer logo folder
+    QString teamNumber;   // the position's team number, which names that logo
 };
 
 // The audience display: the match clock in large digits, the match name, the
@@ -62,9 +63,10 @@ public:
     // A string id for the big prompt instead of the clock; -1 brings the clock back.
     void ShowPrompt(int stringId);
 
-    // The name without a leading "NXT" or "JRV"; the logo key.
+    // The name without a leading "NXT" or "JRV".
     static QString DisplayName(const QString& brickName);
-    static QString LogoKey(const QString& brickName);
+    // The team's own logo in folder; empty when the team number is not one.
+    static QString OwnLogoPath(const QString& folder, const QString& teamNumber);
 
     bool isFullScreenDisplay() const { return m_fullScreen; }
     const QRect& createdRect() const { return m_rect; }

@@ -1,5 +1,8 @@
 #include "fcs/link/LogoStore.h"
 
+#include "platform/FolderFile.h"
+#include "platform/TeamNumber.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -46,36 +49,32 @@ void copyDefault(const QString& defaultIcon, const QString& target, const QDateT
 
 QString LogoStore::FileName(const QString& teamNumber)
 {
-    QString name;
-    for (const QChar c : teamNumber)
-        name += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) ? c : QLatin1Char('_');
-    if (name.isEmpty())
-        name = QStringLiteral("_");
-    return name + QStringLiteral(".png");
+    return TeamNumber::IsValid(teamNumber) ? teamNumber + QStringLiteral(".png") : QString();
 }
 
 QString LogoStore::TeamLogoPath(const QString& teamNumber) const
 {
-    return QDir(m_folders.teamLogoDir).filePath(FileName(teamNumber));
+    return FolderFile::PathIn(m_folders.teamLogoDir, FileName(teamNumber));
 }
 
 QString LogoStore::TimerLogoPath(const QString& teamNumber) const
 {
-    return QDir(m_folders.teamTimerLogoDir).filePath(FileName(teamNumber));
+    return FolderFile::PathIn(m_folders.teamTimerLogoDir, FileName(teamNumber));
 }
 
 LogoStore::Outcome LogoStore::Save(const QByteArray& bytes, const QString& teamNumber,
                                    const QDateTime& now) const
 {
     Outcome out;
-    // Without folders there is nowhere to keep a copy (never the working folder).
-    if (m_folders.teamLogoDir.isEmpty() || m_folders.teamTimerLogoDir.isEmpty()) {
+    const QString teamLogo = TeamLogoPath(teamNumber);
+    const QString timerLogo = TimerLogoPath(teamNumber);
+    // Without folders, or without a team number to name the copies, there is
+    // nowhere to keep one (never the working folder, never outside the folders).
+    if (teamLogo.isEmpty() || timerLogo.isEmpty()) {
         out.useDefaultLogo = true;
         return out;
     }
     out.logoWritten = true;
-    const QString teamLogo = TeamLogoPath(teamNumber);
-    const QString timerLogo = TimerLogoPath(teamNumber);
     QDir().mkpath(m_folders.teamLogoDir);
     QDir().mkpath(m_folders.teamTimerLogoDir);
 

@@ -26,9 +26,11 @@ public:
 
     Outcome Save(const QByteArray& bytes, const QString& teamNumber, const QDateTime& now) const;
 
+    // The team's copies inside their folders; empty when the team number is
+    // not one or the path would leave its folder.
     QString TeamLogoPath(const QString& teamNumber) const;
     QString TimerLogoPath(const QString& teamNumber) const;
-    // The team number as a file name: no folder parts, never empty.
+    // "<number>.png" for a team number; empty for anything else.
     static QString FileName(const QString& teamNumber);
 
 private:

@@ -1,5 +1,6 @@
 #include "fcs/link/NxtDetails.h"
 
+#include "fcs/link/LogoStore.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "platform/Prompt.h"
@@ -67,20 +68,19 @@ QString ModuleUrl(const TeamEntry& entry)
 
 QString TeamLogoPath(const TeamEntry& entry)
 {
-    return QDir(entry.logoFolders.teamLogoDir).filePath(entry.GetTeamNumber() + QLatin1Char('.') + Str(181));
+    return LogoStore(entry.logoFolders).TeamLogoPath(entry.GetTeamNumber());
 }
 
 QString TimerLogoPath(const TeamEntry& entry)
 {
-    return QDir(entry.logoFolders.teamTimerLogoDir)
-        .filePath(entry.GetTeamNumber() + QLatin1Char('.') + Str(181));
+    return LogoStore(entry.logoFolders).TimerLogoPath(entry.GetTeamNumber());
 }
 
 QString ShownLogoPath(const TeamEntry& entry)
 {
-    if (!entry.useDefaultLogo && !entry.GetTeamNumber().isEmpty()) {
+    if (!entry.useDefaultLogo) {
         const QString stored = TeamLogoPath(entry);
-        if (QFileInfo(stored).isFile())
+        if (!stored.isEmpty() && QFileInfo(stored).isFile())
             return stored;
     }
     return entry.logoFolders.defaultIcon;
@@ -92,6 +92,12 @@ bool SaveTimerLogo(TeamEntry& entry, bool ticked, Prompt& prompt,
     const bool previous = entry.logoOnTimer;
     entry.logoOnTimer = ticked;
     const QString timerCopy = TimerLogoPath(entry);
+    // Without a team number there is no copy to approve or withdraw.
+    if (timerCopy.isEmpty()) {
+        entry.logoOnTimer = false;
+        entry.logoWritten = false;
+        return false;
+    }
     if (previous && !ticked) {
         QFile file(timerCopy);
         if (file.exists() && !file.remove()) {

@@ -8,6 +8,7 @@
 #include "fcs/resources/StringTable.h"
 #include "platform/Clock.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/TeamNumber.h"
 #include "platform/Text8.h"
 
 #include <QObject>
@@ -102,6 +103,7 @@ void TeamEntry::Reset()
     discoveryIndex = -1;
     halted = false;
     moduleName.clear();
+    m_teamNumber.clear();
     moduleAddress.clear();
     teleopProgram.clear();
     currentProgram.clear();
@@ -171,9 +173,15 @@ QString TeamEntry::GetTeamName() const
     return hasTeamPrefix(moduleName) ? moduleName.mid(3) : moduleName;
 }
 
-QString TeamEntry::GetTeamNumber() const
+void TeamEntry::SetModuleName(const QString& name)
 {
-    return hasTeamPrefix(moduleName) ? moduleName.mid(3, 4) : moduleName.left(4);
+    moduleName = name;
+    SetTeamNumber(GetTeamName());
+}
+
+void TeamEntry::SetTeamNumber(const QString& text)
+{
+    m_teamNumber = TeamNumber::Checked(text);
 }
 
 void TeamEntry::Connect(bool force)

@@ -59,10 +59,18 @@ public:
     virtual void Reset();
     virtual void RequestReset();
     virtual void AssignModule(int discoveryIndex);
-    void SetModuleName(const QString& name) { moduleName = name; }
+    // The position's team as the team box or the schedule names it. Its team
+    // number is taken from this name alone: a module bound later renames the
+    // position (its announced name is shown) but never names a file.
+    void SetModuleName(const QString& name);
+    // The team number alone (the team box after a module was chosen); text
+    // that is not a team number leaves the position without one.
+    void SetTeamNumber(const QString& text);
     bool IsReservedName() const;
     QString GetTeamName() const;
-    QString GetTeamNumber() const;
+    // The digits that name the team's logo files; empty when the position's
+    // team name is not a team number.
+    QString GetTeamNumber() const { return m_teamNumber; }
     virtual void Connect(bool force);
     virtual int EvaluateStatus(QString& text, bool inMatch, MatchPhase phase);
     virtual int GetLinkState() const;
@@ -199,6 +207,7 @@ protected:
 
 private:
     friend class ControlLinkHandler;
+    QString m_teamNumber;
     // Link events, delivered on the UI thread.
     void onLinkReady(quint32 connection);
     void onLinkData(quint32 connection, const QByteArray& bytes);

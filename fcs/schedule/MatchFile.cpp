@@ -4,6 +4,7 @@
 #include "fcs/schedule/MatchArray.h"
 #include "fcs/schedule/MatchLabels.h"
 #include "fcs/schedule/MatchTable.h"
+#include "fcs/schedule/MatchTeamCheck.h"
 #include "fcs/schedule/TextLineReader.h"
 #include "platform/Prompt.h"
 #include "platform/Text8.h"
@@ -173,6 +174,12 @@ LoadOutcome LoadMatchFile(const QString& path, MatchTable& table, MatchFileConte
         }
         if (kind == RecordKind::ReadError) {
             reportFileError(context.prompt, path, reader.errorCode());
+            outcome = LoadOutcome::Stopped;
+            break;
+        }
+        // Team numbers name files: anything else is refused where it enters.
+        if (const auto bad = FindBadTeamCell(record, kind)) {
+            context.prompt.show(BadTeamCellMessage(path, reader.lineNumber(), *bad), Prompt::Icon::Error);
             outcome = LoadOutcome::Stopped;
             break;
         }

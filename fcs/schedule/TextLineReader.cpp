@@ -57,6 +57,7 @@ TextLineReader::Result TextLineReader::readLine(QString& line)
             if (length > 0 && begin[length - 1] == '\r')
                 --length;
             line = Text8::decode(QByteArrayView(begin, length));
+            ++m_lineNumber;
             return Result::Line;
         }
         if (pending > m_maxLineBytes)
@@ -75,6 +76,7 @@ TextLineReader::Result TextLineReader::readLine(QString& line)
                 --length;
             line = Text8::decode(QByteArrayView(last, length));
             m_pos = m_buffer.size();
+            ++m_lineNumber;
             return Result::Line;
         }
     }

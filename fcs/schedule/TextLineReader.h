@@ -19,6 +19,8 @@ public:
     Result readLine(QString& line);
     // The device's error code after Result::Error (errno style, never 0).
     int errorCode() const { return m_errorCode; }
+    // Lines read so far: the number of the line readLine() gave last, from 1.
+    qsizetype lineNumber() const { return m_lineNumber; }
 
 private:
     bool fill();
@@ -29,4 +31,5 @@ private:
     qsizetype m_pos = 0;
     bool m_atEnd = false;
     int m_errorCode = 0;
+    qsizetype m_lineNumber = 0;
 };

@@ -9,6 +9,9 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -111,26 +114,47 @@ TEST_F(TimerDisplayTest, TeamNamesFromBrickNames)
     const Case cases[] = {{"NXT7", "   7"}, {"JRV12345", "12345"}, {"nxt42", "  42"}, {"Robo", "Robo"},
                           {"NXT", ""},     {"", ""}};
     for (const Case& c : cases) {
-        const DisplayTeam team{QString::fromLatin1(c.brick), false};
+        const DisplayTeam team{QString::fromLatin1(c.brick), false, {}};
         display.SetTeam(1, &team);
         EXPECT_EQ(display.nameLabel(1)->text(), QString::fromLatin1(c.shown)) << c.brick;
     }
-    const DisplayTeam team{QStringLiteral("JRV12345"), false};
+    const DisplayTeam team{QStringLiteral("JRV12345"), false, {}};
     display.SetTeam(2, &team);
     EXPECT_TRUE(display.logo(2)->hasLogo()); // the default team icon
     EXPECT_FALSE(display.logo(2)->isVisible());
     display.SetTeam(2, nullptr);
     EXPECT_EQ(display.nameLabel(2)->text(), QString());
     EXPECT_FALSE(display.logo(2)->hasLogo());
-    EXPECT_EQ(CTimerDisplay::LogoKey(QStringLiteral("JRV12345")), QStringLiteral("1234"));
-    EXPECT_EQ(CTimerDisplay::LogoKey(QStringLiteral("Robot9")), QStringLiteral("Robo"));
+}
+
+TEST_F(TimerDisplayTest, OwnLogoIsNamedByTheTeamNumberNeverByTheBrickName)
+{
+    QTemporaryDir base;
+    const QString logos = base.filePath(QStringLiteral("teamtimerlogo"));
+    ASSERT_TRUE(QDir().mkpath(logos));
+    EXPECT_EQ(CTimerDisplay::OwnLogoPath(logos, QStringLiteral("1234")), logos + QStringLiteral("/1234.png"));
+    for (const QString& notANumber : {QStringLiteral("../1"), QStringLiteral("Robo"), QString(), QStringLiteral("123456")})
+        EXPECT_EQ(CTimerDisplay::OwnLogoPath(logos, notANumber), QString()) << notANumber.toStdString();
+
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(logos + QStringLiteral("/1234.png")));
+    ASSERT_TRUE(picture.save(base.filePath(QStringLiteral("1.png"))));
+    display.SetLogoFolder(logos);
+    const DisplayTeam named{QStringLiteral("../1"), true, QStringLiteral("1234")};
+    display.SetTeam(0, &named);
+    EXPECT_TRUE(display.logo(0)->hasLogo());
+    EXPECT_EQ(display.nameLabel(0)->text(), QStringLiteral("../1")) << "the module's name is shown as it is";
+    const DisplayTeam noNumber{QStringLiteral("../1"), true, QString()};
+    display.SetTeam(0, &noNumber);
+    EXPECT_FALSE(display.logo(0)->hasLogo()) << "never the picture the name leads to";
 }
 
 TEST_F(TimerDisplayTest, OwnLogoMissingLeavesTheSlotWithoutLogo)
 {
     QTemporaryDir logos;
     display.SetLogoFolder(logos.path());
-    const DisplayTeam team{QStringLiteral("NXT1234"), true};
+    const DisplayTeam team{QStringLiteral("NXT1234"), true, QStringLiteral("1234")};
     display.SetTeam(0, &team);
     EXPECT_FALSE(display.logo(0)->hasLogo());
     EXPECT_EQ(display.nameLabel(0)->text(), QStringLiteral("1234"));
@@ -144,11 +168,11 @@ bool textInside(const CTeamLabel* label)
 
 TEST_F(TimerDisplayTest, LongNamesShrinkAllFourTogetherAndStayInside)
 {
-    const DisplayTeam shortName{QStringLiteral("NXT7"), false};
+    const DisplayTeam shortName{QStringLiteral("NXT7"), false, {}};
     for (int slot = 0; slot < 4; ++slot)
         display.SetTeam(slot, &shortName);
     const double before = display.nameLabel(0)->font().pointSizeF();
-    const DisplayTeam longName{QStringLiteral("JRVWWWWWWWWWWWWWWWWWWWW"), false};
+    const DisplayTeam longName{QStringLiteral("JRVWWWWWWWWWWWWWWWWWWWW"), false, {}};
     display.SetTeam(3, &longName);
     const double after = display.nameLabel(0)->font().pointSizeF();
     EXPECT_LT(after, before);

@@ -129,15 +129,31 @@ TEST_F(LogoFixture, UnwritableFolderGivesTheDefault)
     EXPECT_FALSE(out.logoWritten);
 }
 
-TEST_F(LogoFixture, TeamNumbersStayInsideTheFolder)
+TEST_F(LogoFixture, OnlyTeamNumbersNameCopiesAndNoneLeavesTheFolder)
 {
     EXPECT_EQ(LogoStore::FileName(QStringLiteral("4242")), QStringLiteral("4242.png"));
-    EXPECT_EQ(LogoStore::FileName(QStringLiteral("../x")), QStringLiteral("___x.png"));
-    EXPECT_EQ(LogoStore::FileName(QStringLiteral("a/b\\")), QStringLiteral("a_b_.png"));
-    EXPECT_EQ(LogoStore::FileName(QString()), QStringLiteral("_.png"));
-    store.Save(png(qRgb(5, 5, 5)), QStringLiteral("../x"), now);
+    for (const QString& notANumber : {QStringLiteral("../x"), QStringLiteral("a/b\\"), QString(),
+                                      QStringLiteral(".."), QStringLiteral("123456")}) {
+        EXPECT_EQ(LogoStore::FileName(notANumber), QString()) << notANumber.toStdString();
+        EXPECT_EQ(store.TeamLogoPath(notANumber), QString()) << notANumber.toStdString();
+        const LogoStore::Outcome out = store.Save(png(qRgb(5, 5, 5)), notANumber, now);
+        EXPECT_TRUE(out.useDefaultLogo) << notANumber.toStdString();
+        EXPECT_FALSE(out.logoWritten) << notANumber.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.png"))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teamlogo/___x.png"))));
+    EXPECT_TRUE(QDir(folders.teamLogoDir).isEmpty());
+
+    // A link planted in the folder does not carry the copy elsewhere.
+    const QString outside = dir.filePath(QStringLiteral("outside.png"));
+    write(outside, "keep me");
+    const QString planted = QDir(folders.teamLogoDir).filePath(QStringLiteral("4242.png"));
+    QDir().mkpath(folders.teamLogoDir);
+    ASSERT_TRUE(QFile::link(outside, planted));
+    EXPECT_EQ(teamLogo(), QString());
+    const LogoStore::Outcome out = store.Save(png(qRgb(6, 6, 6)), QStringLiteral("4242"), now);
+    EXPECT_TRUE(out.useDefaultLogo);
+    EXPECT_EQ(readAll(outside), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "left alone, not followed";
 }
 
 TEST(LogoStoreWithoutFolders, TouchesNoFile)

@@ -28,9 +28,10 @@ TEST_F(Fixture, NamesTable)
 {
     const NameCase cases[] = {
         {"JRV4242", "4242", "4242", false}, {"nxt4242", "4242", "4242", false},
-        {"Robots", "Robots", "Robo", false}, {"NXT", "", "", true},
-        {"nxtnxt", "nxt", "nxt", true},     {"JRV123456", "123456", "1234", false},
-        {"ab", "ab", "ab", false},          {"", "", "", false},
+        {"Robots", "Robots", "", false},    {"NXT", "", "", true},
+        {"nxtnxt", "nxt", "", true},        {"JRV123456", "123456", "", false},
+        {"ab", "ab", "", false},            {"", "", "", false},
+        {"12345", "12345", "12345", false}, {"../1005", "../1005", "", false},
     };
     TeamEntry entry(clock, log, prefs, 0);
     for (const NameCase& c : cases) {

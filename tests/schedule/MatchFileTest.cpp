@@ -229,8 +229,9 @@ TEST_F(MatchFile, ConfigurationBlockInTheFile)
 
 TEST_F(MatchFile, SaveThenLoadGivesTheSameTable)
 {
-    table.AddMatchRow("x\"y", 1, "0001", "0002", {}, "0003", "0004", {}, "Played", MatchTable::kAtEnd);
-    table.AddMatchRow("", 0, "\"qq\"", "", {}, "a,bc", "0005", {}, {}, MatchTable::kAtEnd);
+    // Team cells hold team numbers only; quotes and commas go in a label.
+    table.AddMatchRow("x\"y,z", 1, "0001", "0002", {}, "0003", "0004", {}, "Played", MatchTable::kAtEnd);
+    table.AddMatchRow("", 0, "0007", "", {}, "0006", "0005", {}, {}, MatchTable::kAtEnd);
     table.AddMatchRow("SF-1", 3, "0011", "0012", "0013", "0014", "0015", "0016", {}, MatchTable::kAtEnd);
     const QString path = dir.filePath(QStringLiteral("saved.csv"));
     ASSERT_TRUE(SaveMatchFile(path, table, prompt));
@@ -240,8 +241,8 @@ TEST_F(MatchFile, SaveThenLoadGivesTheSameTable)
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes,
               "\"Match\",\"Red Team 1\",\"Red Team 2\",\"Blue Team 1\",\"Blue Team 2\"\r\n"
-              "\"x\"\"y\",\"0001\",\"0002\",\"0003\",\"0004\"\r\n"
-              "\"1\",\"\"\"qq\"\"\",\"\",\"a,bc\",\"0005\"\r\n"
+              "\"x\"\"y,z\",\"0001\",\"0002\",\"0003\",\"0004\"\r\n"
+              "\"1\",\"0007\",\"\",\"0006\",\"0005\"\r\n"
               "\"SF-1\",\"0011+0012+0013\",\"0011+0012+0013\",\"0014+0015+0016\",\"0014+0015+0016\"\r\n");
 
     const MatchTable saved = table;

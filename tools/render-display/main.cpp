@@ -47,8 +47,8 @@ bool save(const QPixmap& pixmap, const QDir& out, const QString& name)
 void fill(CTimerDisplay& display)
 {
     // Red 1 good, Red 2 warning, Blue 1 error, Blue 2 good but its link frozen.
-    const DisplayTeam teams[4] = {{QStringLiteral("NXT1234"), false}, {QStringLiteral("JRV42"), false},
-                                  {QStringLiteral("NXT7"), false}, {QStringLiteral("JRV15678"), false}};
+    const DisplayTeam teams[4] = {{QStringLiteral("NXT1234"), false, {}}, {QStringLiteral("JRV42"), false, {}},
+                                  {QStringLiteral("NXT7"), false, {}}, {QStringLiteral("JRV15678"), false, {}}};
     const int levels[4][3] = {{3, 3, 0}, {2, 2, 0}, {1, 1, 1}, {3, 3, 2}};
     for (int slot = 0; slot < 4; ++slot) {
         display.SetTeam(slot, &teams[slot]);
