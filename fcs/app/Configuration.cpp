@@ -36,6 +36,9 @@ constexpr int kWarningCheck = 244;
 constexpr int kWarningTime = 243;
 constexpr int kPassword = 236;
 constexpr int kConfirm = 237;
+constexpr int kScoringPassword = 247;
+constexpr int kScoringConfirm = 248;
+constexpr int kPasswordNote = 249;
 constexpr int kVersion = 169;
 constexpr int kOkColour = 212;
 constexpr int kCautionColour = 206;
@@ -70,6 +73,7 @@ ConfigurationModel::ConfigurationModel(Preferences& prefs, Prompt& prompt, Scori
 {
     m_state.match = settings;
     m_state.password = password;
+    m_state.scoringPassword = prefs.scoringPassword;
     m_state.okColor = prefs.okColor;
     m_state.cautionColor = prefs.cautionColor;
     m_state.errorColor = prefs.errorColor;
@@ -132,27 +136,42 @@ int ConfigurationModel::colour(int buttonId) const
     return member ? m_state.*member : -1;
 }
 
+bool ConfigurationModel::Confirmed(const QString& trimmed, const QString& current,
+                                   const QString& confirmation) const
+{
+    if (trimmed == current)
+        return true;
+    if (confirmation.isEmpty()) {
+        m_prompt.show(Str(kEnterConfirmation), Prompt::Icon::Warning);
+        return false;
+    }
+    if (confirmation != trimmed) {
+        m_prompt.show(Str(kPasswordsDiffer), Prompt::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 bool ConfigurationModel::Save(const QString& typedPassword, const QString& confirmation,
                               int autonomousSeconds, int teleopSeconds, int warningSeconds,
-                              std::optional<int> minMajor, std::optional<int> minMinor)
+                              std::optional<int> minMajor, std::optional<int> minMinor,
+                              const std::optional<TypedPassword>& scoring)
 {
     const QString trimmed = typedPassword.trimmed();
     if (trimmed.isEmpty()) {
         m_prompt.show(Str(kBlankPassword), Prompt::Icon::Warning);
         return false;
     }
-    if (trimmed != m_state.password) {
-        if (confirmation.isEmpty()) {
-            m_prompt.show(Str(kEnterConfirmation), Prompt::Icon::Warning);
-            return false;
-        }
-        if (confirmation != trimmed) {
-            m_prompt.show(Str(kPasswordsDiffer), Prompt::Icon::Warning);
-            return false;
-        }
-        // The confirmed text, without the blanks the confirmation did not have.
-        m_state.password = trimmed;
-    }
+    if (!Confirmed(trimmed, m_state.password, confirmation))
+        return false;
+    const QString scoringTrimmed = scoring ? scoring->text.trimmed() : m_state.scoringPassword;
+    const QString scoringConfirmation = scoring ? scoring->confirmation : QString();
+    // Blanking the scoring password needs no confirmation: the field password serves.
+    if (!scoringTrimmed.isEmpty() && !Confirmed(scoringTrimmed, m_state.scoringPassword, scoringConfirmation))
+        return false;
+    // The confirmed texts, without the blanks the confirmations did not have.
+    m_state.password = trimmed;
+    m_state.scoringPassword = scoringTrimmed;
     m_state.match.autonomousSeconds = autonomousSeconds;
     m_state.match.teleopSeconds = teleopSeconds;
     m_state.match.warningSeconds = warningSeconds;
@@ -275,6 +294,7 @@ void ConfigurationModel::ApplyToPreferences()
     m_prefs.redTeamColor = m_state.redColor;
     m_prefs.blueTeamColor = m_state.blueColor;
     m_prefs.password = m_state.password;
+    m_prefs.scoringPassword = m_state.scoringPassword;
     m_prefs.joystickFrequency = m_state.joystickFrequency;
     if (m_state.applyLengths) {
         m_prefs.autonomousTimeLimit = m_state.match.autonomousSeconds;
@@ -337,9 +357,16 @@ void CConfiguration::buildControls()
     m_confirm = new QLineEdit(lengths);
     m_confirm->setEchoMode(QLineEdit::Password);
     m_confirm->setEnabled(false); // until the password is edited
+    m_scoringPassword = new QLineEdit(lengths);
+    m_scoringPassword->setEchoMode(QLineEdit::Password);
+    m_scoringConfirm = new QLineEdit(lengths);
+    m_scoringConfirm->setEchoMode(QLineEdit::Password);
+    m_scoringConfirm->setEnabled(false);
     m_version = new CVersionNumberEdit(lengths);
     m_controls.insert(kPassword, m_password);
     m_controls.insert(kConfirm, m_confirm);
+    m_controls.insert(kScoringPassword, m_scoringPassword);
+    m_controls.insert(kScoringConfirm, m_scoringConfirm);
     m_controls.insert(kVersion, m_version);
     // The edits are named after their labels.
     auto addEdit = [&](QLineEdit* edit, const QString& label, const QString& name, int row) {
@@ -351,9 +378,22 @@ void CConfiguration::buildControls()
     };
     addEdit(m_password, QStringLiteral("Password"), QStringLiteral("Password"), 4);
     addEdit(m_confirm, QStringLiteral("Confirm"), QStringLiteral("Confirm password"), 5);
+    addEdit(m_scoringPassword, QStringLiteral("Scoring Password"), QStringLiteral("Scoring Password"), 6);
+    addEdit(m_scoringConfirm, QStringLiteral("Confirm"), QStringLiteral("Confirm scoring password"), 7);
+    m_password->setAccessibleDescription(QStringLiteral("Sent to every robot's module"));
+    m_scoringPassword->setAccessibleDescription(QStringLiteral("Sent only to the scoring server"));
+    // Which password goes where: the robots' modules can be read by anyone who runs one.
+    auto* note = new QLabel(QStringLiteral("The Password goes to every robot's module. The Scoring Password "
+                                           "goes only to the scoring server; left empty, the Password is "
+                                           "used there too."),
+                            lengths);
+    note->setWordWrap(true);
+    m_controls.insert(kPasswordNote, note);
+    grid->addWidget(note, 8, 0, 1, 2);
     addEdit(m_version, QStringLiteral("Minimum Required Tervana Version"),
-            QStringLiteral("Minimum Required Tervana Version"), 6);
+            QStringLiteral("Minimum Required Tervana Version"), 9);
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_confirm->setEnabled(true); });
+    connect(m_scoringPassword, &QLineEdit::textEdited, this, [this] { m_scoringConfirm->setEnabled(true); });
     layout->addWidget(lengths);
 
     auto* colours = new QGroupBox(QStringLiteral("Program Colors"), this);
@@ -404,6 +444,8 @@ void CConfiguration::LoadControls()
     const ConfigurationState& s = m_model.state();
     m_password->setText(s.password);
     m_confirm->clear();
+    m_scoringPassword->setText(s.scoringPassword);
+    m_scoringConfirm->clear();
     m_autonomousTime->SetSeconds(s.match.autonomousSeconds);
     m_teleopTime->SetSeconds(s.match.teleopSeconds);
     m_warningTime->SetSeconds(s.match.warningSeconds);
@@ -453,7 +495,8 @@ void CConfiguration::accept()
     const CVersionNumberEdit::Version version = m_version->GetVersion();
     if (!m_model.Save(m_password->text(), m_confirm->text(), m_autonomousTime->GetSeconds(),
                       m_teleopTime->GetSeconds(), m_warningTime->GetSeconds(), version.major,
-                      version.minor))
+                      version.minor,
+                      ConfigurationModel::TypedPassword{m_scoringPassword->text(), m_scoringConfirm->text()}))
         return;
     QDialog::accept();
 }

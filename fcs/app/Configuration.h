@@ -21,7 +21,8 @@ class QLineEdit;
 // What the configuration dialog edits: copied in when it opens, read back after OK.
 struct ConfigurationState {
     MatchSettings match;
-    QString password;
+    QString password;        // the field password: every module receives it
+    QString scoringPassword; // the scoring server's own; empty: the field password serves
     int okColor = 0;
     int cautionColor = 0;
     int errorColor = 0;
@@ -64,11 +65,19 @@ public:
     // The colour shown by a colour button (212, 206, 207, 213, 216).
     int colour(int buttonId) const;
 
+    // A password box and its confirmation as typed.
+    struct TypedPassword {
+        QString text;
+        QString confirmation;
+    };
+
     // OK: the password rules, then the lengths and version. False (after the
-    // message) keeps the dialog open and changes nothing.
+    // message) keeps the dialog open and changes nothing. The scoring password
+    // follows the same rules, except that blank is allowed (the field password
+    // then serves the scoring server too); none leaves it as it is.
     bool Save(const QString& typedPassword, const QString& confirmation, int autonomousSeconds,
               int teleopSeconds, int warningSeconds, std::optional<int> minMajor,
-              std::optional<int> minMinor);
+              std::optional<int> minMinor, const std::optional<TypedPassword>& scoring = std::nullopt);
     void Defaults();
     void ChooseColour(int buttonId, const ColourChooser& chooser);
     // Reads a scoring-server configuration file; false when it could not be read.
@@ -79,6 +88,8 @@ public:
 
 private:
     static int ConfigurationState::* colourMember(int buttonId);
+    // The confirmation rules of a changed password; false after the message.
+    bool Confirmed(const QString& trimmed, const QString& current, const QString& confirmation) const;
 
     Preferences& m_prefs;
     Prompt& m_prompt;
@@ -88,7 +99,8 @@ private:
 };
 
 // The Configuration dialog: the match definition, the program colours, the
-// password and the minimum module version.
+// field password (sent to the robots), the scoring server's own password and
+// the minimum module version.
 class CConfiguration : public QDialog {
     Q_OBJECT
 
@@ -134,6 +146,8 @@ private:
     QHash<int, QWidget*> m_controls;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_confirm = nullptr;
+    QLineEdit* m_scoringPassword = nullptr;
+    QLineEdit* m_scoringConfirm = nullptr;
     CTimeEdit* m_autonomousTime = nullptr;
     CTimeEdit* m_teleopTime = nullptr;
     CTimeEdit* m_warningTime = nullptr;

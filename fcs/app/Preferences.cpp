@@ -9,3 +9,8 @@ int Preferences::timerPeriodMs() const
 {
     return 1000 / (joystickFrequencyUsable() ? joystickFrequency : 30);
 }
+
+const QString& Preferences::scoringServerPassword() const
+{
+    return scoringPassword.isEmpty() ? password : scoringPassword;
+}

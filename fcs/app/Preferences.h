@@ -16,7 +16,10 @@ struct Preferences {
     int teleopTimeLimit = 120;
     int joystickFrequency = 30;
     int joystickReplyRequired = 0;
-    QString password;
+    QString password; // the field password: every module receives it
+    // The scoring server's own password for its file service; empty: "Password"
+    // serves there too, as it always did.
+    QString scoringPassword;
     QString username = QStringLiteral("JRVScoring");
     int ssIntegration = 0;
     int ssDivision = 0;
@@ -37,4 +40,6 @@ struct Preferences {
     // usable period, so such a value runs the timer at 30 per second.
     int timerPeriodMs() const;
     bool joystickFrequencyUsable() const;
+    // The password of the scoring server's file service.
+    const QString& scoringServerPassword() const;
 };

@@ -58,6 +58,7 @@ Preferences load(const SettingsStore& store, const QTime& timeOfDay, int program
     p.joystickFrequency = readInt("Joystick Frequency", p.joystickFrequency);
     p.joystickReplyRequired = readInt("Joystick Reply Required", p.joystickReplyRequired);
     p.password = readText("Password", timeOfDay.toString(QStringLiteral("HHmmss")));
+    p.scoringPassword = readText("Scoring Password", QString());
     p.username = readText("Username", p.username);
     p.ssIntegration = readInt("SS Integration", p.ssIntegration);
     p.ssDivision = readInt("SS Division", p.ssDivision);
@@ -102,6 +103,7 @@ void save(SettingsStore& store, const Preferences& p)
     writeInt("Joystick Reply Required", p.joystickReplyRequired);
     writeInt("Debug Fake Messaging", p.fakeModuleMode);
     writeText("Password", p.password);
+    writeText("Scoring Password", p.scoringPassword);
     writeText("Username", p.username);
     writeInt("SS Integration", p.ssIntegration);
     writeInt("SS Division", p.ssDivision);

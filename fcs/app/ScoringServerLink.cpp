@@ -82,7 +82,8 @@ FileServiceSettings ScoringServerLink::fileServiceSettings() const
     settings.address = m_s.prefs.ssAddress;
     settings.port = m_s.prefs.ssFtpPort;
     settings.user = m_s.prefs.username;
-    settings.password = m_s.prefs.password;
+    // Not the field password, which every module receives, when the server has its own.
+    settings.password = m_s.prefs.scoringServerPassword();
     settings.connectTimeoutMs = m_options.connectTimeoutMs;
     settings.connectAttempts = m_options.connectAttempts;
     settings.responseTimeoutSeconds = m_options.responseTimeoutSeconds;
