@@ -39,7 +39,7 @@ TEST(Preferences, SaveWritesAllValuesInOrderAndDefaultsRoundTrip)
         "Version Major", "Version Minor", "Error color", "OK Color", "Caution Color",
         "Red Team Color", "Blue Team Color", "Autonomous Time Limit", "Teleop Time Limit",
         "Warn End of Match Limit", "Joystick Frequency", "Joystick Reply Required",
-        "Debug Fake Messaging", "Password", "Username", "SS Integration", "SS Division",
+        "Debug Fake Messaging", "Password", "Scoring Password", "Username", "SS Integration", "SS Division",
         "SS Key 1", "SS Key 2", "SS IPAddr", "SS FtpPort", "SS MsgPort", "Tervana Major",
         "Tervana Minor"};
     EXPECT_EQ(store.writeOrder, expected);

@@ -72,7 +72,7 @@ TEST_F(AppFixture, StartupOpensTheDebugLogAndShutdownSavesPreferences)
     int preferencesWritten = 0;
     for (auto it = store.values.cbegin(); it != store.values.cend(); ++it)
         preferencesWritten += it.key().startsWith(QStringLiteral("Preferences/")) ? 1 : 0;
-    EXPECT_EQ(preferencesWritten, 24);
+    EXPECT_EQ(preferencesWritten, 25); // the 24 of before, and "Scoring Password"
 }
 
 TEST_F(AppFixture, SoundCuesComeFromTheProgramsSoundFolder)
@@ -154,7 +154,8 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
 
     QSettings settings(home.filePath(".config/VANTO/tervofcs.ini"), QSettings::IniFormat);
     settings.beginGroup("Preferences");
-    EXPECT_EQ(settings.childKeys().size(), 24);
+    EXPECT_EQ(settings.childKeys().size(), 25);
+    EXPECT_EQ(settings.value("Scoring Password", QStringLiteral("unset")).toString(), QString()) << "empty: the Password serves";
     EXPECT_EQ(settings.value("Username").toString(), QStringLiteral("JRVScoring"));
     EXPECT_EQ(settings.value("Password").toString().size(), 6);
     EXPECT_EQ(settings.value("Joystick Frequency").toInt(), 30);

@@ -80,7 +80,7 @@ struct WaysIn : ::testing::Test {
         window = std::make_unique<CCompetition>(*app);
         dataDir = temp.dir.filePath(QStringLiteral("local/Tervana FCS"));
         outside = temp.dir.filePath(QStringLiteral("outside"));
-        // The file the module deleted, and the targets of the other texts.
+        // The file a module named "../1005" once deleted, and the targets of the other texts.
         for (const QString& path : {dataDir + QStringLiteral("/1.png"), dataDir + QStringLiteral("/x.png"),
                                     dataDir + QStringLiteral(".png"), outside + QStringLiteral(".png"),
                                     temp.dir.filePath(QStringLiteral("local/1.png"))}) {
