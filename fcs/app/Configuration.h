@@ -40,6 +40,8 @@ struct ScoringServerHooks {
     // Connects with the address, keys and ports in the preferences; true when connected.
     std::function<bool()> connect;
     std::function<void()> disconnect;
+    // Why the last connect failed, in words for the operator; may be empty.
+    std::function<QString()> failureReason;
 };
 
 // The rules of the configuration dialog, apart from its widgets.
@@ -80,8 +82,11 @@ public:
               std::optional<int> minMinor, const std::optional<TypedPassword>& scoring = std::nullopt);
     void Defaults();
     void ChooseColour(int buttonId, const ColourChooser& chooser);
-    // Reads a scoring-server configuration file; false when it could not be read.
+    // Reads a scoring-server configuration file; false when it could not be
+    // read or held no configuration line.
     bool ReadConfig(const QString& path);
+    // What the last Read Config loaded and whether it connected, or why not.
+    const QString& readConfigReport() const { return m_readReport; }
     void ApplyToPreferences();
 
     static constexpr std::array<int, 5> kDefaultColours{28672, 65535, 3947775, 255, 16711680};
@@ -96,6 +101,7 @@ private:
     ScoringServerHooks m_scoring;
     ConfigurationState m_state;
     CustomColors m_custom{};
+    QString m_readReport;
 };
 
 // The Configuration dialog: the match definition, the program colours, the
@@ -153,6 +159,7 @@ private:
     CTimeEdit* m_warningTime = nullptr;
     CVersionNumberEdit* m_version = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_readReport = nullptr;
     ColourChooser m_chooseColour;
     FileChooser m_chooseFile;
 };

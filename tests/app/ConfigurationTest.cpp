@@ -384,6 +384,81 @@ TEST_F(ReadConfigTest, UnreadableFileChangesNothing)
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
+TEST_F(ReadConfigTest, TheDialogSaysWhatWasLoadedOrWhyNot)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::deque<Answer> answers;
+        bool connectSucceeds;
+        QString report;   // the dialog's line after Read Config
+        int questions;    // integrate, then turn off
+        int teleopAfter;  // the tele-operated length in the preferences afterwards
+    };
+    const Case cases[] = {
+        {"the whole block, integration declined",
+         "AutonomousPeriod: 45\r\nTeleopPeriod 150\r\nEndOfMatchWarning 0\r\nPauseBetweenPeriods 0\r\n"
+         "Password   field pass  \r\nIPAddr 127.0.0.9\r\nMessageKey 7, 9\r\nFTPport 2121\r\nMessagePort 5005\r\n"
+         "EndConfig\r\n",
+         {Answer::No}, false,
+         QStringLiteral("Loaded from field.ssc: server 127.0.0.9, file port 2121, message port 5005, keys 7 and 9, "
+                        "autonomous 0:45, tele-operated 2:30, no end-of-match warning, no pause between periods, "
+                        "a new password. Scoring server integration is off."),
+         1, 150},
+        {"stopped by an unknown line, the login refused",
+         "IPAddr 127.0.0.9\r\nFTPport 2121\r\nColour red\r\nTeleopPeriod 99\r\n", {Answer::Yes, Answer::No}, false,
+         QStringLiteral("Loaded from field.ssc: server 127.0.0.9, file port 2121, message port 0, keys 0 and 0, "
+                        "autonomous 0:20, tele-operated 1:40, end-of-match warning 0:15, pause between periods. "
+                        "Reading stopped: line 3 (\"Colour red\") is not a configuration line; the lines before it "
+                        "were used. Not connected: login refused by the scoring server for user scorer."),
+         2, 100},
+        {"no server in the file, connected all the same is impossible",
+         "AutonomousPeriod 45\r\n", {Answer::No}, false,
+         QStringLiteral("Loaded from field.ssc: file port 8721, message port 0, keys 0 and 0, autonomous 0:45, "
+                        "tele-operated 1:40, end-of-match warning 0:15, pause between periods. The file names no "
+                        "scoring server address. Scoring server integration is off."),
+         1, 100},
+        {"connected", "IPAddr 127.0.0.9\r\nEndConfig\r\n", {Answer::Yes}, true,
+         QStringLiteral("Loaded from field.ssc: server 127.0.0.9, file port 8721, message port 0, keys 0 and 0, "
+                        "autonomous 0:20, tele-operated 1:40, end-of-match warning 0:15, pause between periods. "
+                        "Connected."),
+         1, 100},
+        {"not a configuration file", "\"Match\",\"Red Team 1\"\r\n\"1\",\"4242\"\r\n", {}, false,
+         QStringLiteral("Nothing loaded from field.ssc: line 1 (\"\"Match\",\"Red Team 1\"\") is not a "
+                        "configuration line."),
+         0, 100},
+        {"empty", "", {}, false, QStringLiteral("Nothing loaded from field.ssc: the file is empty."), 0, 100},
+    };
+    hooks.failureReason = [] { return QStringLiteral("login refused by the scoring server for user scorer"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.teleopTimeLimit = settings.teleopSeconds = 100;
+        prefs.ssIntegration = 1;
+        QFile file(chosenFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.file);
+        file.close();
+        prompt.asked.clear();
+        prompt.answers = c.answers;
+        connectSucceeds = c.connectSucceeds;
+        auto dialog = open();
+        auto* report = dialog->findChild<QLabel*>(QStringLiteral("readConfigReport"));
+        ASSERT_NE(report, nullptr);
+        EXPECT_FALSE(report->isVisible()) << "nothing to say before Read Config";
+        click(*dialog, 241);
+        EXPECT_EQ(report->text(), c.report);
+        EXPECT_TRUE(report->isVisible());
+        EXPECT_EQ(prefs.teleopTimeLimit, c.teleopAfter);
+        if (c.questions == 0) {
+            // Nothing loaded: the operator is told so, and nothing is asked or changed.
+            EXPECT_EQ(prompt.asked, QStringList{c.report});
+            EXPECT_EQ(prefs.ssIntegration, 1);
+        } else {
+            EXPECT_EQ(prompt.asked.size(), c.questions) << prompt.asked.join('|').toStdString();
+        }
+    }
+}
+
 TEST(ConfigurationFilterTest, FilterTextBecomesNameFilters)
 {
     EXPECT_EQ(CConfiguration::NameFilters(
