@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <memory>
 
 // The main window's uses of the scoring-server link. Each does nothing while
@@ -23,6 +25,38 @@ namespace {
 constexpr int kTeamTimerLogo = 278;
 constexpr int kPngExtension = 181;
 const char* const kFailureBoxName = "scoringServerFailure";
+// Between the match caption and Change Alliance Teams, at the template size.
+constexpr QRect kStateRect(316, 180, 236, 24);
+// The upload queue is tried at least this often while anything waits.
+constexpr int kUploadPumpMs = 1000;
+
+// Off, connected or failing at a glance; the reason and the count in the tip.
+void showScoringState(QLabel& label, CTervoFCSApp& app, const ScoringServerLink* link)
+{
+    using State = ScoringServerLink::State;
+    const State state = link ? link->state() : State::Off;
+    QString text = state == State::Off         ? QStringLiteral("Scoring server: off")
+                   : state == State::Connected ? QStringLiteral("Scoring server: connected")
+                                               : QStringLiteral("Scoring server: failing");
+    if (link && link->uploadsWaiting() > 0)
+        text += QStringLiteral(" (%1 to send)").arg(link->uploadsWaiting());
+    const int colour = state == State::Connected ? app.prefs().okColor
+                       : state == State::Failing ? app.prefs().errorColor
+                                                 : -1;
+    if (label.text() != text) {
+        label.setText(text);
+        label.setStyleSheet(colour < 0 ? QString()
+                                       : QStringLiteral("color: rgb(%1, %2, %3);")
+                                             .arg(colour & 0xFF)
+                                             .arg((colour >> 8) & 0xFF)
+                                             .arg((colour >> 16) & 0xFF));
+    }
+    const QString detail = link ? link->StateText() : text;
+    if (label.toolTip() != detail) {
+        label.setToolTip(detail);
+        label.setAccessibleDescription(detail);
+    }
+}
 
 // One box, reused: a failure already on screen gets the newer text instead of
 // a second box. The box does not wait, so the tick goes on behind it.
@@ -75,6 +109,22 @@ void CCompetition::attachScoringServer(MatchClock::Services& services)
         if (window)
             showScoringFailure(window, text);
     });
+
+    auto* state = new QLabel(this);
+    state->setObjectName(QStringLiteral("scoringState"));
+    state->setGeometry(kStateRect);
+    showScoringState(*state, app, app.scoringLink());
+    // Uploads waiting for the server are tried again during a match too: the
+    // transfer runs on the link's worker, the timer only starts it.
+    auto* pump = new QTimer(this);
+    pump->setInterval(kUploadPumpMs);
+    connect(pump, &QTimer::timeout, this, [&app, state] {
+        ScoringServerLink* link = app.scoringLink();
+        if (link)
+            link->ServiceUploads();
+        showScoringState(*state, app, link);
+    });
+    pump->start();
 
     fetchServerMatches = [this](const QString& localPath) -> bool {
         ScoringServerLink* link = m_app.scoringLink();
@@ -177,6 +227,7 @@ ScoringServerHooks CCompetition::scoringHooksForConfiguration()
         if (ScoringServerLink* link = app.scoringLink())
             link->DisconnectScoringServer();
     };
+    hooks.failureReason = [&app] { return app.scoringLink() ? app.scoringLink()->problem() : QString(); };
     return hooks;
 }
 

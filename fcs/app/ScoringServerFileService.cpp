@@ -86,6 +86,7 @@ struct ScoringFileService::Request {
     RequestKind kind;
     QString remoteName;
     QString localPath;
+    qint64 offset = 0;
 };
 
 ScoringFileService::ScoringFileService(FileServiceSettings settings, const std::atomic<bool>* abort)
@@ -117,14 +118,27 @@ FileServiceResult ScoringFileService::Fetch(const QString& remoteName) const
     return perform({RequestKind::Fetch, remoteName, QString()});
 }
 
-FileServiceResult ScoringFileService::Upload(const QString& localPath, const QString& remoteName) const
+FileServiceResult ScoringFileService::Upload(const QString& localPath, const QString& remoteName,
+                                             qint64 offset) const
 {
-    return perform({RequestKind::Upload, remoteName, localPath});
+    return perform({RequestKind::Upload, remoteName, localPath, offset});
+}
+
+QString ScoringFileService::TemporaryName(const QString& remoteName)
+{
+    return remoteName + QStringLiteral(".part");
 }
 
 FileServiceResult ScoringFileService::Delete(const QString& remoteName) const
 {
     return perform({RequestKind::Delete, remoteName, QString()});
+}
+
+long ScoringFileService::transferTimeoutMs(qint64 bytes) const
+{
+    const qint64 rate = std::max<qint64>(1, m_settings.transferRateBytes);
+    const qint64 seconds = std::max(1, m_settings.transferSeconds) + bytes / rate;
+    return static_cast<long>(std::min<qint64>(seconds, 3600) * 1000);
 }
 
 FileServiceResult ScoringFileService::perform(const Request& request) const
@@ -133,11 +147,16 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
     const int attempts = std::max(1, m_settings.connectAttempts);
     const QByteArray user = Text8::encode(m_settings.user);
     const QByteArray password = Text8::encode(m_settings.password);
-    const QByteArray address =
-        (request.kind == RequestKind::Fetch || request.kind == RequestKind::Upload)
-            ? url(request.remoteName).toLatin1()
-            : url(QString()).toLatin1();
-    const QByteArray deleteCommand = "DELE " + Text8::encode(request.remoteName);
+    const bool upload = request.kind == RequestKind::Upload;
+    const QByteArray address = upload ? url(TemporaryName(request.remoteName)).toLatin1()
+                               : request.kind == RequestKind::Fetch ? url(request.remoteName).toLatin1()
+                                                                    : url(QString()).toLatin1();
+    // A file that is not there is as good as removed: the asterisk lets that pass.
+    const QByteArray deleteCommand = "*DELE " + Text8::encode(request.remoteName);
+    // The rename runs in the file's own folder, where the transfer left the connection.
+    const QString fileName = request.remoteName.section(QLatin1Char('/'), -1);
+    const QByteArray renameFrom = "RNFR " + Text8::encode(TemporaryName(fileName));
+    const QByteArray renameTo = "RNTO " + Text8::encode(fileName);
 
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (m_abort && m_abort->load()) {
@@ -148,13 +167,15 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
         AttemptState state;
         state.maxBytes = m_settings.maxFetchBytes;
         QFile source(request.localPath);
-        if (request.kind == RequestKind::Upload) {
-            if (!source.open(QIODevice::ReadOnly)) {
+        qint64 bytes = 0;
+        if (upload) {
+            if (!source.open(QIODevice::ReadOnly) || !source.seek(request.offset)) {
                 result.localFailure = true;
                 result.error = QStringLiteral("Unable to read %1: %2").arg(request.localPath, source.errorString());
                 return result;
             }
             state.source = &source;
+            bytes = std::max<qint64>(0, source.size() - request.offset);
         }
 
         char errorText[CURL_ERROR_SIZE] = {};
@@ -173,7 +194,7 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_settings.connectTimeoutMs));
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, m_settings.responseTimeoutSeconds)));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max(1, m_settings.lowSpeedBytesPerSecond)));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, m_settings.stallSeconds)));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onReply);
@@ -187,19 +208,26 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.connectTimeoutMs));
             break;
         case RequestKind::Fetch:
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, transferTimeoutMs(0));
             curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
             curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_settings.maxFetchBytes));
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
             break;
         case RequestKind::Upload:
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, transferTimeoutMs(bytes));
             curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
             curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
             curl_easy_setopt(easy, CURLOPT_READDATA, &state);
-            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size()));
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+            // Runs only after a complete transfer: a cut one leaves the real name alone.
+            commands = curl_slist_append(commands, renameFrom.constData());
+            commands = curl_slist_append(commands, renameTo.constData());
+            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, commands);
             break;
         case RequestKind::Delete:
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, transferTimeoutMs(0));
             commands = curl_slist_append(commands, deleteCommand.constData());
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(easy, CURLOPT_QUOTE, commands);
@@ -241,6 +269,7 @@ FileServiceResult ScoringFileService::perform(const Request& request) const
             return result;
         }
         result.aborted = aborted;
+        result.loginRefused = code == CURLE_LOGIN_DENIED;
         result.error = errorText[0] ? QString::fromLocal8Bit(errorText)
                                     : QString::fromLatin1(curl_easy_strerror(code));
         if (aborted || result.loggedIn || !isConnectFailure(code))

@@ -15,10 +15,14 @@ struct FileServiceSettings {
     QString password;
     int connectTimeoutMs = 2000;
     int connectAttempts = 3;
-    // Once logged in: longest wait for one server reply, and how long a
-    // transfer may move no data before it is given up.
+    // Once logged in: longest wait for one server reply. A transfer slower
+    // than lowSpeedBytesPerSecond for stallSeconds is given up, and none may
+    // take longer than transferSeconds plus a second per transferRateBytes.
     int responseTimeoutSeconds = 10;
     int stallSeconds = 20;
+    int lowSpeedBytesPerSecond = 1024;
+    int transferSeconds = 60;
+    qint64 transferRateBytes = 64 * 1024;
     // A fetched file larger than this is refused (a server that never stops sending).
     qint64 maxFetchBytes = 16 * 1024 * 1024;
 };
@@ -28,6 +32,7 @@ struct FileServiceResult {
     bool loggedIn = false; // the server accepted the login
     bool aborted = false;  // abandoned by the abort flag (shutdown)
     bool localFailure = false; // the local file could not be read
+    bool loginRefused = false; // the server answered, and refused the user name or password
     QString error;         // the file service's error text when !ok
     QByteArray data;       // the fetched bytes
 };
@@ -45,8 +50,13 @@ public:
 
     FileServiceResult TestLogin() const;
     FileServiceResult Fetch(const QString& remoteName) const;
-    // Creates the remote directories that are missing.
-    FileServiceResult Upload(const QString& localPath, const QString& remoteName) const;
+    // Sends the local file from byte offset on, to a temporary name beside the
+    // remote one, renamed over it only once the server has every byte: the
+    // server's copy is whole or untouched. Creates the remote directories
+    // that are missing. The file is opened for this call only.
+    FileServiceResult Upload(const QString& localPath, const QString& remoteName, qint64 offset = 0) const;
+    // The name an upload goes to before it is renamed.
+    static QString TemporaryName(const QString& remoteName);
     FileServiceResult Delete(const QString& remoteName) const;
 
     QString url(const QString& remoteName) const;
@@ -55,6 +65,8 @@ public:
 private:
     struct Request;
     FileServiceResult perform(const Request& request) const;
+    // The whole transfer's limit for this many bytes.
+    long transferTimeoutMs(qint64 bytes) const;
 
     FileServiceSettings m_settings;
     const std::atomic<bool>* m_abort;

@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 
 #include <QFile>
+#include <utility>
 
 namespace {
 constexpr int kConnectedTo = 402;
@@ -29,6 +30,7 @@ constexpr int kCsvExtension = 266;
 constexpr int kMatchLogFolder = 265;
 constexpr int kJrvMatch = 267;
 constexpr qint32 kMatchLogSettleMs = 66;
+const char* const kQueueFolder = "Outbox";
 
 bool usableAddress(quint32 address)
 {
@@ -44,6 +46,11 @@ QString verbOf(TransferKind kind)
     }
     return QString();
 }
+
+QString queueFolder(const DataFolders& folders)
+{
+    return folders.FolderPath(kScoringServerFolder) + QLatin1Char('/') + QLatin1String(kQueueFolder);
+}
 }
 
 ScoringServerLink::ScoringServerLink(Services services, Callbacks callbacks)
@@ -57,9 +64,15 @@ ScoringServerLink::ScoringServerLink(Services services, Callbacks callbacks, Opt
       m_callbacks(std::move(callbacks)),
       m_options(options),
       m_socket(socket ? std::move(socket) : std::make_unique<ScoringServerUdpSocket>()),
-      m_matchLogRetry(options.firstRetryMs, options.maxRetryMs),
-      m_transfers(&m_receiver, [this](const TransferOutcome& outcome) { onOutcome(outcome); })
+      m_queue(queueFolder(m_s.folders), options.firstRetryMs, options.maxRetryMs),
+      m_serverRetry(options.firstRetryMs, options.maxRetryMs),
+      m_transfers(&m_receiver, [this](const TransferOutcome& outcome) { onOutcome(outcome); }),
+      m_uploads(&m_receiver, [this](const TransferOutcome& outcome) { onUploadOutcome(outcome); })
 {
+    for (const QString& path : m_queue.unreadable())
+        m_s.log.LogEvent(-1, QStringLiteral("Scoring server upload queue: %1 is not an upload and stays unsent").arg(path));
+    if (!m_queue.empty())
+        m_s.log.LogEvent(-1, QStringLiteral("Scoring server upload queue: %1 left from before").arg(m_queue.size()));
 }
 
 ScoringServerLink::~ScoringServerLink()
@@ -88,6 +101,8 @@ FileServiceSettings ScoringServerLink::fileServiceSettings() const
     settings.connectAttempts = m_options.connectAttempts;
     settings.responseTimeoutSeconds = m_options.responseTimeoutSeconds;
     settings.stallSeconds = m_options.stallSeconds;
+    settings.lowSpeedBytesPerSecond = m_options.lowSpeedBytesPerSecond;
+    settings.transferSeconds = m_options.transferSeconds;
     return settings;
 }
 
@@ -104,6 +119,7 @@ bool ScoringServerLink::ConnectScoringServer()
     DisconnectScoringServer();
     const FileServiceSettings settings = fileServiceSettings();
     if (!usableAddress(settings.address)) {
+        m_problem = QStringLiteral("no scoring server address");
         m_s.log.LogEvent(-1, QStringLiteral("Scoring server has no address"));
         return false;
     }
@@ -115,16 +131,24 @@ bool ScoringServerLink::ConnectScoringServer()
     else
         testLogin();
     if (!login.ok) {
-        m_s.log.LogEvent(-1, ConnectFailureText() + QStringLiteral(": ") + login.error);
+        TransferOutcome failed;
+        failed.loginRefused = login.loginRefused;
+        failed.error = login.error;
+        m_problem = reasonText(failed);
+        m_s.log.LogEvent(-1, ConnectFailureText() + QStringLiteral(": ") + m_problem);
         return false;
     }
     if (!m_socket->Open(settings.address, m_s.prefs.ssMsgPort)) {
+        m_problem = QStringLiteral("message port %1 could not be opened").arg(m_s.prefs.ssMsgPort);
         m_s.log.LogEvent(-1, QStringLiteral("Scoring server message port %1 could not be opened")
                                  .arg(m_s.prefs.ssMsgPort));
         return false;
     }
+    m_problem.clear();
+    m_serverRetry.succeeded();
     setActive(true);
     m_s.log.LogEvent(-1, QStringLiteral("Connected to scoring server %1").arg(DottedAddress(settings.address)));
+    ServiceUploads();
     return true;
 }
 
@@ -200,6 +224,30 @@ void ScoringServerLink::TurnOffIntegration()
     DisconnectScoringServer();
 }
 
+ScoringServerLink::State ScoringServerLink::state() const
+{
+    if (!m_s.prefs.ssIntegration)
+        return State::Off;
+    return m_active && m_problem.isEmpty() ? State::Connected : State::Failing;
+}
+
+QString ScoringServerLink::StateText() const
+{
+    const QString waiting = m_queue.empty() ? QString()
+                            : m_queue.size() == 1 ? QStringLiteral("; 1 file to send")
+                                                  : QStringLiteral("; %1 files to send").arg(m_queue.size());
+    switch (state()) {
+    case State::Off:
+        return QStringLiteral("Scoring server: integration off") + waiting;
+    case State::Connected:
+        return QStringLiteral("Scoring server: connected to %1").arg(DottedAddress(m_s.prefs.ssAddress)) + waiting;
+    case State::Failing:
+        break;
+    }
+    const QString why = m_problem.isEmpty() ? QStringLiteral("not connected") : m_problem;
+    return QStringLiteral("Scoring server %1 failing: %2").arg(DottedAddress(m_s.prefs.ssAddress), why) + waiting;
+}
+
 QString ScoringServerLink::IntegrationStatusText() const
 {
     if (!m_s.prefs.ssIntegration)
@@ -236,39 +284,107 @@ void ScoringServerLink::MatchLogWritten()
 
 void ScoringServerLink::UploadPendingMatchLog()
 {
-    if (!m_active || m_pendingMatchLog == 0 || m_matchLogInFlight)
+    if (!m_active)
         return;
     const qint32 now = m_s.clock.nowMs();
-    if (ScoringServerRetry::elapsed(m_pendingMatchLog, now) <= kMatchLogSettleMs || !m_matchLogRetry.ready(now))
-        return;
-    const QString remote = ScoringServerNames::MatchLog(m_s.fcsIdentity);
-    if (remote.isEmpty()) {
-        m_s.log.LogEvent(-1, QStringLiteral("Match log not uploaded: station name %1 is not a file name").arg(m_s.fcsIdentity));
+    if (m_pendingMatchLog != 0 && ScoringServerRetry::elapsed(m_pendingMatchLog, now) > kMatchLogSettleMs) {
+        const QString remote = ScoringServerNames::MatchLog(m_s.fcsIdentity);
+        if (remote.isEmpty())
+            m_s.log.LogEvent(-1, QStringLiteral("Match log not uploaded: station name %1 is not a file name")
+                                     .arg(m_s.fcsIdentity));
+        else
+            queueUpload(ScoringUploadQueue::Action::Upload,
+                        m_s.folders.DataPath(kMatchLogFolder, Str(kJrvMatch), kCsvExtension), remote);
+        // Queued as it is now, or reported: either way not asked again for this row.
         m_pendingMatchLog = 0;
-        return;
     }
-    TransferJob job;
-    job.kind = TransferKind::Upload;
-    job.settings = fileServiceSettings();
-    job.remoteName = remote;
-    job.localPath = m_s.folders.DataPath(kMatchLogFolder, Str(kJrvMatch), kCsvExtension);
-    m_matchLogSentStamp = m_pendingMatchLog;
-    m_matchLogInFlight =
-        enqueue(std::move(job), [this](const TransferOutcome& outcome) { onMatchLogOutcome(outcome); });
+    ServiceUploads();
 }
 
-void ScoringServerLink::onMatchLogOutcome(const TransferOutcome& outcome)
+bool ScoringServerLink::matchLogUploadRunning() const
 {
-    m_matchLogInFlight = false;
+    return uploadRunning(ScoringServerNames::MatchLog(m_s.fcsIdentity));
+}
+
+bool ScoringServerLink::uploadRunning(const QString& remoteName) const
+{
+    return m_sendingEntry != 0 && m_sendingRemote == remoteName;
+}
+
+const ScoringServerRetry* ScoringServerLink::uploadRetry(const QString& remoteName) const
+{
+    const ScoringUploadQueue::Entry* entry = m_queue.FindByName(remoteName);
+    return entry ? &entry->retry : nullptr;
+}
+
+bool ScoringServerLink::queueUpload(ScoringUploadQueue::Action action, const QString& localPath,
+                                    const QString& remoteName)
+{
+    if (!m_active || remoteName.isEmpty())
+        return false;
+    const QString problem = action == ScoringUploadQueue::Action::Upload ? m_queue.AddUpload(localPath, remoteName)
+                                                                         : m_queue.AddDelete(remoteName);
+    if (!problem.isEmpty()) {
+        m_s.log.LogEvent(-1, QStringLiteral("Scoring server upload of %1 not queued: %2").arg(remoteName, problem));
+        showFailure(problem);
+        return false;
+    }
+    ServiceUploads();
+    return true;
+}
+
+void ScoringServerLink::ServiceUploads()
+{
+    if (!m_active || m_sendingEntry != 0 || m_queue.empty())
+        return;
+    const qint32 now = m_s.clock.nowMs();
+    if (!m_serverRetry.ready(now))
+        return;
+    ScoringUploadQueue::Entry* entry = m_queue.NextDue(now);
+    if (!entry)
+        return;
+    TransferJob job;
+    job.kind = entry->action == ScoringUploadQueue::Action::Upload ? TransferKind::Upload : TransferKind::Delete;
+    job.settings = fileServiceSettings();
+    job.remoteName = entry->remoteName;
+    job.localPath = entry->path;
+    job.offset = entry->payloadOffset;
+    if (m_uploads.Enqueue(std::move(job)) == 0)
+        return;
+    entry->sending = true;
+    m_sendingEntry = entry->number;
+    m_sendingRemote = entry->remoteName;
+}
+
+void ScoringServerLink::onUploadOutcome(const TransferOutcome& outcome)
+{
+    const quint64 number = std::exchange(m_sendingEntry, 0);
+    m_sendingRemote.clear();
+    ScoringUploadQueue::Entry* entry = m_queue.Find(number);
+    if (entry)
+        entry->sending = false;
     if (outcome.ok) {
-        m_matchLogRetry.succeeded();
-        // A row written while the upload ran is sent on a later idle tick.
-        if (m_pendingMatchLog == m_matchLogSentStamp)
-            m_pendingMatchLog = 0;
+        m_queue.Remove(number);
+        m_serverRetry.succeeded();
+        m_problem.clear();
+        m_failureShown = false;
+        ServiceUploads();
         return;
     }
-    m_matchLogRetry.failed(m_s.clock.nowMs());
+    const qint32 now = m_s.clock.nowMs();
+    if (outcome.localFailure) {
+        // The queue's own copy is gone or unreadable: no attempt can send it.
+        m_queue.Remove(number);
+    } else if (!outcome.loggedIn) {
+        // Away or refusing the login: everything waits for the server.
+        m_serverRetry.failed(now);
+    } else if (entry) {
+        // This file failed on a server that answers: the others pass it.
+        entry->retry.failed(now);
+    }
+    m_problem = reasonText(outcome);
     noteFailure(outcome, true);
+    ServiceUploads();
 }
 
 bool ScoringServerLink::enqueue(TransferJob job, Handler handler)
@@ -298,18 +414,35 @@ QString ScoringServerLink::failureText(const TransferOutcome& outcome) const
 {
     if (outcome.localFailure)
         return outcome.error;
+    if (outcome.loginRefused)
+        return ConnectFailureText() + QStringLiteral(": login refused by the scoring server");
     if (!outcome.loggedIn)
         return ConnectFailureText();
     return QStringLiteral("Scoring server %1 of %2 failed: %3")
         .arg(verbOf(outcome.kind), outcome.remoteName, outcome.error);
 }
 
+QString ScoringServerLink::reasonText(const TransferOutcome& outcome) const
+{
+    if (outcome.loginRefused)
+        return QStringLiteral("login refused by the scoring server for user %1").arg(m_s.prefs.username);
+    if (outcome.localFailure || outcome.loggedIn)
+        return QStringLiteral("%1 of %2 failed: %3").arg(verbOf(outcome.kind), outcome.remoteName, outcome.error);
+    return QStringLiteral("no answer on port %1 (%2)").arg(m_s.prefs.ssFtpPort).arg(outcome.error);
+}
+
 void ScoringServerLink::noteFailure(const TransferOutcome& outcome, bool show)
 {
-    const QString text = failureText(outcome);
     m_s.log.LogEvent(-1, QStringLiteral("Scoring server %1 of %2 failed: %3")
-                             .arg(verbOf(outcome.kind), outcome.remoteName, outcome.error));
-    if (!show || m_failureShown)
+                             .arg(verbOf(outcome.kind), outcome.remoteName,
+                                  outcome.loginRefused ? reasonText(outcome) : outcome.error));
+    if (show)
+        showFailure(failureText(outcome));
+}
+
+void ScoringServerLink::showFailure(const QString& text)
+{
+    if (m_failureShown)
         return;
     m_failureShown = true;
     if (m_callbacks.reportFailure)
@@ -318,27 +451,13 @@ void ScoringServerLink::noteFailure(const TransferOutcome& outcome, bool show)
 
 bool ScoringServerLink::UploadFile(const QString& localPath, const QString& remoteName)
 {
-    TransferJob job;
-    job.kind = TransferKind::Upload;
-    job.settings = fileServiceSettings();
-    job.remoteName = remoteName;
-    job.localPath = localPath;
-    return enqueue(std::move(job), [this](const TransferOutcome& outcome) {
-        if (!outcome.ok)
-            noteFailure(outcome, true);
-    });
+    return queueUpload(ScoringUploadQueue::Action::Upload, localPath, remoteName);
 }
 
 bool ScoringServerLink::DeleteRemoteFile(const QString& remoteName)
 {
-    TransferJob job;
-    job.kind = TransferKind::Delete;
-    job.settings = fileServiceSettings();
-    job.remoteName = remoteName;
-    return enqueue(std::move(job), [this](const TransferOutcome& outcome) {
-        if (!outcome.ok)
-            noteFailure(outcome, true);
-    });
+    // In line with the uploads, so a removal never overtakes the upload it undoes.
+    return queueUpload(ScoringUploadQueue::Action::Delete, QString(), remoteName);
 }
 
 bool ScoringServerLink::FetchFile(const QString& remoteName, const QString& localPath, FetchDone done)
@@ -423,7 +542,11 @@ void ScoringServerLink::setBusy(int delta)
 
 void ScoringServerLink::Shutdown()
 {
+    // The upload queue stays on disk; the entry being sent goes again next time.
+    m_uploads.Stop();
     m_transfers.Stop();
     m_handlers.clear();
+    m_sendingEntry = 0;
+    m_sendingRemote.clear();
     DisconnectScoringServer();
 }

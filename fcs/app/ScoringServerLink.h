@@ -4,6 +4,7 @@
 #include "fcs/app/ScoringServerRetry.h"
 #include "fcs/app/ScoringServerSocket.h"
 #include "fcs/app/ScoringServerTransfers.h"
+#include "fcs/app/ScoringUploadQueue.h"
 
 #include <QObject>
 #include <QString>
@@ -21,9 +22,12 @@ struct CMatch;
 struct ScoringConfig;
 
 // The scoring-server link: the test login and the message socket, the status
-// datagram of every tick, and the file transfers. Transfers run on one worker
-// thread and answer on this object's thread, so neither the tick nor a dialog
-// waits for a slow or missing server. Everything here is called on the UI thread.
+// datagram of every tick, and the file transfers. Uploads and removals go
+// through a queue kept on disk and run one at a time on their own worker
+// thread; fetches run on another, so a stalled upload never holds the
+// operator's fetch. Both answer on this object's thread, so neither the tick
+// nor a dialog waits for a slow or missing server. Everything here is called
+// on the UI thread.
 class ScoringServerLink {
 public:
     struct Services {
@@ -50,11 +54,19 @@ public:
         int connectTimeoutMs = 2000;
         int connectAttempts = 3;
         int responseTimeoutSeconds = 10;
+        // A transfer slower than this for stallSeconds is given up, and none
+        // takes longer than transferSeconds plus a second per 64 KiB.
         int stallSeconds = 20;
+        int lowSpeedBytesPerSecond = 1024;
+        int transferSeconds = 60;
+        // Pending uploads are tried again after these back-offs; never more
+        // than maxRetryMs apart.
         qint32 firstRetryMs = 5000;
-        qint32 maxRetryMs = 120000;
+        qint32 maxRetryMs = 30000;
         int datagramWaitMs = 10;
     };
+    // What the main window shows of the integration.
+    enum class State { Off, Connected, Failing };
     // The end of a fetch: ok, or the message to show.
     using FetchDone = std::function<void(bool ok, const QString& message)>;
 
@@ -94,14 +106,38 @@ public:
 
     // The match log got a row: upload it on a later idle tick.
     void MatchLogWritten();
-    // Every idle tick: queues the match-log upload when one is due.
+    // Every idle tick: queues the match-log upload when one is due, and sends
+    // what the upload queue holds.
     void UploadPendingMatchLog();
     qint32 pendingMatchLogUpload() const { return m_pendingMatchLog; }
-    // Queued or running, until its answer has come back.
-    bool matchLogUploadRunning() const { return m_matchLogInFlight; }
+    // Handed to the worker, until its answer has come back.
+    bool matchLogUploadRunning() const;
+    bool uploadRunning(const QString& remoteName) const;
+    bool uploading() const { return m_sendingEntry != 0; }
+
+    // Starts the oldest due entry of the upload queue, when integration is
+    // active, nothing is being sent and the server's back-off has run out.
+    // Called on idle ticks, by a timer of the main window, and whenever an
+    // upload ends or is queued.
+    void ServiceUploads();
+    // Entries in the upload queue, the one being sent included.
+    size_t uploadsWaiting() const { return m_queue.size(); }
+    const ScoringUploadQueue& uploadQueue() const { return m_queue; }
+    // The server as a whole: unreachable or refusing the login.
+    const ScoringServerRetry& serverRetry() const { return m_serverRetry; }
+    // One file's own back-off after its transfer failed; none when not queued.
+    const ScoringServerRetry* uploadRetry(const QString& remoteName) const;
+
+    State state() const;
+    // One line for the main window: off, connected, or failing and why.
+    QString StateText() const;
+    // Why the last connect or transfer failed, until something succeeds.
+    const QString& problem() const { return m_problem; }
 
     // Queued transfers; false when integration is inactive or the name is not
-    // a plain file name (nothing is queued then).
+    // a plain file name (nothing is queued then). An upload copies the file's
+    // bytes at once; a later upload to the same name that is still waiting
+    // replaces them.
     bool UploadFile(const QString& localPath, const QString& remoteName);
     bool DeleteRemoteFile(const QString& remoteName);
     bool FetchFile(const QString& remoteName, const QString& localPath, FetchDone done);
@@ -123,17 +159,21 @@ public:
     FileServiceSettings fileServiceSettings() const;
     // The fetch failure message, password masked.
     QString ConnectFailureText() const;
-    size_t transfersPending() const { return m_transfers.pending(); }
-    const ScoringServerRetry& matchLogRetry() const { return m_matchLogRetry; }
+    // Transfers handed to a worker whose answers have not come back.
+    size_t transfersPending() const { return m_transfers.pending() + m_uploads.pending(); }
     static QString DottedAddress(quint32 address);
 
 private:
     using Handler = std::function<void(const TransferOutcome&)>;
     bool enqueue(TransferJob job, Handler handler);
+    bool queueUpload(ScoringUploadQueue::Action action, const QString& localPath, const QString& remoteName);
     void onOutcome(const TransferOutcome& outcome);
-    void onMatchLogOutcome(const TransferOutcome& outcome);
+    void onUploadOutcome(const TransferOutcome& outcome);
     void noteFailure(const TransferOutcome& outcome, bool show);
+    void showFailure(const QString& text);
     QString failureText(const TransferOutcome& outcome) const;
+    // Why the server could not be used, in words for the operator.
+    QString reasonText(const TransferOutcome& outcome) const;
     void setBusy(int delta);
     void setActive(bool active);
 
@@ -144,14 +184,17 @@ private:
     bool m_active = false;
 
     qint32 m_pendingMatchLog = 0;
-    qint32 m_matchLogSentStamp = 0;
-    bool m_matchLogInFlight = false;
-    ScoringServerRetry m_matchLogRetry;
+    ScoringUploadQueue m_queue;
+    ScoringServerRetry m_serverRetry;
+    quint64 m_sendingEntry = 0;
+    QString m_sendingRemote;
+    QString m_problem; // the last failure, until something succeeds
     bool m_failureShown = false;
     int m_operatorFetches = 0;
     std::map<quint64, Handler> m_handlers;
 
-    // Declared last: the worker stops before the receiver of its answers goes.
+    // Declared last: the workers stop before the receiver of their answers goes.
     QObject m_receiver;
     ScoringServerTransfers m_transfers;
+    ScoringServerTransfers m_uploads;
 };

@@ -109,13 +109,14 @@ TransferOutcome ScoringServerTransfers::Execute(const TransferJob& job, const st
     FileServiceResult result;
     switch (job.kind) {
     case TransferKind::Fetch: result = service.Fetch(job.remoteName); break;
-    case TransferKind::Upload: result = service.Upload(job.localPath, job.remoteName); break;
+    case TransferKind::Upload: result = service.Upload(job.localPath, job.remoteName, job.offset); break;
     case TransferKind::Delete: result = service.Delete(job.remoteName); break;
     }
     outcome.ok = result.ok;
     outcome.loggedIn = result.loggedIn;
     outcome.aborted = result.aborted;
     outcome.localFailure = result.localFailure;
+    outcome.loginRefused = result.loginRefused;
     outcome.error = result.error;
     if (outcome.ok && job.kind == TransferKind::Fetch) {
         QString problem = job.textOnly ? textProblem(job.remoteName, result.data) : QString();

@@ -20,6 +20,7 @@ struct TransferJob {
     FileServiceSettings settings;
     QString remoteName;
     QString localPath; // fetch: the file to replace; upload: the file to send
+    qint64 offset = 0; // upload: where in the file the bytes to send start
     bool textOnly = false; // fetch: refuse an empty or binary file
 };
 
@@ -32,6 +33,7 @@ struct TransferOutcome {
     bool loggedIn = false;
     bool aborted = false;
     bool localFailure = false; // the local file could not be read or written
+    bool loginRefused = false;
     QString error;
 };
 

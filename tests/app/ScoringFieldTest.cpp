@@ -187,10 +187,13 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (app->scoringLink()->transfersPending() != 0 && t.elapsed() < 10000)
+        const auto busy = [this] {
+            return app->scoringLink()->transfersPending() != 0 || app->scoringLink()->uploading();
+        };
+        while (busy() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
-        return app->scoringLink()->transfersPending() == 0;
+        return !busy();
     }
     bool allConnected() { return FieldTicks::AllConnected(*window); }
     QString statusTexts()
@@ -375,19 +378,22 @@ TEST_F(ScoringField, ReadConfigIntegratesAndAWholeMatchEndsOnTheServerThenLosing
                                                            "pass=******")))
         << failuresShown[0].toStdString();
     EXPECT_TRUE(app->integrationActive()) << "integration is not re-examined while active";
-    EXPECT_GT(app->scoringLink()->pendingMatchLogUpload(), 0) << "the match log still waits for the server";
-    EXPECT_TRUE(app->scoringLink()->matchLogRetry().waiting());
+    ScoringServerLink& link = *app->scoringLink();
+    EXPECT_NE(link.uploadRetry(QStringLiteral("matchlog/") + identity + QStringLiteral("_JRVMatch.csv")), nullptr)
+        << "the match log still waits for the server";
+    EXPECT_TRUE(link.serverRetry().waiting()) << "tried again after a back-off";
+    // The approved logos the modules served again wait in line behind it.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(link.uploadRetry("icons/" + kTeams[i] + ".png"), nullptr) << kTeams[i].toStdString();
     QFile failedLog(QDir(app->folders().FolderPath(416)).filePath(identity + QStringLiteral("_2_1.log")));
     ASSERT_TRUE(failedLog.open(QIODevice::ReadOnly));
     // Every failure is in the match's debug log: the logo fetches of the
-    // match load, the approved logos the modules served again.
+    // match load, and the upload attempts (one per back-off, not one per file).
     const QByteArray failures = failedLog.readAll();
     for (const QString& team : kTeams)
         EXPECT_TRUE(failures.contains("Scoring server fetch of icons/" + team.toLatin1() + ".png failed"))
             << team.toStdString();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(failures.contains("Scoring server upload of icons/" + kTeams[i].toLatin1() + ".png failed"))
-            << kTeams[i].toStdString();
+    EXPECT_TRUE(failures.contains("Scoring server upload of ")) << "no upload attempt logged";
 }
 
 } // namespace

@@ -196,7 +196,9 @@ struct ScoringApp : ::testing::Test {
     // pass delivers it.
     bool transfersDone()
     {
-        const bool done = pumpUntil([this] { return app->scoringLink()->transfersPending() == 0; });
+        const bool done = pumpUntil([this] {
+            return app->scoringLink()->transfersPending() == 0 && !app->scoringLink()->uploading();
+        });
         QCoreApplication::processEvents();
         return done;
     }
@@ -272,6 +274,61 @@ TEST_F(ScoringApp, UnreachableOrRefusingServerAtStartupAsksToTurnIntegrationOff)
         EXPECT_EQ(store.readInt("Preferences", "SS Integration", -1), c.savedIntegration);
         app.reset();
     }
+}
+
+TEST_F(ScoringApp, TheMainWindowShowsWhetherScoringIsOffConnectedOrFailingAndWhy)
+{
+    FtpServerFixture server(kUser, kPassword);
+    ASSERT_TRUE(server.running());
+    struct Case {
+        const char* what;
+        int integration;
+        QString password;
+        QString shown;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"off", 0, kPassword, QStringLiteral("Scoring server: off"), QStringLiteral("Scoring server: integration off")},
+        {"connected", 1, kPassword, QStringLiteral("Scoring server: connected"),
+         QStringLiteral("Scoring server: connected to 127.0.0.1")},
+        {"login refused, integration kept", 1, QStringLiteral("wrong"), QStringLiteral("Scoring server: failing"),
+         QStringLiteral("Scoring server 127.0.0.1 failing: login refused by the scoring server for user scorer")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.values.clear();
+        prompt.answers = {Answer::No};
+        integrate(server.port(), c.password);
+        store.writeInt("Preferences", "SS Integration", c.integration);
+        startWindow();
+        auto* state = window->findChild<QLabel*>(QStringLiteral("scoringState"));
+        ASSERT_NE(state, nullptr);
+        // A run before this one may have left its last per-match log to send.
+        EXPECT_TRUE(state->text().startsWith(c.shown)) << state->text().toStdString();
+        EXPECT_TRUE(state->toolTip().startsWith(c.tip)) << state->toolTip().toStdString();
+        EXPECT_TRUE(state->isVisibleTo(window.get()));
+        window.reset();
+        app->Shutdown();
+        app.reset();
+    }
+
+    // Connected, then uploads fail behind the window's back: the label follows
+    // within its one-second refresh, with the count still to send.
+    integrate(server.port());
+    startWindow();
+    ASSERT_TRUE(transfersDone());
+    auto* state = window->findChild<QLabel*>(QStringLiteral("scoringState"));
+    ASSERT_TRUE(server.setFaults(R"({"refuseLogin": true})"));
+    writeFile(local("local/Tervana FCS/teamtimerlogo/0007.png"), "logo 7");
+    window->scoringLogoApproval(0, true);
+    ASSERT_TRUE(pumpUntil([&] { return state->text() == QStringLiteral("Scoring server: failing (1 to send)"); }, 5000))
+        << state->text().toStdString();
+    EXPECT_TRUE(state->toolTip().contains(QStringLiteral("login refused by the scoring server for user scorer")));
+    ASSERT_TRUE(server.setFaults("{}"));
+    clock.advance(30000);
+    ASSERT_TRUE(pumpUntil([&] { return state->text() == QStringLiteral("Scoring server: connected"); }, 5000))
+        << state->text().toStdString();
+    EXPECT_EQ(server.read("icons/0007.png"), QByteArray("logo 7"));
 }
 
 TEST(BusyWaitTest, TheWindowKeepsItsEventsAndShowsTheBoxWhileTheWorkRuns)
@@ -476,7 +533,7 @@ TEST_F(ScoringApp, AHungOrUnreachableServerNeverHoldsTheTick)
             failureBoxes()[0]->close(); // the operator acknowledges it
             // The back-off, on the program's clock: idle ticks until just before
             // the retry is due try nothing; the first tick after it tries once.
-            const qint32 retryAt = app->scoringLink()->matchLogRetry().nextAttemptAt();
+            const qint32 retryAt = app->scoringLink()->serverRetry().nextAttemptAt();
             const int attempts = watch.workerConnects();
             while (ScoringServerRetry::elapsed(clock.nowMs() + 33, retryAt) > 0) {
                 tick();
@@ -491,7 +548,7 @@ TEST_F(ScoringApp, AHungOrUnreachableServerNeverHoldsTheTick)
             ASSERT_TRUE(transfersDone());
             EXPECT_GT(watch.workerConnects(), attempts);
             EXPECT_EQ(watch.uiThreadConnects(), 0);
-            EXPECT_EQ(app->scoringLink()->matchLogRetry().delayMs(), 10000) << "the back-off doubles";
+            EXPECT_EQ(app->scoringLink()->serverRetry().delayMs(), 10000) << "the back-off doubles";
             for (QMessageBox* box : failureBoxes())
                 EXPECT_FALSE(box->isVisible()) << "shown once, not per attempt";
         }

@@ -261,7 +261,7 @@ struct LinkFixture : ::testing::Test {
         return count;
     }
 
-    bool idle() { return pumpUntil([this] { return link->transfersPending() == 0; }); }
+    bool idle() { return pumpUntil([this] { return link->transfersPending() == 0 && !link->uploading(); }); }
 };
 
 TEST_F(LinkFixture, ConnectsAndStreamsTheStatusDatagram)
@@ -445,7 +445,8 @@ TEST_F(LinkFixture, RefusedLoginAsksToTurnIntegrationOffAndMasksThePassword)
                                 }));
     ASSERT_TRUE(pumpUntil([&] { return answered; }));
     EXPECT_EQ(message, QString::asprintf("Failed to connect to FTP Server: 127.0.0.1 for user=scorer "
-                                         "pass=****** port=%d", server.port()));
+                                         "pass=****** port=%d: login refused by the scoring server",
+                                         server.port()));
     for (const QString& line : log.lines + failures + prompt.asked)
         EXPECT_FALSE(line.contains(QStringLiteral("wrong-one")) || line.contains(kPassword)) << line.toStdString();
     EXPECT_FALSE(QFile::exists(temp.dir.filePath(QStringLiteral("m.txt"))));
@@ -468,18 +469,19 @@ TEST_F(LinkFixture, RefusedUploadIsReportedOnceAndRetriedWithBackOff)
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Scoring server upload of matchlog/FIELD1_020509_JRVMatch.csv failed: ")))
         << failures[0].toStdString();
     EXPECT_EQ(logLinesWith(QStringLiteral("upload of matchlog")), 1);
-    EXPECT_NE(link->pendingMatchLogUpload(), 0) << "still to be sent";
+    EXPECT_EQ(link->uploadsWaiting(), 1u) << "still to be sent";
+    const ScoringServerRetry& retry = *link->uploadRetry(QStringLiteral("matchlog/FIELD1_020509_JRVMatch.csv"));
 
     // Every idle tick asks; only the back-off lets an attempt through.
     const qint32 delays[] = {5000, 10000, 20000};
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(link->matchLogRetry().delayMs(), delays[round]);
+        EXPECT_EQ(retry.delayMs(), delays[round]);
         for (int tick = 0; tick < 30; ++tick) {
             clock.advance((delays[round] - 1) / 30);
             link->UploadPendingMatchLog();
             EXPECT_FALSE(link->matchLogUploadRunning());
         }
-        clock.set(link->matchLogRetry().nextAttemptAt());
+        clock.set(retry.nextAttemptAt());
         link->UploadPendingMatchLog();
         EXPECT_TRUE(link->matchLogUploadRunning());
         ASSERT_TRUE(pumpUntil([this] { return !link->matchLogUploadRunning(); }));
@@ -610,7 +612,7 @@ TEST_F(LinkFixture, TheDefaultsAreTwoSecondsThreeAttemptsAndATenMillisecondDatag
     EXPECT_EQ(defaults.connectAttempts, 3);
     EXPECT_EQ(defaults.datagramWaitMs, 10);
     EXPECT_EQ(defaults.firstRetryMs, 5000);
-    EXPECT_EQ(defaults.maxRetryMs, 120000);
+    EXPECT_EQ(defaults.maxRetryMs, 30000) << "pending uploads are tried at least every 30 s";
 
     FtpServerFixture server(kUser, kPassword);
     ASSERT_TRUE(server.running());
@@ -650,8 +652,8 @@ TEST_F(LinkFixture, AMissingLocalFileIsReportedAndNothingIsSent)
     ASSERT_TRUE(server.running());
     make(server.port());
     ASSERT_TRUE(link->ConnectScoringServer());
-    ASSERT_TRUE(link->UploadDebugLog(QStringLiteral("never-written")));
-    ASSERT_TRUE(pumpUntil([this] { return !failures.isEmpty(); }));
+    EXPECT_FALSE(link->UploadDebugLog(QStringLiteral("never-written"))) << "nothing to queue";
+    ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Unable to read "))) << failures[0].toStdString();
     EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("debugLog/never-written.log"))));
 }
