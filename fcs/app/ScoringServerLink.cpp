@@ -322,8 +322,12 @@ bool ScoringServerLink::queueUpload(ScoringUploadQueue::Action action, const QSt
 {
     if (!m_active || remoteName.isEmpty())
         return false;
-    const QString problem = action == ScoringUploadQueue::Action::Upload ? m_queue.AddUpload(localPath, remoteName)
-                                                                         : m_queue.AddDelete(remoteName);
+    QString problem;
+    switch (action) {
+    case ScoringUploadQueue::Action::Upload: problem = m_queue.AddUpload(localPath, remoteName); break;
+    case ScoringUploadQueue::Action::UploadInPlace: problem = m_queue.AddFinishedUpload(localPath, remoteName); break;
+    case ScoringUploadQueue::Action::Delete: problem = m_queue.AddDelete(remoteName); break;
+    }
     if (!problem.isEmpty()) {
         m_s.log.LogEvent(-1, QStringLiteral("Scoring server upload of %1 not queued: %2").arg(remoteName, problem));
         showFailure(problem);
@@ -344,11 +348,11 @@ void ScoringServerLink::ServiceUploads()
     if (!entry)
         return;
     TransferJob job;
-    job.kind = entry->action == ScoringUploadQueue::Action::Upload ? TransferKind::Upload : TransferKind::Delete;
+    job.kind = entry->action == ScoringUploadQueue::Action::Delete ? TransferKind::Delete : TransferKind::Upload;
     job.settings = fileServiceSettings();
     job.remoteName = entry->remoteName;
-    job.localPath = entry->path;
-    job.offset = entry->payloadOffset;
+    job.localPath = entry->sendPath;
+    job.offset = entry->sendOffset;
     if (m_uploads.Enqueue(std::move(job)) == 0)
         return;
     entry->sending = true;
@@ -480,7 +484,9 @@ bool ScoringServerLink::UploadDebugLog(const QString& matchLogName)
     const QString remote = ScoringServerNames::DebugLog(matchLogName);
     if (remote.isEmpty())
         return false;
-    return UploadFile(m_s.folders.DataPath(kMatchDebugLogFolder, matchLogName, kLogExtension), remote);
+    // A closed per-match log is never written again: it goes from where it lies.
+    return queueUpload(ScoringUploadQueue::Action::UploadInPlace,
+                       m_s.folders.DataPath(kMatchDebugLogFolder, matchLogName, kLogExtension), remote);
 }
 
 bool ScoringServerLink::UploadTeamLogo(const QString& team)

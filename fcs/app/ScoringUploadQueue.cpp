@@ -4,18 +4,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 constexpr qint64 kMaxHeaderBytes = 4096;
 
-QByteArray verbOf(ScoringUploadQueue::Action action)
+bool renameOver(const QString& from, const QString& to)
 {
-    return action == ScoringUploadQueue::Action::Upload ? QByteArrayLiteral("UPLOAD")
-                                                        : QByteArrayLiteral("DELETE");
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+using Action = ScoringUploadQueue::Action;
+constexpr Action kActions[] = {Action::Upload, Action::UploadInPlace, Action::Delete};
+
+QByteArray verbOf(Action action)
+{
+    switch (action) {
+    case Action::Upload: return QByteArrayLiteral("UPLOAD");
+    case Action::UploadInPlace: return QByteArrayLiteral("UPLOAD-FILE");
+    case Action::Delete: return QByteArrayLiteral("DELETE");
+    }
+    return QByteArray();
 }
 
 }
@@ -36,6 +49,9 @@ QString ScoringUploadQueue::pathOf(quint64 number) const
 void ScoringUploadQueue::load()
 {
     static const QRegularExpression name(QStringLiteral("^(\\d{12})\\.upload$"));
+    // Halves of entries a stopped run was writing.
+    for (const QString& stale : QDir(m_folder).entryList({QStringLiteral("*.new")}, QDir::Files))
+        QFile::remove(QDir(m_folder).filePath(stale));
     const QStringList files = QDir(m_folder).entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::Files,
                                                  QDir::Name);
     for (const QString& file : files) {
@@ -50,31 +66,61 @@ void ScoringUploadQueue::load()
         QByteArray header;
         if (in.open(QIODevice::ReadOnly))
             header = in.readLine(kMaxHeaderBytes);
-        const qsizetype space = header.indexOf(' ');
-        const QByteArray verb = header.left(space);
-        if (!header.endsWith("\r\n") || space <= 0
-            || (verb != verbOf(Action::Upload) && verb != verbOf(Action::Delete))) {
+        // Never reused, readable or not.
+        m_nextNumber = std::max(m_nextNumber, entry.number + 1);
+        // "VERB size remote-name" CR LF, then exactly size bytes.
+        const qsizetype first = header.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : header.indexOf(' ', first + 1);
+        bool sized = false;
+        const qint64 size = second < 0 ? -1 : header.mid(first + 1, second - first - 1).toLongLong(&sized);
+        const QByteArray verb = header.left(first);
+        const auto action = std::find_if(std::begin(kActions), std::end(kActions),
+                                         [&](Action a) { return verbOf(a) == verb; });
+        if (!header.endsWith("\r\n") || !sized || in.size() != header.size() + size
+            || action == std::end(kActions)) {
             m_unreadable << entry.path;
             continue;
         }
-        entry.action = verb == verbOf(Action::Upload) ? Action::Upload : Action::Delete;
-        entry.remoteName = Text8::decode(header.mid(space + 1, header.size() - space - 3));
-        entry.payloadOffset = header.size();
-        m_nextNumber = std::max(m_nextNumber, entry.number + 1);
+        entry.action = *action;
+        entry.remoteName = Text8::decode(header.mid(second + 1, header.size() - second - 3));
+        locate(entry, entry.action == Action::UploadInPlace ? in.read(size) : QByteArray(), header.size());
         m_entries.push_back(std::move(entry));
     }
 }
 
-QString ScoringUploadQueue::write(const QString& path, Action action, const QString& remoteName,
-                                  const QByteArray& payload, qint64& payloadOffset) const
+void ScoringUploadQueue::locate(Entry& entry, const QByteArray& payload, qint64 payloadOffset)
 {
-    const QByteArray header = verbOf(action) + ' ' + Text8::encode(remoteName) + "\r\n";
-    // Whole or not at all: a half-written entry would send half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size()
-        || file.write(payload) != payload.size() || !file.commit())
-        return QStringLiteral("Unable to keep %1 for the scoring server: %2").arg(remoteName, file.errorString());
-    payloadOffset = header.size();
+    if (entry.action == Action::UploadInPlace) {
+        entry.sendPath = QFile::decodeName(payload);
+        entry.sendOffset = 0;
+    } else {
+        entry.sendPath = entry.path;
+        entry.sendOffset = payloadOffset;
+    }
+}
+
+QString ScoringUploadQueue::write(Entry& entry, Action action, const QByteArray& payload) const
+{
+    const QString& path = entry.path;
+    const QString& remoteName = entry.remoteName;
+    const QByteArray header =
+        verbOf(action) + ' ' + QByteArray::number(payload.size()) + ' ' + Text8::encode(remoteName) + "\r\n";
+    // Written beside and renamed into place, so a reader never sees half an
+    // entry. Not forced to the disk: that would hold the UI thread for tens
+    // of milliseconds per megabyte; an entry cut short by a power failure
+    // fails its size check when loaded and is set aside.
+    const QString temporary = path + QStringLiteral(".new");
+    QFile file(temporary);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(header) == header.size()
+                         && file.write(payload) == payload.size() && file.flush();
+    const QString problem = file.errorString();
+    file.close();
+    if (!written || !renameOver(temporary, path)) {
+        QFile::remove(temporary);
+        return QStringLiteral("Unable to keep %1 for the scoring server: %2").arg(remoteName, problem);
+    }
+    entry.action = action;
+    locate(entry, payload, header.size());
     return QString();
 }
 
@@ -90,6 +136,13 @@ QString ScoringUploadQueue::AddUpload(const QString& localPath, const QString& r
     return add(Action::Upload, remoteName, bytes);
 }
 
+QString ScoringUploadQueue::AddFinishedUpload(const QString& localPath, const QString& remoteName)
+{
+    if (!QFileInfo(localPath).isReadable())
+        return QStringLiteral("Unable to read %1").arg(localPath);
+    return add(Action::UploadInPlace, remoteName, QFile::encodeName(localPath));
+}
+
 QString ScoringUploadQueue::AddDelete(const QString& remoteName)
 {
     return add(Action::Delete, remoteName, QByteArray());
@@ -102,10 +155,7 @@ QString ScoringUploadQueue::add(Action action, const QString& remoteName, const 
     });
     if (waiting != m_entries.end()) {
         // The newer request wins, in the older one's place in the line.
-        const QString problem = write(waiting->path, action, remoteName, payload, waiting->payloadOffset);
-        if (problem.isEmpty())
-            waiting->action = action;
-        return problem;
+        return write(*waiting, action, payload);
     }
     Entry entry;
     entry.number = m_nextNumber;
@@ -113,7 +163,7 @@ QString ScoringUploadQueue::add(Action action, const QString& remoteName, const 
     entry.remoteName = remoteName;
     entry.path = pathOf(entry.number);
     entry.retry = ScoringServerRetry(m_firstRetryMs, m_maxRetryMs);
-    const QString problem = write(entry.path, action, remoteName, payload, entry.payloadOffset);
+    const QString problem = write(entry, action, payload);
     if (!problem.isEmpty())
         return problem;
     ++m_nextNumber;

@@ -11,21 +11,24 @@
 // that neither a server that is away nor a restart of the program loses one.
 // Each entry is one file in the queue's folder, named by its number: a header
 // line with the action and the remote name, then the bytes to send, copied
-// when the upload was asked for. The program's own file is never held open
-// while the server is away, and what goes up is what was there when asked.
+// when the upload was asked for: the program's own file is never held open
+// while the server is away, and what goes up is what was there when asked. A
+// file that is finished for good (a closed per-match debug log) is not copied:
+// its entry names it, and each attempt opens it afresh.
 //
 // Entries go oldest first. One whose transfer failed waits out its own
 // back-off while the later ones pass it. A new request for a remote name that
 // is still waiting takes that entry's place instead of queueing a second copy.
 class ScoringUploadQueue {
 public:
-    enum class Action { Upload, Delete };
+    enum class Action { Upload, UploadInPlace, Delete };
     struct Entry {
         quint64 number = 0;
         Action action = Action::Upload;
         QString remoteName;
-        QString path;             // the entry's file
-        qint64 payloadOffset = 0; // where the bytes to send start in it
+        QString path;          // the entry's file
+        QString sendPath;      // the file whose bytes go up, from sendOffset on
+        qint64 sendOffset = 0;
         bool sending = false;
         ScoringServerRetry retry;
     };
@@ -36,6 +39,8 @@ public:
     // Copies the local file as an upload to remoteName. Empty on success,
     // otherwise why nothing was queued.
     QString AddUpload(const QString& localPath, const QString& remoteName);
+    // A file nobody writes again: sent from where it lies.
+    QString AddFinishedUpload(const QString& localPath, const QString& remoteName);
     QString AddDelete(const QString& remoteName);
 
     // The oldest entry not being sent whose back-off has run out; none when
@@ -59,8 +64,9 @@ public:
 private:
     void load();
     QString add(Action action, const QString& remoteName, const QByteArray& payload);
-    QString write(const QString& path, Action action, const QString& remoteName, const QByteArray& payload,
-                  qint64& payloadOffset) const;
+    QString write(Entry& entry, Action action, const QByteArray& payload) const;
+    // Where an entry's bytes to send are, from its action and payload.
+    static void locate(Entry& entry, const QByteArray& payload, qint64 payloadOffset);
     QString pathOf(quint64 number) const;
 
     QString m_folder;

@@ -68,8 +68,8 @@ struct QueueTest : ::testing::Test {
     }
     static QByteArray payload(const ScoringUploadQueue::Entry& entry)
     {
-        QFile file(entry.path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.payloadOffset))
+        QFile file(entry.sendPath);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.sendOffset))
             return "(unreadable)";
         return file.readAll();
     }
@@ -101,21 +101,32 @@ TEST_F(QueueTest, OldestFirstANewerCopyTakesTheWaitingOnesPlaceAndAllOfItSurvive
         EXPECT_EQ(payload(queue.entries()[3]), QByteArray("row 1\r\nrow 2\r\nrow 3\r\n"));
 
         EXPECT_FALSE(queue.AddUpload(dir.filePath(QStringLiteral("missing.png")), QStringLiteral("icons/1.png")).isEmpty());
+        EXPECT_FALSE(queue.AddFinishedUpload(dir.filePath(QStringLiteral("missing.log")), QStringLiteral("debugLog/1.log")).isEmpty());
         EXPECT_EQ(queue.size(), 4u) << "nothing queued for a file that cannot be read";
+        // A finished file is not copied: its entry names it.
+        ASSERT_EQ(queue.AddFinishedUpload(local(QStringLiteral("closed.log"), "closed"), QStringLiteral("debugLog/closed.log")), QString());
+        EXPECT_EQ(queue.entries()[4].sendPath, dir.filePath(QStringLiteral("closed.log")));
     }
-    // A stray file in the folder is left alone and named.
+    // A stray file in the folder, and an entry cut short as by a power
+    // failure, are set aside and named; nothing half is ever sent.
     writeFile(QDir(folder()).filePath(QStringLiteral("000000000099.upload")), "garbage without a header");
+    QFile whole(QDir(folder()).filePath(QStringLiteral("000000000002.upload")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    writeFile(QDir(folder()).filePath(QStringLiteral("000000000098.upload")), whole.readAll().chopped(1));
 
     ScoringUploadQueue again(folder(), 5000, 30000);
-    ASSERT_EQ(again.size(), 4u);
-    EXPECT_EQ(again.unreadable().size(), 1);
-    const QStringList expected{kMatchLog, kDebugLog, QStringLiteral("icons/17.png"), kMatchLog};
+    ASSERT_EQ(again.size(), 5u);
+    EXPECT_EQ(again.unreadable().size(), 2);
+    const QStringList expected{kMatchLog, kDebugLog, QStringLiteral("icons/17.png"), kMatchLog,
+                               QStringLiteral("debugLog/closed.log")};
     for (size_t i = 0; i < again.size(); ++i) {
         EXPECT_EQ(again.entries()[i].remoteName, expected[static_cast<qsizetype>(i)]);
         EXPECT_FALSE(again.entries()[i].sending) << "a transfer cut by the stop goes again";
     }
     EXPECT_EQ(again.entries()[2].action, ScoringUploadQueue::Action::Delete);
     EXPECT_EQ(payload(again.entries()[1]), QByteArray("debug"));
+    EXPECT_EQ(again.entries()[4].action, ScoringUploadQueue::Action::UploadInPlace);
+    EXPECT_EQ(payload(again.entries()[4]), QByteArray("closed"));
 
     // A failed entry waits its own back-off; the next one is due instead.
     again.Find(again.entries()[0].number)->retry.failed(1000);
@@ -127,7 +138,7 @@ TEST_F(QueueTest, OldestFirstANewerCopyTakesTheWaitingOnesPlaceAndAllOfItSurvive
     again.Remove(again.entries()[0].number);
     ASSERT_TRUE(again.AddUpload(local(QStringLiteral("b.log"), "later"), QStringLiteral("debugLog/b.log")).isEmpty());
     ScoringUploadQueue third(folder(), 5000, 30000);
-    EXPECT_EQ(third.size(), 4u) << "removal and a new entry stay removed and added";
+    EXPECT_EQ(third.size(), 5u) << "removal and a new entry stay removed and added";
     EXPECT_GT(third.entries().back().number, third.entries().front().number) << "numbers keep growing";
 }
 
