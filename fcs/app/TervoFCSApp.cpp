@@ -154,11 +154,8 @@ void CTervoFCSApp::Shutdown()
     if (m_joystickManager)
         m_joystickManager->SaveMapping(m_platform.settings);
     m_joystickManager.reset();
-    // The per-match log still open is owed to the server like the others: it
-    // joins the upload queue on disk, which the next run sends.
-    m_debugLog.CloseMatchLog();
-    // Transfers on their way are abandoned (the queue keeps them); the workers
-    // are joined and the message socket closed before the link goes.
+    // Transfers on their way are abandoned (the upload queue keeps them); the
+    // workers are joined and the message socket closed before the link goes.
     m_scoringFailureSink = nullptr;
     if (m_scoringLink)
         m_scoringLink->Shutdown();

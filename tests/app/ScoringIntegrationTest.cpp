@@ -303,9 +303,8 @@ TEST_F(ScoringApp, TheMainWindowShowsWhetherScoringIsOffConnectedOrFailingAndWhy
         startWindow();
         auto* state = window->findChild<QLabel*>(QStringLiteral("scoringState"));
         ASSERT_NE(state, nullptr);
-        // A run before this one may have left its last per-match log to send.
-        EXPECT_TRUE(state->text().startsWith(c.shown)) << state->text().toStdString();
-        EXPECT_TRUE(state->toolTip().startsWith(c.tip)) << state->toolTip().toStdString();
+        EXPECT_EQ(state->text(), c.shown);
+        EXPECT_EQ(state->toolTip(), c.tip);
         EXPECT_TRUE(state->isVisibleTo(window.get()));
         window.reset();
         app->Shutdown();
