@@ -377,7 +377,7 @@ void ScoringServerLink::onUploadOutcome(const TransferOutcome& outcome)
     }
     const qint32 now = m_s.clock.nowMs();
     if (outcome.localFailure) {
-        // The queue's own copy is gone or unreadable: no attempt can send it.
+        // The bytes to send are gone or unreadable: no attempt can send them.
         m_queue.Remove(number);
     } else if (!outcome.loggedIn) {
         // Away or refusing the login: everything waits for the server.
