@@ -1,3 +1,4 @@
+#include "tests/wificfg/Printers.h"
 #include "wificfg/FixedDriveList.h"
 #include "wificfg/MountTableDrives.h"
 #include "wificfg/SettingsDrives.h"
