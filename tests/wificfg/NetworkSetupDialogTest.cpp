@@ -1,10 +1,12 @@
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/wificfg/FakeDriveSource.h"
 #include "tests/wificfg/Printers.h"
 #include "wificfg/AboutBox.h"
 #include "wificfg/DriveSelectDialog.h"
 #include "wificfg/FixedDriveList.h"
 #include "wificfg/NetworkSetupDialog.h"
 #include "wificfg/SearchingWindow.h"
+#include "wificfg/WatchWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,6 +265,50 @@ TEST_F(NetworkSetupDialogTest, OlderEightBitNamesLoadAndStayAsTheyAre)
     settle();
     const QByteArray file = read("stick/DOZODURU/WSETTING.TXT");
     EXPECT_TRUE(file.contains("Network Name (SSID): Caf\xe9\r\nNetwork Key (WEP/WPA Key): " + psk)) << file.data();
+}
+
+// The production line in the dialog: the values are checked and the key
+// converted once, then each stick inserted gets a row.
+TEST_F(NetworkSetupDialogTest, WriteEveryInsertedStickListsEachDrive)
+{
+    auto dialog = open(noDrives);
+    FakeDriveSource* source = nullptr;
+    dialog->setDriveSourceFactory([&source] {
+        auto fake = std::make_unique<FakeDriveSource>();
+        source = fake.get();
+        return fake;
+    });
+    pickRow(dialog->authenticationList(), 3);
+    pickRow(dialog->encryptionList(), 0);
+    dialog->keyEdit()->setText("field password 2026");
+    dialog->confirmKeyEdit()->setText("field password 2026");
+    QTest::mouseClick(dialog->watchButton(), Qt::LeftButton);
+    EXPECT_EQ(prompt.asked, QStringList{"Enter the Network Name (SSID) before the PassPhrase is converted"});
+    EXPECT_FALSE(source);
+
+    dialog->ssidEdit()->setText("IEEE");
+    prompt.asked.clear();
+    prompt.answers = {Prompt::Answer::Ok};
+    QTest::mouseClick(dialog->watchButton(), Qt::LeftButton);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(dialog->watchWindow());
+    EXPECT_TRUE(dialog->watchWindow()->isVisible());
+    EXPECT_EQ(prompt.asked.size(), 1); // the conversion question
+    const QByteArray psk = "7ac81a0d21ee5728a45db0eb7cfd5dacea66811e680d129e3a4e3ef131ab8bde";
+    EXPECT_EQ(dialog->keyEdit()->text(), psk);
+
+    const QString stick = drive("stick");
+    source->insert({"/block/sdb1", "/drive/sdb", "ROBOT7", "S7", stick});
+    QListWidget* rows = dialog->watchWindow()->list();
+    ASSERT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->text(), "ROBOT7 S7: OK");
+    EXPECT_EQ(dialog->watchWindow()->countLabel()->text(), "1 sticks written");
+    EXPECT_EQ(source->ejected, QStringList{"/block/sdb1"});
+    EXPECT_TRUE(read("stick/DOZODURU/WSETTING.TXT").contains("Network Key (WEP/WPA Key): " + psk + "\r\n"));
+
+    QTest::mouseClick(dialog->watchWindow()->stopButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog->watchWindow());
 }
 
 TEST_F(NetworkSetupDialogTest, AFolderThatIsNoRemovableDriveIsRefused)
