@@ -47,7 +47,8 @@ bool NetworkSetup::takeValues()
         return false;
     if (m_choices.keyBoxesEnabled() && IsPskAuthentication(m_values.authentication) && !m_psk.isEmpty()
         && m_values.key == m_psk && m_values.ssid != m_pskSsid) {
-        m_prompt.show(WifiText::format(WifiText::PskForOtherSsid, {m_pskSsid}), Prompt::Icon::Warning);
+        m_prompt.show(WifiText::format(WifiText::PskForOtherSsid, {NetworkName::shown(m_pskSsid)}),
+                      Prompt::Icon::Warning);
         return false;
     }
     return true;
