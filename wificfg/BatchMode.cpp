@@ -178,12 +178,13 @@ int watch(const TervoCfgCommandLine& line, Prompt& prompt, const BatchContext& c
         printText(ok ? context.out : context.err, report + '\n');
     });
     const ShutdownSignals shutdown([] { QCoreApplication::quit(); });
-    printText(context.out, WifiText::text(WifiText::WatchWaiting) + QStringLiteral(" Ctrl+C ends.\n"));
     QString error;
     if (!writer.start(error)) {
         printText(context.err, error + '\n');
         return Refused;
     }
+    // Said once the drives are watched: from now on no stick is missed.
+    printText(context.out, WifiText::text(WifiText::WatchWaiting) + QStringLiteral(" Ctrl+C ends.\n"));
     QCoreApplication::exec();
     printText(context.out, WifiText::format(WifiText::WatchCount, {QString::number(writer.written())}) + '\n');
     return writer.failed() == 0 ? Done : Refused;

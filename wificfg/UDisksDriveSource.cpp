@@ -49,8 +49,12 @@ QString errorText(const QDBusMessage& reply)
 
 }
 
-UDisksDriveSource::UDisksDriveSource(QObject* parent)
-    : RemovableDriveSource(parent), m_bus(QDBusConnection::systemBus())
+UDisksDriveSource::UDisksDriveSource(QObject* parent) : UDisksDriveSource(QDBusConnection::systemBus(), parent)
+{
+}
+
+UDisksDriveSource::UDisksDriveSource(const QDBusConnection& bus, QObject* parent)
+    : RemovableDriveSource(parent), m_bus(bus)
 {
     qDBusRegisterMetaType<QByteArrayList>();
     qDBusRegisterMetaType<Interfaces>();

@@ -16,7 +16,9 @@ class UDisksDriveSource : public RemovableDriveSource {
     Q_OBJECT
 
 public:
+    // On the system bus; tests give a bus of their own.
     explicit UDisksDriveSource(QObject* parent = nullptr);
+    explicit UDisksDriveSource(const QDBusConnection& bus, QObject* parent = nullptr);
 
     bool start(QString& error) override;
     QString mount(const RemovableDrive& drive, QString& error) override;
