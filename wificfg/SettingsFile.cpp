@@ -173,7 +173,7 @@ std::optional<QString> SettingsXmlValue(const QString& line, const QString& key)
     qsizetype start = 0;
     while (start < line.size() && (line[start] == QLatin1Char(' ') || line[start] == QLatin1Char('\t')))
         ++start;
-    if (QStringView(line).mid(start).startsWith(key) == false)
+    if (!QStringView(line).mid(start).startsWith(key))
         return std::nullopt;
     QString rest = line.mid(start + key.size());
     if (rest.size() >= 2 && rest.startsWith(QLatin1Char('"')) && rest.endsWith(QLatin1Char('"')))
