@@ -57,4 +57,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform plug-in of Qt's widgets is not a linked library, so name it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# TervoCfg's production line (--watch) asks udisks2 for the sticks inserted.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
 include(CPack)

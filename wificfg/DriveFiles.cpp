@@ -18,11 +18,12 @@ QString findEntry(const QString& folder, const QString& name, Kind kind)
     if (folder.isEmpty())
         return {};
     const QDir dir(folder);
+    // Links are never followed: they could lead off the drive.
     const QDir::Filters filters = (kind == Kind::Folder ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot
-        | QDir::Hidden | QDir::System;
+        | QDir::Hidden | QDir::System | QDir::NoSymLinks;
     const QString exact = join(folder, name);
     const QFileInfo exactInfo(exact);
-    if (exactInfo.exists() && (kind == Kind::Folder ? exactInfo.isDir() : exactInfo.isFile()))
+    if (exactInfo.exists() && !exactInfo.isSymLink() && (kind == Kind::Folder ? exactInfo.isDir() : exactInfo.isFile()))
         return exact;
     QStringList matches;
     for (const QString& entry : dir.entryList(filters)) {

@@ -12,7 +12,8 @@ namespace DriveFiles {
 enum class Kind { File, Folder };
 
 // The path of the entry in folder whose name equals name (letter case
-// ignored), preferring the exact spelling; empty when there is none.
+// ignored), preferring the exact spelling; empty when there is none. A link
+// is no entry.
 QString findEntry(const QString& folder, const QString& name, Kind kind);
 
 // The settings folder for the role on the drive: the existing one in any

@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 #include "platform/Text8.h"
+#include "wificfg/NetworkName.h"
 #include "wificfg/WifiText.h"
 
 #include <QCryptographicHash>
@@ -34,12 +35,12 @@ bool isHexDigits(const QString& text)
     return true;
 }
 
-// One line of the settings file holds the text: no line breaks or other
-// control characters, and only characters that have an 8-bit code.
+// One line of the settings file holds the key: no line breaks or other
+// control characters (C0, DEL, C1), and only characters that have an 8-bit code.
 bool fitsOnFileLine(const QString& text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c.unicode() > 0xff)
             return false;
     }
     return true;
@@ -90,7 +91,7 @@ bool ValidateKey(const NetworkSettings& settings, bool keyBoxEnabled, Prompt& pr
     // off the network: refuse those before any drive is touched.
     if (settings.authentication.isEmpty() || settings.encryption.isEmpty())
         return refuse(prompt, text(ChooseAuthAndEncryption));
-    if (!fitsOnFileLine(settings.ssid))
+    if (!NetworkName::isWritable(settings.ssid))
         return refuse(prompt, text(SsidUnwritable));
     if (Text8::encode(settings.ssid).size() > MaxSsidBytes)
         return refuse(prompt, text(SsidTooLong));
@@ -108,6 +109,9 @@ bool ValidateKey(const NetworkSettings& settings, bool keyBoxEnabled, Prompt& pr
         if (settings.ssid.isEmpty())
             return refuse(prompt, text(SsidNeededForPassphrase));
     }
+    // No station joins a network without a name.
+    if (settings.ssid.isEmpty())
+        return refuse(prompt, text(SsidMissing));
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include "wificfg/NetworkSetup.h"
 
 #include "platform/Prompt.h"
+#include "wificfg/DriveFiles.h"
 #include "wificfg/KeyConversion.h"
+#include "wificfg/NetworkName.h"
 #include "wificfg/SettingsDrives.h"
 #include "wificfg/SettingsFile.h"
 #include "wificfg/WifiText.h"
+
+#include <QFile>
 
 namespace {
 
@@ -43,7 +47,8 @@ bool NetworkSetup::takeValues()
         return false;
     if (m_choices.keyBoxesEnabled() && IsPskAuthentication(m_values.authentication) && !m_psk.isEmpty()
         && m_values.key == m_psk && m_values.ssid != m_pskSsid) {
-        m_prompt.show(WifiText::format(WifiText::PskForOtherSsid, {m_pskSsid}), Prompt::Icon::Warning);
+        m_prompt.show(WifiText::format(WifiText::PskForOtherSsid, {NetworkName::shown(m_pskSsid)}),
+                      Prompt::Icon::Warning);
         return false;
     }
     return true;
@@ -66,7 +71,43 @@ bool NetworkSetup::saveFlow()
         return false;
     }
     const std::optional<QString> drive = chooseDrive(drives);
-    return drive && WriteSettingsFile(*drive, m_role, m_values, *key, m_prompt);
+    if (!drive)
+        return false;
+    if (m_targetCheck) {
+        const QString refused = m_targetCheck(*drive);
+        if (!refused.isEmpty()) {
+            m_prompt.show(refused, Prompt::Icon::Warning);
+            return false;
+        }
+    }
+    if (!mayReplace(*drive, SettingsFileBytes(m_values, *key)))
+        return false;
+    return WriteSettingsFile(*drive, m_role, m_values, *key, m_prompt);
+}
+
+std::optional<QByteArray> NetworkSetup::fileForEveryDrive()
+{
+    const QString typed = m_values.key;
+    const std::optional<QString> key = ConvertKeyForSave(m_values, m_prompt);
+    if (!key)
+        return std::nullopt;
+    if (m_values.key != typed)
+        rememberPsk();
+    return SettingsFileBytes(m_values, *key);
+}
+
+bool NetworkSetup::mayReplace(const QString& root, const QByteArray& bytes)
+{
+    const QString existing = DriveFiles::findSettingsFile(root, m_role);
+    if (existing.isEmpty())
+        return true;
+    QFile file(existing);
+    if (file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes)
+        return true;
+    const QString oldName = NetworkName::shown(SettingsFileSsid(root, m_role).value_or(QString()));
+    const QString question =
+        WifiText::format(WifiText::ReplaceQuestion, {root, oldName, NetworkName::shown(m_values.ssid)});
+    return m_prompt.ask(question, Prompt::Buttons::YesNo, Prompt::Icon::Question) == Prompt::Answer::Yes;
 }
 
 bool NetworkSetup::loadFlow()

@@ -1,17 +1,22 @@
 #include "wificfg/NetworkSetupDialog.h"
 
+#include "platform/Prompt.h"
 #include "platform/UiQueue.h"
 #include "wificfg/AboutBox.h"
 #include "wificfg/DialogUnits.h"
 #include "wificfg/DriveSelectDialog.h"
+#include "wificfg/NetworkName.h"
 #include "wificfg/ProgramIcon.h"
+#include "wificfg/RemovableDriveSource.h"
 #include "wificfg/SearchingWindow.h"
+#include "wificfg/WatchWindow.h"
 #include "wificfg/WifiText.h"
 #include "wificfg/WrappingCheckBox.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +26,7 @@
 using namespace WifiText;
 
 NetworkSetupDialog::NetworkSetupDialog(SettingsRole role, const DriveLister& drives, Prompt& prompt, QWidget* parent)
-    : QDialog(parent), m_setup(role, drives, prompt)
+    : QDialog(parent), m_setup(role, drives, prompt), m_prompt(prompt)
 {
     setWindowTitle(text(Title));
     setWindowIcon(ProgramIcon());
@@ -106,10 +111,15 @@ void NetworkSetupDialog::buildControls()
     place(m_save, 98, 199, 50, 16);
     m_exit = new QPushButton(text(ExitButton), this);
     place(m_exit, 191, 199, 50, 16);
-    m_load->setAutoDefault(false);
-    m_exit->setAutoDefault(false);
-    m_save->setDefault(true);
-    setFixedSize(units.size(248, 219));
+    m_watch = new QPushButton(text(WatchButton), this);
+    place(m_watch, 7, 220, 120, 16);
+    // No default button, not even one chosen by the dialog when it opens:
+    // Enter on Load or Exit must not write over a stick (see keyPressEvent).
+    for (QPushButton* button : {m_load, m_save, m_exit, m_watch}) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
+    setFixedSize(units.size(248, 241));
 
     setTabOrder(m_ssid, m_authentication);
     setTabOrder(m_authentication, m_encryption);
@@ -120,6 +130,7 @@ void NetworkSetupDialog::buildControls()
     setTabOrder(m_adHoc, m_load);
     setTabOrder(m_load, m_save);
     setTabOrder(m_save, m_exit);
+    setTabOrder(m_exit, m_watch);
 
     // User actions only: the lists are also refilled from code.
     connect(m_adHoc, &QCheckBox::clicked, this, [this](bool checked) {
@@ -137,12 +148,25 @@ void NetworkSetupDialog::buildControls()
     connect(m_load, &QPushButton::clicked, this, &NetworkSetupDialog::load);
     connect(m_save, &QPushButton::clicked, this, &NetworkSetupDialog::save);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_watch, &QPushButton::clicked, this, &NetworkSetupDialog::writeEveryStick);
+}
+
+void NetworkSetupDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Enter presses the button that has the focus, and nothing else.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void NetworkSetupDialog::showValues()
 {
     const NetworkSettings& values = m_setup.values();
-    m_ssid->setText(values.ssid);
+    m_ssid->setText(NetworkName::shown(values.ssid));
     m_key->setText(values.key);
     m_confirmKey->setText(values.confirmKey);
     m_keyIndex->setValue(values.keyIndex);
@@ -152,7 +176,7 @@ void NetworkSetupDialog::showValues()
 void NetworkSetupDialog::takeTypedValues()
 {
     NetworkSettings& values = m_setup.values();
-    values.ssid = m_ssid->text();
+    values.ssid = NetworkName::keepOrRetype(values.ssid, m_ssid->text());
     values.key = m_key->text();
     values.confirmKey = m_confirmKey->text();
     m_keyIndex->interpretText();
@@ -218,6 +242,30 @@ void NetworkSetupDialog::load()
         showValues();
         m_busy = false;
     });
+}
+
+void NetworkSetupDialog::writeEveryStick()
+{
+    if (m_busy || m_watchWindow)
+        return;
+    takeTypedValues();
+    if (!m_setup.takeValues())
+        return;
+    const std::optional<QByteArray> file = m_setup.fileForEveryDrive();
+    showValues();
+    if (!file || !m_driveSources)
+        return;
+    auto* window = new WatchWindow(m_driveSources(), m_setup.role(), *file, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QString error;
+    if (!window->start(error)) {
+        delete window;
+        m_prompt.show(error, Prompt::Icon::Warning);
+        return;
+    }
+    m_watchWindow = window;
+    // Modal to this dialog, but not a nested loop: the drives keep coming.
+    window->open();
 }
 
 void NetworkSetupDialog::showAbout()

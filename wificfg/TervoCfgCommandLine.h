@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <optional>
 
-// TervoCfg's command line. Without --save, --load, --help or --version the
-// dialog opens; a parameter "Primary" (any case, "/" or "-" before it)
-// selects the primary role. Texts given for the file are taken byte for
-// byte; paths as the file system names them.
+// TervoCfg's command line. Without --save, --load, --watch, --help or
+// --version the dialog opens; a parameter "Primary" (any case, "/" or "-"
+// before it) selects the primary role. Texts given for the file are taken
+// byte for byte; paths as the file system names them.
 struct TervoCfgCommandLine {
-    enum class Mode { Dialog, Save, Load, Help, Version };
+    enum class Mode { Dialog, Save, Load, Watch, Help, Version };
 
     Mode mode = Mode::Dialog;
     SettingsRole role = SettingsRole::Secondary;
@@ -22,8 +22,10 @@ struct TervoCfgCommandLine {
     std::optional<QString> authentication;
     std::optional<QString> encryption;
     QString key;
+    std::optional<QString> keyFile; // --key-file; "-" is standard input
     QString keyIndex = QStringLiteral("1");
     bool adHoc = false;
+    bool anyFolder = false;            // --any-folder: plain folders may be written too
     std::optional<QStringList> drives; // --drives, or TERVOCFG_DRIVES
     QString error;                     // a usage error; empty when the line is fine
 

@@ -59,7 +59,7 @@ const QHash<int, QString>& table()
         {NoDrivesToSave, QStringLiteral("No Flash Drives detected to save config to")},
         {NoDrivesToLoad, QStringLiteral("No Flash Drives detected to load config from")},
 
-        {SsidTooLong, QStringLiteral("Network Name (SSID) must be at most 32 characters")},
+        {SsidTooLong, QStringLiteral("Network Name (SSID) must be at most 32 bytes")},
         {SsidUnwritable, QStringLiteral("Network Name (SSID) contains characters that cannot be written to the config file")},
         {KeyUnwritable, QStringLiteral("Network key contains characters that cannot be written to the config file")},
         {PassphraseLength, QStringLiteral("WPA PassPhrase must be 8 to 63 characters (or a 64 character PSK)")},
@@ -72,6 +72,42 @@ const QHash<int, QString>& table()
         {PskForOtherSsid,
          QStringLiteral("The network key was converted for the Network Name (SSID) \"%1\". "
                         "Type the PassPhrase again for the new name.")},
+        {SsidMissing, QStringLiteral("Enter the Network Name (SSID)")},
+        {ReplaceQuestion, QStringLiteral("%1 already holds the settings for the network \"%2\".\n\n"
+                                         "Replace them with the settings for the network \"%3\"?")},
+        {NotARemovableDrive, QStringLiteral("%1 is not a removable drive: TervoCfg writes only to USB flash drives "
+                                            "(start it with --any-folder to write to a plain folder)")},
+        {FolderOnDrive, QStringLiteral("%1 is a folder on the drive %2, not the drive itself: the modules look for "
+                                       "their settings at the top of the drive (start TervoCfg with --any-folder "
+                                       "to write there anyway)")},
+        {LinkRefused, QStringLiteral("%1 is a link: TervoCfg writes nothing through a link, so nothing outside "
+                                     "the drive is changed")},
+        {WithCause, QStringLiteral("%1: %2")},
+        {CauseReadOnly, QStringLiteral("the drive is read-only")},
+        {CauseFull, QStringLiteral("the drive is full")},
+        {CauseGone, QStringLiteral("the drive is gone or failing")},
+        {CauseNoAccess, QStringLiteral("permission denied")},
+        {NotUnderstood, QStringLiteral("%1 holds settings that TervoCfg does not understand, so nothing was "
+                                       "loaded:\n%2")},
+        {NotUnderstoodValue, QStringLiteral("%1 \"%2\"")},
+        {CrOnlyLineEnds, QStringLiteral("lines that end in CR alone")},
+        {KeyFileUnreadable, QStringLiteral("Unable to read the key from %1")},
+        {KeyFileLines, QStringLiteral("%1 holds more than one line; the key file must hold the key alone")},
+
+        {WatchButton, QStringLiteral("&Write every inserted stick...")},
+        {WatchTitle, QStringLiteral("Write every inserted stick")},
+        {WatchWaiting, QStringLiteral("Insert the flash drives one after another. Each one is written, checked "
+                                      "and ejected.")},
+        {WatchStop, QStringLiteral("&Stop")},
+        {WatchOk, QStringLiteral("%1 %2: OK")},
+        {WatchFailed, QStringLiteral("%1 %2: FAILED, %3")},
+        {WatchNotEjected, QStringLiteral("%1 %2: written and checked, but not ejected: %3")},
+        {WatchVerifyFailed, QStringLiteral("the file read back differs from the one written; the drive was not "
+                                           "ejected")},
+        {WatchCount, QStringLiteral("%1 sticks written")},
+        {WatchAlreadyThere, QStringLiteral("%1 %2: already inserted, left as it is")},
+        {WatchNoLabel, QStringLiteral("(no label)")},
+        {WatchNoSerial, QStringLiteral("(no serial)")},
     };
     return texts;
 }

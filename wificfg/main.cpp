@@ -5,7 +5,9 @@
 #include "wificfg/MountTableDrives.h"
 #include "wificfg/NetworkSetupDialog.h"
 #include "wificfg/ProgramIcon.h"
+#include "wificfg/RemovableTarget.h"
 #include "wificfg/TervoCfgCommandLine.h"
+#include "wificfg/UDisksDriveSource.h"
 #include "wificfg/WifiText.h"
 
 #include <QApplication>
@@ -20,12 +22,17 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QByteArray(argv[i]);
     const TervoCfgCommandLine line = TervoCfgCommandLine::Parse(arguments, qgetenv("TERVOCFG_DRIVES"));
+    const MountTableDrives removableDrives;
+    auto udisks = [] { return std::make_unique<UDisksDriveSource>(); };
 
     if (line.isBatch()) {
         // No window and no display needed.
         QCoreApplication application(argc, argv);
         ConsolePrompt prompt;
-        return RunBatchMode(line, prompt);
+        BatchContext context;
+        context.removableDrives = &removableDrives;
+        context.driveSource = udisks;
+        return RunBatchMode(line, prompt, context);
     }
 
     QApplication application(argc, argv);
@@ -38,6 +45,11 @@ int main(int argc, char** argv)
     QtPrompt prompt(nullptr, WifiText::text(WifiText::Title));
     NetworkSetupDialog dialog(line.role, *drives, prompt);
     prompt.setParent(&dialog);
+    if (!line.anyFolder)
+        dialog.setTargetCheck([&removableDrives](const QString& root) {
+            return NotARemovableDriveReason(root, removableDrives);
+        });
+    dialog.setDriveSourceFactory(udisks);
     dialog.exec();
     return 0;
 }

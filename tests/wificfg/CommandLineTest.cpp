@@ -1,8 +1,11 @@
+#include "tests/wificfg/Printers.h"
 #include "wificfg/TervoCfgCommandLine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,7 +31,6 @@ TEST(TervoCfgCommandLine, RoleFromAnyPrimaryParameter)
         {{"-Primary"}, SettingsRole::Primary},
         {{"--primary"}, SettingsRole::Primary},
         {{"Secondary"}, SettingsRole::Secondary},
-        {{"Primary", "Secondary"}, SettingsRole::Secondary},
         {{"Primaryx"}, SettingsRole::Secondary},
         {{"-platform", "offscreen", "primary"}, SettingsRole::Primary},
     };
@@ -38,6 +40,57 @@ TEST(TervoCfgCommandLine, RoleFromAnyPrimaryParameter)
         EXPECT_EQ(line.mode, Mode::Dialog);
         EXPECT_TRUE(line.error.isEmpty());
     }
+}
+
+// Lines whose meaning is unclear are refused with a one-line reason, in the
+// dialog's mode too: two roles, a value on a flag, an option given twice,
+// settings with --load.
+TEST(TervoCfgCommandLine, UnclearLinesNameTheMistake)
+{
+    const QList<QByteArray> save{"--save", "/m", "--ssid", "x", "--auth", "Open", "--encryption", "Disabled"};
+    const struct {
+        QList<QByteArray> arguments;
+        const char* error;
+    } cases[] = {
+        {{"Primary", "Secondary"}, "Primary and Secondary cannot be used together"},
+        {{"-secondary", "/PRIMARY"}, "Primary and Secondary cannot be used together"},
+        {save + QList<QByteArray>{"--primary", "Secondary"}, "Primary and Secondary cannot be used together"},
+        {{"Primary", "primary"}, "Primary given twice"},
+        {{"--adhoc=no"}, "--adhoc takes no value"},
+        {save + QList<QByteArray>{"--adhoc=no"}, "--adhoc takes no value"},
+        {{"--primary=no"}, "--primary takes no value"},
+        {{"--any-folder=yes"}, "--any-folder takes no value"},
+        {{"--watch=1"}, "--watch takes no value"},
+        {save + QList<QByteArray>{"--ssid", "y"}, "--ssid given twice"},
+        {save + QList<QByteArray>{"--index=1", "--index", "2"}, "--index given twice"},
+        {save + QList<QByteArray>{"--adhoc", "--adhoc"}, "--adhoc given twice"},
+        {save + QList<QByteArray>{"--key", "k", "--key-file", "f"}, "--key and --key-file cannot be used together"},
+        {{"--load", "/m", "--key", "k"}, "--load takes no settings (--key); only --primary"},
+        {{"--load", "/m", "--key-file", "-"}, "--load takes no settings (--key-file); only --primary"},
+        {{"--load", "/m", "--index", "2"}, "--load takes no settings (--index); only --primary"},
+        {{"--load", "/m", "--adhoc"}, "--load takes no settings (--adhoc); only --primary"},
+        {{"--watch", "--load", "/m"}, "--save, --load and --watch cannot be used together"},
+        {{"--watch"}, "--watch needs --ssid, --auth and --encryption"},
+        {{"--watch", "--ssid", "x", "--auth", "Open", "--encryption", "Disabled", "/dev/sdb"},
+         "Unknown parameter: /dev/sdb"},
+    };
+    for (const auto& test : cases) {
+        const TervoCfgCommandLine line = parse(test.arguments);
+        EXPECT_EQ(line.error, test.error) << test.arguments.join(' ').toStdString();
+        EXPECT_TRUE(line.isBatch());
+    }
+}
+
+TEST(TervoCfgCommandLine, WatchAndKeyFileAndAnyFolder)
+{
+    const TervoCfgCommandLine watch = parse({"--watch", "--ssid", "x", "--auth", "WPA2-PSK", "--encryption", "AES",
+                                             "--key-file", "-", "--primary"});
+    EXPECT_TRUE(watch.error.isEmpty()) << watch.error.toStdString();
+    EXPECT_EQ(watch.mode, Mode::Watch);
+    EXPECT_EQ(watch.keyFile, "-");
+    EXPECT_EQ(watch.role, SettingsRole::Primary);
+    EXPECT_TRUE(parse({"--any-folder"}).anyFolder);
+    EXPECT_FALSE(parse({}).anyFolder);
 }
 
 TEST(TervoCfgCommandLine, DrivesFromTheOptionOrTheVariable)
@@ -101,7 +154,11 @@ protected:
         QFile in(drive.filePath(relative));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-    QStringList save(const QStringList& settings) const { return QStringList{"--save", drive.path()} + settings; }
+    // Temporary folders are no removable drives.
+    QStringList save(const QStringList& settings) const
+    {
+        return QStringList{"--save", drive.path(), "--any-folder"} + settings;
+    }
 
     QTemporaryDir drive;
 };
@@ -189,7 +246,16 @@ TEST_F(TervoCfgProgram, RefusalsPrintTheMessageAndWriteNothing)
         {{"--ssid", "lab", "--auth", "Open", "--encryption", "WEP", "--key", "ABCDE", "--index", "two"}, 1,
          "Please enter an integer between 1 and 4.\n"},
         {{"--ssid", QString(33, 'S'), "--auth", "Open", "--encryption", "Disabled"}, 1,
-         "Network Name (SSID) must be at most 32 characters\n"},
+         "Network Name (SSID) must be at most 32 bytes\n"},
+        {{"--ssid", QString::fromUtf8("\xc3\xa9") + QString(31, 'S'), "--auth", "Open", "--encryption", "Disabled"},
+         1, "Network Name (SSID) must be at most 32 bytes\n"},
+        {{"--ssid", "", "--auth", "Open", "--encryption", "Disabled"}, 1, "Enter the Network Name (SSID)\n"},
+        {{"--ssid", "", "--auth", "Open", "--encryption", "WEP", "--key", "ABCDE"}, 1,
+         "Enter the Network Name (SSID)\n"},
+        {{"--ssid", "", "--auth", "WPA2-PSK", "--encryption", "AES", "--key", QString(64, 'a')}, 1,
+         "Enter the Network Name (SSID)\n"},
+        {{"--ssid", QString::fromLatin1("a\x85") + "b", "--auth", "Open", "--encryption", "Disabled"}, 1,
+         "Network Name (SSID) contains characters that cannot be written to the config file\n"},
         {{"--ssid", "lab", "--auth", "WPA2-PSK", "--encryption", "AES", "--key", QString(65, 'p')}, 1,
          "WPA PassPhrase must be 8 to 63 characters (or a 64 character PSK)\n"},
         {{"--ssid", "lab", "--auth", "WPA2-PSK", "--encryption", "AES", "--key", "short"}, 1,
@@ -210,12 +276,121 @@ TEST_F(TervoCfgProgram, RefusalsPrintTheMessageAndWriteNothing)
     }
 }
 
+TEST_F(TervoCfgProgram, HelpListsEveryOption)
+{
+    const Run help = run({"--help"});
+    for (const char* option : {"--save", "--load", "--watch", "--ssid", "--auth", "--encryption", "--key ",
+                               "--key-file", "--index", "--adhoc", "--primary", "--secondary", "--any-folder",
+                               "--drives", "--help", "--version", "Primary", "Secondary", "TERVOCFG_DRIVES"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+}
+
+TEST_F(TervoCfgProgram, UnclearLinesExitWithTwoAndOneLine)
+{
+    for (const QStringList& arguments : {QStringList{"Primary", "Secondary"}, QStringList{"--adhoc=no"},
+                                         save({"--ssid", "a", "--ssid", "b", "--auth", "Open", "--encryption",
+                                               "Disabled"})}) {
+        const Run refused = run(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(refused.err.count('\n'), 1) << refused.err.data();
+        EXPECT_FALSE(QFileInfo::exists(drive.filePath("DOZODURU")));
+    }
+}
+
+// Only the top of a removable drive is written, unless --any-folder says
+// otherwise: a temporary folder is on this computer's own disk.
+TEST_F(TervoCfgProgram, APlainFolderIsRefusedWithoutAnyFolder)
+{
+    const Run refused = run({"--save", drive.path(), "--ssid", "lab", "--auth", "Open", "--encryption", "Disabled"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QFile::encodeName(drive.path())
+                               + " is not a removable drive: TervoCfg writes only to USB flash drives (start it with "
+                                 "--any-folder to write to a plain folder)\n");
+    EXPECT_FALSE(QFileInfo::exists(drive.filePath("DOZODURU")));
+}
+
+// A key kept out of the command line: from a file, or one line of standard
+// input; the PSK is the one wpa_passphrase gives.
+TEST_F(TervoCfgProgram, KeyFromAFileOrStandardInput)
+{
+    const QByteArray psk = "7ac81a0d21ee5728a45db0eb7cfd5dacea66811e680d129e3a4e3ef131ab8bde";
+    const QStringList wpa{"--ssid", "IEEE", "--auth", "WPA2-PSK", "--encryption", "AES"};
+    QTemporaryDir keys;
+    const struct {
+        const char* name;
+        QByteArray file;  // empty: standard input
+        QByteArray input; // standard input
+    } cases[] = {
+        {"file", "field password 2026\n", ""},
+        {"file with CR LF and no more", "field password 2026\r\n\r\n", ""},
+        {"file without a line end", "field password 2026", ""},
+        {"standard input", "", "field password 2026\nthe rest is not read\n"},
+    };
+    for (const auto& test : cases) {
+        QFile::remove(drive.filePath("DOZODURU/WSETTING.TXT"));
+        QStringList arguments = save(wpa);
+        QProcess process;
+        if (test.file.isEmpty()) {
+            arguments << "--key-file" << "-";
+        } else {
+            QFile key(keys.filePath("key"));
+            ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+            key.write(test.file);
+            key.close();
+            arguments << "--key-file" << keys.filePath("key");
+        }
+        process.start(program(), arguments);
+        process.write(test.input);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0) << test.name << process.readAllStandardError().data();
+        EXPECT_TRUE(file("DOZODURU/WSETTING.TXT").contains("Network Key (WEP/WPA Key): " + psk + "\r\n")) << test.name;
+    }
+
+    QFile twoLines(keys.filePath("two"));
+    ASSERT_TRUE(twoLines.open(QIODevice::WriteOnly));
+    twoLines.write("field password 2026\nsomething else\n");
+    twoLines.close();
+    const Run refused = run(save(wpa + QStringList{"--key-file", keys.filePath("two")}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QFile::encodeName(keys.filePath("two"))
+                               + " holds more than one line; the key file must hold the key alone\n");
+    const Run missing = run(save(wpa + QStringList{"--key-file", keys.filePath("none")}));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("Unable to read the key from " + QFile::encodeName(keys.filePath("none"))))
+        << missing.err.data();
+}
+
+TEST_F(TervoCfgProgram, NonAsciiNamesGetTheKeyStationsDerive)
+{
+    const Run saved = run(save({"--ssid", QString::fromUtf8("Stra\xc3\x9f" "e Halle 3"), "--auth", "WPA2-PSK",
+                                "--encryption", "AES", "--key", "field password 2026"}));
+    EXPECT_EQ(saved.exitCode, 0) << saved.err.data();
+    EXPECT_TRUE(file("DOZODURU/WSETTING.TXT")
+                    .contains("Network Name (SSID): Stra\xc3\x9f" "e Halle 3\r\nNetwork Key (WEP/WPA Key): "
+                              "7ebabdf6523addb5d92aec2b0a3f08fb86ff46a021618c5ea40002418d27f5d8\r\n"));
+}
+
+// Without udisks2 to ask, the production line says so and ends.
+TEST_F(TervoCfgProgram, WatchWithoutUdisksSaysWhy)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + drive.filePath("no-bus"));
+    process.setProcessEnvironment(environment);
+    process.start(program(), {"--watch", "--ssid", "lab", "--auth", "Open", "--encryption", "Disabled"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().startsWith("no system bus to ask udisks2 for drives"));
+}
+
 TEST_F(TervoCfgProgram, MissingDriveOrFileIsAFailure)
 {
-    const Run save = run({"--save", drive.filePath("gone"), "--ssid", "x", "--auth", "Open", "--encryption",
-                          "Disabled"});
+    const Run save = run({"--save", drive.filePath("gone"), "--any-folder", "--ssid", "x", "--auth", "Open",
+                          "--encryption", "Disabled"});
     EXPECT_EQ(save.exitCode, 1);
-    EXPECT_EQ(save.err, "Unable to open " + QFile::encodeName(drive.filePath("gone/DOZODURU")) + "/WSETTING.TXT\n");
+    EXPECT_EQ(save.err, "Unable to open " + QFile::encodeName(drive.filePath("gone/DOZODURU"))
+                            + "/WSETTING.TXT: No such file or directory\n");
     const Run load = run({"--load", drive.path()});
     EXPECT_EQ(load.exitCode, 1);
     EXPECT_EQ(load.err, "Unable to open " + QFile::encodeName(drive.filePath("DOZODURU/WSETTING.TXT")) + " or "
@@ -245,22 +420,24 @@ protected:
 
 TEST_F(TervoCfgMountedDrive, ReadOnlyDriveIsReported)
 {
-    const Run result = inTmpfs("mount -o remount,ro \"$0\" && \"$1\" --save \"$0\" --ssid lab --auth Open "
-                               "--encryption Disabled; echo \"exit=$?\"");
+    const Run result = inTmpfs("mount -o remount,ro \"$0\" && \"$1\" --save \"$0\" --any-folder --ssid lab "
+                               "--auth Open --encryption Disabled; echo \"exit=$?\"");
     EXPECT_TRUE(result.out.endsWith("exit=1\n")) << result.out.data() << result.err.data();
-    EXPECT_EQ(result.err, "Unable to open " + QFile::encodeName(drive.path()) + "/DOZODURU/WSETTING.TXT\n");
+    EXPECT_EQ(result.err, "Unable to open " + QFile::encodeName(drive.path())
+                              + "/DOZODURU/WSETTING.TXT: the drive is read-only\n");
 }
 
 TEST_F(TervoCfgMountedDrive, FullDriveKeepsTheOldFile)
 {
     const Run result = inTmpfs(
-        "\"$1\" --save \"$0\" --ssid old --auth Open --encryption Disabled >/dev/null && "
+        "\"$1\" --save \"$0\" --any-folder --ssid old --auth Open --encryption Disabled >/dev/null && "
         "dd if=/dev/zero of=\"$0/fill\" bs=4096 count=64 2>/dev/null; "
-        "\"$1\" --save \"$0\" --ssid new --auth Open --encryption Disabled; echo \"exit=$?\"; "
+        "\"$1\" --save \"$0\" --any-folder --ssid new --auth Open --encryption Disabled; echo \"exit=$?\"; "
         "grep -c 'SSID): old' \"$0/DOZODURU/WSETTING.TXT\"; ls -a \"$0/DOZODURU\" | wc -l");
     // Exit 1, the old file still there, and nothing but it in the folder (".", "..", the file).
     EXPECT_EQ(result.out, "exit=1\n1\n3\n") << result.err.data();
-    EXPECT_EQ(result.err, "Unable to write " + QFile::encodeName(drive.path()) + "/DOZODURU/WSETTING.TXT\n");
+    EXPECT_EQ(result.err, "Unable to write " + QFile::encodeName(drive.path())
+                              + "/DOZODURU/WSETTING.TXT: the drive is full\n");
 }
 
 }

@@ -1,5 +1,7 @@
+#include "tests/wificfg/Printers.h"
 #include "wificfg/FixedDriveList.h"
 #include "wificfg/MountTableDrives.h"
+#include "wificfg/RemovableTarget.h"
 #include "wificfg/SettingsDrives.h"
 
 #include <QDir>
@@ -110,6 +112,27 @@ TEST_F(DriveSearchTest, LoadingOffersDrivesWithTheRolesFile)
     const FixedDriveList drives({empty, secondary, primary, xml, mixedCase, folderOnly});
     EXPECT_EQ(FindSettingsDrives(drives, SettingsRole::Secondary, true), (QStringList{secondary, xml}));
     EXPECT_EQ(FindSettingsDrives(drives, SettingsRole::Primary, true), (QStringList{mixedCase, primary}));
+}
+
+// Settings go to the top of a removable drive: not to a folder on one, where
+// the modules would not look, and not to this computer's own disk.
+TEST_F(DriveSearchTest, OnlyTheTopOfARemovableDriveIsATarget)
+{
+    const QString stick = mount("stick");
+    QDir().mkpath(stick + "/sub");
+    const QString disk = mount("disk");
+    QFile::link(stick, path("link-to-stick"));
+    const FixedDriveList removable({stick});
+    EXPECT_EQ(NotARemovableDriveReason(stick, removable), "");
+    EXPECT_EQ(NotARemovableDriveReason(path("link-to-stick"), removable), "");
+    EXPECT_EQ(NotARemovableDriveReason(stick + "/sub", removable),
+              stick + "/sub is a folder on the drive " + stick
+                  + ", not the drive itself: the modules look for their settings at the top of the drive (start "
+                    "TervoCfg with --any-folder to write there anyway)");
+    for (const QString& other : {disk, path("media/missing")})
+        EXPECT_EQ(NotARemovableDriveReason(other, removable),
+                  other + " is not a removable drive: TervoCfg writes only to USB flash drives (start it with "
+                          "--any-folder to write to a plain folder)");
 }
 
 }

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/wificfg/Printers.h"
 #include "wificfg/KeyConversion.h"
+#include "wificfg/NetworkName.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +42,48 @@ TEST(PassphraseToPsk, UsesTheBytesOfEightBitText)
     EXPECT_EQ(psk, QStringLiteral("38932b16dd6adf8c322eee0c9c54a83497b16e566aff700495f046c5e5645ee8"));
 }
 
+// The keys wpa_passphrase (Debian's wpasupplicant) prints for these names
+// typed in a UTF-8 terminal, with the passphrase "field password 2026":
+// stations derive the key from the name's UTF-8 bytes, and so does a name
+// typed in the dialog.
+TEST(PassphraseToPsk, GivesStationsKeysForTypedNames)
+{
+    const struct {
+        const char* utf8;
+        const char* psk;
+    } cases[] = {
+        {"IEEE", "7ac81a0d21ee5728a45db0eb7cfd5dacea66811e680d129e3a4e3ef131ab8bde"},
+        {"Caf\xc3\xa9", "14c713f2511209e9586b80f0bb52bf0ea95234abd2d44519b4a4c4256a4df621"},
+        {"Stra\xc3\x9f" "e Halle 3", "7ebabdf6523addb5d92aec2b0a3f08fb86ff46a021618c5ea40002418d27f5d8"},
+        {"\xe3\x83\xad\xe3\x83\x9c\xe3\x83\x83\xe3\x83\x88\xe7\xab\xb6\xe6\x8a\x80",
+         "42b87973e08c2c52dd0eb39da38efa68e8e92ca1e0defc5dccaf5815db7f490f"},
+        {"Z\xc3\xbcrich-\xce\xa9", "937647b98c4858fdd86f31e6c43faae51673d3b404e9d65c6377b50e40fc9b36"},
+        {"\xf0\x9f\xa4\x96 field", "cc5f696fb010d1bc9f541429735354bc915ee4b37daa9e826955eac0312eba78"},
+    };
+    for (const auto& test : cases) {
+        const QString typed = QString::fromUtf8(test.utf8);
+        EXPECT_EQ(PassphraseToPsk(QStringLiteral("field password 2026"), NetworkName::fromTyped(typed)),
+                  QString::fromLatin1(test.psk))
+            << test.utf8;
+        EXPECT_EQ(NetworkName::shown(NetworkName::fromTyped(typed)), typed) << test.utf8;
+    }
+    // A name kept as ISO 8859-1 bytes by a file of an older version keeps the
+    // key of those bytes: wpa_passphrase "$(printf 'Caf\xe9')".
+    EXPECT_EQ(PassphraseToPsk(QStringLiteral("field password 2026"), QString::fromLatin1("Caf\xe9")),
+              QStringLiteral("fc7ba64f5640bf125346413617fb8fdccd166ea7d3da780dccb64a3ec4547a6f"));
+    EXPECT_EQ(NetworkName::shown(QString::fromLatin1("Caf\xe9")), QString::fromUtf8("Caf\xc3\xa9"));
+}
+
 TEST(WepAsciiToHex, WritesEachByteAsTwoLowercaseDigits)
 {
     EXPECT_EQ(WepAsciiToHex(QStringLiteral("ABCDE")), QStringLiteral("4142434445"));
     EXPECT_EQ(WepAsciiToHex(QStringLiteral("z0 ~!")), QStringLiteral("7a30207e21"));
+}
+
+// A name as the program keeps it: its UTF-8 bytes, one a character.
+QString utf8Bytes(const char* utf8)
+{
+    return QString::fromLatin1(utf8);
 }
 
 NetworkSettings settingsWith(const QString& authentication, const QString& encryption, const QString& key,
@@ -121,7 +161,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "Choose the Network Authentication and Data Encryption"},
         ValidationCase{"Ssid32", settingsWith("Open", "Disabled", "", QString(32, 'S')), false, {}},
         ValidationCase{"Ssid33", settingsWith("Open", "Disabled", "", QString(33, 'S')), false,
-                       "Network Name (SSID) must be at most 32 characters"},
+                       "Network Name (SSID) must be at most 32 bytes"},
+        ValidationCase{"Ssid32BytesOfUtf8",
+                       settingsWith("Open", "Disabled", "", utf8Bytes("\xc3\xa9") + QString(30, 'S')), false, {}},
+        ValidationCase{"Ssid33BytesOfUtf8",
+                       settingsWith("Open", "Disabled", "", utf8Bytes("\xc3\xa9") + QString(31, 'S')), false,
+                       "Network Name (SSID) must be at most 32 bytes"},
+        ValidationCase{"SsidEmptyOpen", settingsWith("Open", "Disabled", "", ""), false,
+                       "Enter the Network Name (SSID)"},
+        ValidationCase{"SsidEmptyWep", settingsWith("Open", "WEP", "ABCDE", ""), true, "Enter the Network Name (SSID)"},
+        ValidationCase{"SsidEmptyPsk", settingsWith("WPA2-PSK", "AES", QString(64, 'a'), ""), true,
+                       "Enter the Network Name (SSID)"},
+        ValidationCase{"SsidC1Byte", settingsWith("Open", "Disabled", "", QString::fromLatin1("a\x85" "b")), false,
+                       "Network Name (SSID) contains characters that cannot be written to the config file"},
+        ValidationCase{"SsidC1InUtf8", settingsWith("Open", "Disabled", "", utf8Bytes("a\xc2\x9f" "b")), false,
+                       "Network Name (SSID) contains characters that cannot be written to the config file"},
+        ValidationCase{"SsidUtf8WithBytesAbove0x7f", settingsWith("Open", "Disabled", "", utf8Bytes("\xe2\x82\x80")),
+                       false, {}},
+        ValidationCase{"KeyC1Byte", settingsWith("Open", "Disabled", QString::fromLatin1("a\x9f" "b")), false,
+                       "Network key contains characters that cannot be written to the config file"},
         ValidationCase{"SsidLineBreak", settingsWith("Open", "Disabled", "", "a\nb"), false,
                        "Network Name (SSID) contains characters that cannot be written to the config file"},
         ValidationCase{"SsidBeyond8Bit", settingsWith("Open", "Disabled", "", QString::fromUtf8("\xe2\x82\xac")),

@@ -1,9 +1,12 @@
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/wificfg/FakeDriveSource.h"
+#include "tests/wificfg/Printers.h"
 #include "wificfg/AboutBox.h"
 #include "wificfg/DriveSelectDialog.h"
 #include "wificfg/FixedDriveList.h"
 #include "wificfg/NetworkSetupDialog.h"
 #include "wificfg/SearchingWindow.h"
+#include "wificfg/WatchWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,7 +95,8 @@ TEST_F(NetworkSetupDialogTest, FreshStartShowsEmptyListsAndDisabledKeyBoxes)
     EXPECT_EQ(dialog->keyIndexBox()->maximum(), 4);
     EXPECT_FALSE(dialog->adHocBox()->isChecked());
     EXPECT_FALSE(dialog->searchingWindow()->isVisible());
-    EXPECT_TRUE(dialog->saveButton()->isDefault());
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
 }
 
 TEST_F(NetworkSetupDialogTest, PrimaryRoleIsShown)
@@ -131,29 +135,194 @@ TEST_F(NetworkSetupDialogTest, TickingAdHocOnWpa2PskLeavesOpenAndShared)
     EXPECT_FALSE(keyBoxesEnabled(*dialog));
 }
 
-TEST_F(NetworkSetupDialogTest, EnterInATextBoxPressesSave)
+// Enter never saves by accident: it presses the button that has the focus,
+// and in a text box it does nothing.
+TEST_F(NetworkSetupDialogTest, EnterPressesOnlyTheFocusedButton)
+{
+    const FixedDriveList drives({drive("stick")});
+    enum Expect { Nothing, Saved, Loaded, Closed };
+    const struct {
+        const char* name;
+        QWidget* (*focus)(const NetworkSetupDialog&);
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Expect expect;
+    } cases[] = {
+        {"network name", [](const NetworkSetupDialog& d) -> QWidget* { return d.ssidEdit(); }, Qt::Key_Return, {},
+         Nothing},
+        {"confirm key", [](const NetworkSetupDialog& d) -> QWidget* { return d.confirmKeyEdit(); }, Qt::Key_Enter,
+         Qt::KeypadModifier, Nothing},
+        {"key index", [](const NetworkSetupDialog& d) -> QWidget* { return d.keyIndexBox(); }, Qt::Key_Return, {},
+         Nothing},
+        {"ad hoc", [](const NetworkSetupDialog& d) -> QWidget* { return d.adHocBox(); }, Qt::Key_Return, {}, Nothing},
+        {"Load", [](const NetworkSetupDialog& d) -> QWidget* { return d.loadButton(); }, Qt::Key_Return, {}, Loaded},
+        {"Exit", [](const NetworkSetupDialog& d) -> QWidget* { return d.exitButton(); }, Qt::Key_Return, {}, Closed},
+        {"Save", [](const NetworkSetupDialog& d) -> QWidget* { return d.saveButton(); }, Qt::Key_Return, {}, Saved},
+    };
+    for (const auto& test : cases) {
+        QFile::remove(dir.filePath("stick/DOZODURU/WSETTING.TXT"));
+        prompt.asked.clear();
+        auto dialog = open(drives);
+        pickRow(dialog->authenticationList(), 1);
+        pickRow(dialog->encryptionList(), 0);
+        dialog->ssidEdit()->setText("lab");
+        dialog->keyEdit()->setText("ABCDEFGHIJKLM");
+        dialog->confirmKeyEdit()->setText("ABCDEFGHIJKLM");
+        QWidget* focus = test.focus(*dialog);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key(test.key), test.modifiers);
+        settle();
+        const bool saved = read("stick/DOZODURU/WSETTING.TXT").contains("Network Authentication Type: Shared\r\n");
+        EXPECT_EQ(saved, test.expect == Saved) << test.name;
+        EXPECT_EQ(dialog->isVisible(), test.expect != Closed) << test.name;
+        const QStringList said = test.expect == Saved ? QStringList{"Configuration written to " + dir.filePath("stick")}
+            : test.expect == Loaded                    ? QStringList{"No Flash Drives detected to load config from"}
+                                                       : QStringList{};
+        EXPECT_EQ(prompt.asked, said) << test.name;
+    }
+}
+
+// Writing over a stick that holds other settings needs a yes that names
+// both networks; the same settings again are written without a question.
+TEST_F(NetworkSetupDialogTest, SavingOverOtherSettingsAsksWithBothNetworkNames)
+{
+    const QString stick = drive("stick");
+    QDir().mkpath(stick + "/DOZODURU");
+    QFile old(stick + "/DOZODURU/WSETTING.TXT");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("Network Name (SSID): pits\r\nNetwork Authentication Type: Open\r\n");
+    old.close();
+    const FixedDriveList drives({stick});
+    auto dialog = open(drives);
+    pickRow(dialog->authenticationList(), 0);
+    pickRow(dialog->encryptionList(), 0);
+    dialog->ssidEdit()->setText(QString::fromUtf8("Caf\xc3\xa9"));
+    const QString question = stick
+        + " already holds the settings for the network \"pits\".\n\n"
+          "Replace them with the settings for the network \""
+        + QString::fromUtf8("Caf\xc3\xa9") + "\"?";
+
+    prompt.answers = {Prompt::Answer::No};
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompt.asked, QStringList{question});
+    EXPECT_TRUE(read("stick/DOZODURU/WSETTING.TXT").startsWith("Network Name (SSID): pits\r\n"));
+
+    prompt.asked.clear();
+    prompt.answers = {Prompt::Answer::Yes};
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompt.asked, (QStringList{question, "Configuration written to " + stick}));
+    EXPECT_TRUE(read("stick/DOZODURU/WSETTING.TXT").contains("Network Name (SSID): Caf\xc3\xa9\r\n"));
+
+    prompt.asked.clear();
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompt.asked, QStringList{"Configuration written to " + stick});
+}
+
+// The name typed is written as the UTF-8 bytes stations use, and the key is
+// derived from those bytes (the key wpa_passphrase gives for "Café").
+TEST_F(NetworkSetupDialogTest, TypedNetworkNamesAreWrittenAsUtf8WithTheirStationsKey)
 {
     const FixedDriveList drives({drive("stick")});
     auto dialog = open(drives);
-    dialog->show();
-    pickRow(dialog->authenticationList(), 1);
+    pickRow(dialog->authenticationList(), 3);
+    pickRow(dialog->encryptionList(), 0);
+    dialog->ssidEdit()->setText(QString::fromUtf8("Caf\xc3\xa9"));
+    dialog->keyEdit()->setText("field password 2026");
+    dialog->confirmKeyEdit()->setText("field password 2026");
+    prompt.answers = {Prompt::Answer::Ok};
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    const QByteArray file = read("stick/DOZODURU/WSETTING.TXT");
+    EXPECT_TRUE(file.contains("Network Name (SSID): Caf\xc3\xa9\r\n")) << file.data();
+    EXPECT_TRUE(file.contains("Network Key (WEP/WPA Key): "
+                              "14c713f2511209e9586b80f0bb52bf0ea95234abd2d44519b4a4c4256a4df621\r\n"));
+    EXPECT_EQ(dialog->ssidEdit()->text(), QString::fromUtf8("Caf\xc3\xa9"));
+}
+
+// A file written before names were UTF-8 holds "Café" as ISO 8859-1 bytes:
+// it loads as "Café" and, left as it is, is written back byte for byte, its
+// key still the one for those bytes.
+TEST_F(NetworkSetupDialogTest, OlderEightBitNamesLoadAndStayAsTheyAre)
+{
+    const QString stick = drive("stick");
+    QDir().mkpath(stick + "/DOZODURU");
+    const QByteArray psk = "fc7ba64f5640bf125346413617fb8fdccd166ea7d3da780dccb64a3ec4547a6f";
+    QFile old(stick + "/DOZODURU/WSETTING.TXT");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("Network Name (SSID): Caf\xe9\r\nNetwork Key (WEP/WPA Key): " + psk
+              + "\r\nNetwork Authentication Type: WPA2PSK\r\nData Encryption Type: AES\r\n");
+    old.close();
+    const FixedDriveList drives({stick});
+    auto dialog = open(drives);
+    QTest::mouseClick(dialog->loadButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialog->ssidEdit()->text(), QString::fromUtf8("Caf\xc3\xa9"));
+    prompt.answers = {Prompt::Answer::Yes};
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    const QByteArray file = read("stick/DOZODURU/WSETTING.TXT");
+    EXPECT_TRUE(file.contains("Network Name (SSID): Caf\xe9\r\nNetwork Key (WEP/WPA Key): " + psk)) << file.data();
+}
+
+// The production line in the dialog: the values are checked and the key
+// converted once, then each stick inserted gets a row.
+TEST_F(NetworkSetupDialogTest, WriteEveryInsertedStickListsEachDrive)
+{
+    auto dialog = open(noDrives);
+    FakeDriveSource* source = nullptr;
+    dialog->setDriveSourceFactory([&source] {
+        auto fake = std::make_unique<FakeDriveSource>();
+        source = fake.get();
+        return fake;
+    });
+    pickRow(dialog->authenticationList(), 3);
+    pickRow(dialog->encryptionList(), 0);
+    dialog->keyEdit()->setText("field password 2026");
+    dialog->confirmKeyEdit()->setText("field password 2026");
+    QTest::mouseClick(dialog->watchButton(), Qt::LeftButton);
+    EXPECT_EQ(prompt.asked, QStringList{"Enter the Network Name (SSID) before the PassPhrase is converted"});
+    EXPECT_FALSE(source);
+
+    dialog->ssidEdit()->setText("IEEE");
+    prompt.asked.clear();
+    prompt.answers = {Prompt::Answer::Ok};
+    QTest::mouseClick(dialog->watchButton(), Qt::LeftButton);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(dialog->watchWindow());
+    EXPECT_TRUE(dialog->watchWindow()->isVisible());
+    EXPECT_EQ(prompt.asked.size(), 1); // the conversion question
+    const QByteArray psk = "7ac81a0d21ee5728a45db0eb7cfd5dacea66811e680d129e3a4e3ef131ab8bde";
+    EXPECT_EQ(dialog->keyEdit()->text(), psk);
+
+    const QString stick = drive("stick");
+    source->insert({"/block/sdb1", "/drive/sdb", "ROBOT7", "S7", stick});
+    QListWidget* rows = dialog->watchWindow()->list();
+    ASSERT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->text(), "ROBOT7 S7: OK");
+    EXPECT_EQ(dialog->watchWindow()->countLabel()->text(), "1 sticks written");
+    EXPECT_EQ(source->ejected, QStringList{"/block/sdb1"});
+    EXPECT_TRUE(read("stick/DOZODURU/WSETTING.TXT").contains("Network Key (WEP/WPA Key): " + psk + "\r\n"));
+
+    QTest::mouseClick(dialog->watchWindow()->stopButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog->watchWindow());
+}
+
+TEST_F(NetworkSetupDialogTest, AFolderThatIsNoRemovableDriveIsRefused)
+{
+    const FixedDriveList drives({drive("folder")});
+    auto dialog = open(drives);
+    dialog->setTargetCheck([](const QString& root) { return root + " is not a removable drive"; });
+    pickRow(dialog->authenticationList(), 0);
     pickRow(dialog->encryptionList(), 0);
     dialog->ssidEdit()->setText("lab");
-    dialog->keyEdit()->setText("ABCDEFGHIJKLM");
-    dialog->confirmKeyEdit()->setText("ABCDEFGHIJKLM");
-    for (QWidget* box : {static_cast<QWidget*>(dialog->ssidEdit()), static_cast<QWidget*>(dialog->confirmKeyEdit()),
-                         static_cast<QWidget*>(dialog->keyIndexBox())}) {
-        prompt.asked.clear();
-        QFile::remove(dir.filePath("stick/DOZODURU/WSETTING.TXT"));
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_TRUE(dialog->searchingWindow()->isVisible());
-        settle();
-        EXPECT_FALSE(dialog->searchingWindow()->isVisible());
-        EXPECT_EQ(prompt.asked, QStringList{"Configuration written to " + dir.filePath("stick")});
-        EXPECT_TRUE(read("stick/DOZODURU/WSETTING.TXT").contains("Network Authentication Type: Shared\r\n"));
-    }
-    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(prompt.asked, QStringList{dir.filePath("folder") + " is not a removable drive"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("folder/DOZODURU")));
 }
 
 TEST_F(NetworkSetupDialogTest, RefusedKeysSearchNothingAndStayTyped)
@@ -199,6 +368,7 @@ TEST_F(NetworkSetupDialogTest, TwoDrivesAskAndCancelWritesNothing)
     auto dialog = open(drives);
     pickRow(dialog->authenticationList(), 0);
     pickRow(dialog->encryptionList(), 0);
+    dialog->ssidEdit()->setText("lab");
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(offered, (QList<QStringList>{{dir.filePath("usb1"), dir.filePath("usb2")}}));

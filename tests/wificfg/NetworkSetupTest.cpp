@@ -1,4 +1,5 @@
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/wificfg/Printers.h"
 #include "wificfg/FixedDriveList.h"
 #include "wificfg/NetworkSetup.h"
 
@@ -221,7 +222,7 @@ TEST_F(NetworkSetupTest, APskIsRefusedForAnotherNetworkName)
                                         "Type the PassPhrase again for the new name."});
     // Typing the passphrase again gives the key for the new name.
     type(*setup, "IEEE", "password");
-    prompt.answers = {Prompt::Answer::Ok};
+    prompt.answers = {Prompt::Answer::Ok, Prompt::Answer::Yes};
     ASSERT_TRUE(setup->takeValues());
     ASSERT_TRUE(setup->saveFlow());
     EXPECT_EQ(setup->values().key, "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e");
@@ -300,11 +301,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "Network Name (SSID): pits\r\nNetwork Key (WEP/WPA Key): ABCDE\r\nNetwork Authentication Type: "
                  "Open\r\nData Encryption Type: WEP\r\nConnection Type: IBSS\r\nKey Index: 2\r\n",
                  "pits", "ABCDE", "Open", "WEP", true, 2},
-        ReadCase{"KeyIndexSevenIsOne", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
-                 "Network Authentication Type: Open\r\nData Encryption Type: Disabled\r\nKey Index: 7\r\n", "", "",
-                 "Open", "Disabled", false, 1},
-        ReadCase{"KeyIndexWithTrailingText", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
-                 "Key Index: 3 (advanced)\r\n", "", "", "", "", false, 3},
+        ReadCase{"KeyIndexFour", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
+                 "Network Authentication Type: Open\r\nData Encryption Type: Disabled\r\nKey Index: 4\r\n", "", "",
+                 "Open", "Disabled", false, 4},
+        ReadCase{"ValuesAsWrittenEvenWithQuotesAndBlanks", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
+                 "Network Name (SSID): \"quoted\" name \r\nNetwork Key (WEP/WPA Key): \"ABC\"\r\n"
+                 "Network Authentication Type: Shared\r\nData Encryption Type: WEP\r\n",
+                 "\"quoted\" name ", "\"ABC\"", "Shared", "WEP", false, 1},
+        ReadCase{"KeysOnlyAtTheLineStart", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
+                 "Network Name (SSID): lab\r\nOld Network Name (SSID): other\r\n", "lab", "", "", "", false, 1},
         ReadCase{"Wpa2PskSelectsWpa2Psk", SettingsRole::Primary, "JRVNTKY/WSETTING.TXT",
                  "Network Name (SSID): IEEE\r\nNetwork Key (WEP/WPA Key): " + QByteArray(64, 'a')
                      + "\r\nNetwork Authentication Type: WPA2PSK\r\nData Encryption Type: AES\r\nConnection Type: "
@@ -313,12 +318,55 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"WpaPskSelectsWpaPsk", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
                  "Network Authentication Type: WPAPSK\r\nData Encryption Type: TKIP\r\n", "", "", "WPA-PSK", "TKIP",
                  false, 1},
-        ReadCase{"UnknownTextsSelectNothing", SettingsRole::Secondary, "DOZODURU/WSETTING.TXT",
-                 "Network Authentication Type: EAP\r\nData Encryption Type: CCMP\r\n", "", "", "", "", false, 1},
         ReadCase{"SettingsXmlInTheSecondaryRole", SettingsRole::Secondary, "Settings/Settings.xml",
                  "<Settings>\r\n  WirelessSSID=\"lab\"\r\n  WirelessPassword=\"lab password\"\r\n</Settings>\r\n", "lab",
                  "lab password", "WPA2-PSK", "AES", false, 1}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Values the dialog would have to change to show are reported, and nothing
+// is taken in: the operator sees what the drive really holds.
+TEST_F(NetworkSetupTest, ValuesNotUnderstoodAreReportedAndNothingIsLoaded)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString problem;
+    } cases[] = {
+        {"KeyIndexSeven", "Network Authentication Type: Open\r\nKey Index: 7\r\n", "Key Index \"7\", not 1 to 4"},
+        {"KeyIndexWithText", "Key Index: 3 (advanced)\r\n", "Key Index \"3 (advanced)\", not 1 to 4"},
+        {"UnknownAuthentication", "Network Authentication Type: EAP\r\n", "Network Authentication Type \"EAP\""},
+        {"AuthenticationPrefixOnly", "Network Authentication Type: WPA\r\n", "Network Authentication Type \"WPA\""},
+        {"WpaOnAnAdHocNetwork", "Network Authentication Type: WPA2PSK\r\nConnection Type: IBSS\r\n",
+         "Network Authentication Type \"WPA2PSK\" on an ad hoc network"},
+        {"UnknownEncryption", "Network Authentication Type: Open\r\nData Encryption Type: CCMP\r\n",
+         "Data Encryption Type \"CCMP\" with Open"},
+        {"EncryptionNotForTheAuthentication", "Network Authentication Type: Shared\r\nData Encryption Type: AES\r\n",
+         "Data Encryption Type \"AES\" with Shared"},
+        {"UnknownConnectionType", "Connection Type: Mesh\r\n", "Connection Type \"Mesh\""},
+        {"SsidOver32Bytes", "Network Name (SSID): " + QByteArray(33, 'S') + "\r\n",
+         "Network Name (SSID) \"" + QString(33, 'S') + "\", more than 32 bytes"},
+        {"SsidWithAC1Control", "Network Name (SSID): a\x85" "b\r\n",
+         "Network Name (SSID) \"a" + QString(QChar(0x85)) + "b\", control characters"},
+        {"CrOnlyLineEnds", "Network Name (SSID): lab\rKey Index: 2\r", "lines that end in CR alone"},
+    };
+    for (const auto& test : cases) {
+        put("stick/DOZODURU/WSETTING.TXT", test.bytes);
+        const FixedDriveList drives({dir.filePath("stick")});
+        auto setup = makeSetup(drives);
+        choose(*setup, "Shared", "WEP");
+        type(*setup, "typed", "ABCDE", 4);
+        prompt.asked.clear();
+        EXPECT_FALSE(setup->loadFlow()) << test.name;
+        EXPECT_EQ(prompt.asked, QStringList{dir.filePath("stick/DOZODURU/WSETTING.TXT")
+                                            + " holds settings that TervoCfg does not understand, so nothing was "
+                                              "loaded:\n"
+                                            + test.problem})
+            << test.name;
+        EXPECT_EQ(setup->values().ssid, "typed") << test.name;
+        EXPECT_EQ(setup->values().keyIndex, 4) << test.name;
+        EXPECT_EQ(setup->choices().authenticationText(), "Shared") << test.name;
+    }
+}
 
 TEST_F(NetworkSetupTest, SettingsXmlIsNotReadInThePrimaryRole)
 {
@@ -368,6 +416,7 @@ TEST_F(NetworkSetupTest, SavedDrivesReadBackIntoTheSameSettings)
     };
     const FixedDriveList drives({drive("stick")});
     for (const Case& test : cases) {
+        QDir(dir.filePath("stick/DOZODURU")).removeRecursively();
         auto saver = makeSetup(drives);
         choose(*saver, test.auth, test.enc, test.adHoc);
         type(*saver, "ThisIsASSID", test.key, test.index);

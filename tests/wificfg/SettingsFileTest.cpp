@@ -1,4 +1,5 @@
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/wificfg/Printers.h"
 #include "wificfg/SettingsFile.h"
 
 #include <QDir>
@@ -137,7 +138,7 @@ TEST_F(SettingsFileTest, ReportsAFolderThatCannotBeMade)
 {
     put("DOZODURU", "a file where the folder belongs");
     EXPECT_FALSE(WriteSettingsFile(root(), SettingsRole::Secondary, settings("lab", "Open", "Disabled"), "", prompt));
-    EXPECT_EQ(prompt.asked, QStringList{"Unable to open " + path("DOZODURU") + "/WSETTING.TXT"});
+    EXPECT_EQ(prompt.asked, QStringList{"Unable to open " + path("DOZODURU") + "/WSETTING.TXT: Not a directory"});
 
     ScriptedPrompt missing;
     EXPECT_FALSE(WriteSettingsFile(path("gone"), SettingsRole::Secondary, settings("lab", "Open", "Disabled"), "",
@@ -151,7 +152,7 @@ TEST_F(SettingsFileTest, ReportsAFileThatCannotBeCreated)
 {
     QDir().mkpath(path("DOZODURU/WSETTING.TXT"));
     EXPECT_FALSE(WriteSettingsFile(root(), SettingsRole::Secondary, settings("lab", "Open", "Disabled"), "", prompt));
-    EXPECT_EQ(prompt.asked, QStringList{"Unable to open " + path("DOZODURU") + "/WSETTING.TXT"});
+    EXPECT_EQ(prompt.asked, QStringList{"Unable to open " + path("DOZODURU") + "/WSETTING.TXT: Is a directory"});
 }
 
 // A drive that fills up part-way: the file size limit makes every write past
@@ -186,30 +187,49 @@ TEST_F(SettingsFileTest, AFullDriveKeepsTheOldFileAndIsReported)
         written = WriteSettingsFile(root(), SettingsRole::Secondary, settings("lab", "Open", "Disabled"), "", prompt);
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(prompt.asked, QStringList{"Unable to write " + path("DOZODURU") + "/WSETTING.TXT"});
+    EXPECT_EQ(prompt.asked, QStringList{"Unable to write " + path("DOZODURU") + "/WSETTING.TXT: the drive is full"});
     EXPECT_EQ(read("DOZODURU/WSETTING.TXT"), "the old file");
     EXPECT_EQ(QDir(path("DOZODURU")).entryList(QDir::Files | QDir::Hidden), QStringList{"WSETTING.TXT"});
 }
 
-TEST(SettingsLineValue, TakesTheRestOfTheLineAndStripsQuotes)
+TEST(SettingsLineValue, TakesTheRestOfALineThatStartsWithTheKey)
 {
-    EXPECT_EQ(SettingsLineValue("WirelessSSID=\"field\"", "WirelessSSID="), "field");
-    EXPECT_EQ(SettingsLineValue("  <x WirelessSSID=lab", "WirelessSSID="), "lab");
-    EXPECT_EQ(SettingsLineValue("WirelessSSID=\"", "WirelessSSID="), "");
+    EXPECT_EQ(SettingsLineValue("Network Name (SSID): \"field\"", "Network Name (SSID): "), "\"field\"");
+    EXPECT_EQ(SettingsLineValue("Network Name (SSID): \"", "Network Name (SSID): "), "\"");
+    EXPECT_EQ(SettingsLineValue("Network Name (SSID):  two blanks ", "Network Name (SSID): "), " two blanks ");
     EXPECT_EQ(SettingsLineValue("Key Index: ", "Key Index: "), "");
     EXPECT_FALSE(SettingsLineValue("key index: 2", "Key Index: "));
+    EXPECT_FALSE(SettingsLineValue("Old Key Index: 2", "Key Index: "));
+}
+
+TEST(SettingsXmlValue, TakesAnIndentedLineAndStripsEnclosingQuotes)
+{
+    EXPECT_EQ(SettingsXmlValue("WirelessSSID=\"field\"", "WirelessSSID="), "field");
+    EXPECT_EQ(SettingsXmlValue("\t  WirelessSSID=lab", "WirelessSSID="), "lab");
+    EXPECT_EQ(SettingsXmlValue("WirelessSSID=\"open", "WirelessSSID="), "\"open");
+    EXPECT_EQ(SettingsXmlValue("WirelessSSID=\"", "WirelessSSID="), "\"");
+    EXPECT_FALSE(SettingsXmlValue("<x WirelessSSID=lab", "WirelessSSID="));
 }
 
 TEST_F(SettingsFileTest, ReadsBackWhatItWrote)
 {
-    ASSERT_TRUE(WriteSettingsFile(root(), SettingsRole::Secondary, settings("pits", "WPA2-PSK", "AES", true, 3),
+    ASSERT_TRUE(WriteSettingsFile(root(), SettingsRole::Secondary, settings("pits", "WPA2-PSK", "AES"),
                                   QString(64, 'f'), prompt));
-    const auto values = readBack();
+    auto values = readBack();
     ASSERT_TRUE(values);
     EXPECT_EQ(values->ssid, "pits");
     EXPECT_EQ(values->key, QString(64, 'f'));
     EXPECT_EQ(values->authentication, "WPA2PSK");
     EXPECT_EQ(values->encryption, "AES");
+    EXPECT_EQ(values->connectionType, "ESS");
+    EXPECT_EQ(values->keyIndex, "1");
+
+    ASSERT_TRUE(WriteSettingsFile(root(), SettingsRole::Secondary, settings("\"pits\" ", "Shared", "WEP", true, 3),
+                                  "\"ABCDEFGHIJK\"", prompt));
+    values = readBack();
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->ssid, "\"pits\" ");
+    EXPECT_EQ(values->key, "\"ABCDEFGHIJK\"");
     EXPECT_EQ(values->connectionType, "IBSS");
     EXPECT_EQ(values->keyIndex, "3");
 }
@@ -219,13 +239,13 @@ TEST_F(SettingsFileTest, MissingLinesKeepTheValuesAndRepeatedLinesTakeTheLast)
     put("DOZODURU/WSETTING.TXT", "Network Name (SSID): first\r\n"
                                  "garbage \x01\x02 line\r\n"
                                  "Network Name (SSID): second\n"
-                                 "Data Encryption Type: AES");
+                                 "Data Encryption Type: Disabled");
     const auto values = readBack();
     ASSERT_TRUE(values);
     EXPECT_EQ(values->ssid, "second");
     EXPECT_EQ(values->key, "typed key");
     EXPECT_EQ(values->authentication, "Open");
-    EXPECT_EQ(values->encryption, "AES");
+    EXPECT_EQ(values->encryption, "Disabled");
     EXPECT_EQ(values->connectionType, "ESS");
     EXPECT_EQ(values->keyIndex, "1");
 }
