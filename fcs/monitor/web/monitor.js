@@ -71,7 +71,7 @@
     setText(field(card, 'program'), p.programRunning ? p.program : 'none running');
     setText(field(card, 'drivers'), p.drivers.map(function (d, i) {
       return (i + 1) + ': ' + (driverTexts[d] || d);
-    }).join('   '));
+    }).join(' \u00b7 '));
   }
 
   function draw(state) {
