@@ -62,7 +62,14 @@ FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
 void FieldSnapshotSource::Refresh()
 {
     m_feed.publish(ReadField(m_inputs));
-    m_feed.publishMatches(ReadMatches(m_inputs.matches));
+    const CMatchArray& matches = m_inputs.matches;
+    if (++m_ticksSinceMatches < kMatchListTicks && matches.GetCount() == m_matchCount
+        && matches.GetCurrentIndex() == m_currentMatch)
+        return;
+    m_ticksSinceMatches = 0;
+    m_matchCount = matches.GetCount();
+    m_currentMatch = matches.GetCurrentIndex();
+    m_feed.publishMatches(ReadMatches(matches));
 }
 
 FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)

@@ -31,7 +31,15 @@ public:
     static FieldSnapshot ReadField(const Inputs& inputs);
     static MatchListSnapshot ReadMatches(const CMatchArray& matches);
 
+    // The schedule changes only through the operator's dialogs: it is read
+    // again once every this many ticks, or at once when its size or current
+    // match moved, so a long schedule costs the tick nothing.
+    static constexpr int kMatchListTicks = 30;
+
 private:
     Inputs m_inputs;
     FieldSnapshotFeed& m_feed;
+    int m_ticksSinceMatches = kMatchListTicks;
+    int m_matchCount = -1;
+    int m_currentMatch = -1;
 };

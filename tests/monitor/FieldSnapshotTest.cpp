@@ -221,9 +221,14 @@ TEST_F(SourceFixture, PublishesTheScheduleWhenItChanges)
     tick();
     EXPECT_EQ(feed.latestMatches(), first);
 
-    matches.GetMatch(0)->m_nStatus = 1;
+    // A new current match is there at the next tick.
     matches.SetCurrentIndex(1);
     tick();
+    EXPECT_EQ(feed.latestMatches()->currentIndex, 1);
+    // Any other change within a second of ticks.
+    matches.GetMatch(0)->m_nStatus = 1;
+    for (int i = 0; i < FieldSnapshotSource::kMatchListTicks; ++i)
+        tick();
     const auto next = feed.latestMatches();
     EXPECT_NE(next, first);
     EXPECT_EQ(next->currentIndex, 1);

@@ -58,6 +58,8 @@
       setText(field(card, 'linkIcon'), '');
       setText(field(card, 'batteryIcon'), '');
       setText(field(card, 'stopBadge'), p.eStop ? 'E-STOP' : '');
+      field(card, 'driver1').dataset.state = p.drivers[0];
+      field(card, 'driver2').dataset.state = p.drivers[1];
       return;
     }
     setText(field(card, 'statusText'), p.statusText);
