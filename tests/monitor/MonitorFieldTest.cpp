@@ -45,6 +45,7 @@ constexpr quint16 kMonitorPort = 8088;
 // Secrets the monitor must never show, each unmistakable.
 const QString kPassword = QStringLiteral("pw-Quokka-7731");
 const QString kUserName = QStringLiteral("user-Wombat-5519");
+const QString kScoringPassword = QStringLiteral("ftp-Numbat-2208");
 constexpr int kScoringKey = 86420135;
 
 QString robotName(int i) { return QStringLiteral("NXT%1").arg(1001 + i); }
@@ -77,6 +78,7 @@ protected:
 
         store.writeString("Preferences", "Username", kUserName);
         store.writeInt("Preferences", "SS Key 1", kScoringKey);
+        store.writeString("Preferences", "Scoring Password", kScoringPassword);
         app = std::make_unique<CTervoFCSApp>(
             CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
         app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
@@ -234,7 +236,7 @@ TEST_F(MonitorOnField, NoSecretOrPathIsEverShown)
         everything += get(path).raw;
     everything += request(kLoopback, kMonitorPort, "POST", "/api/state", "{}").raw;
     ASSERT_TRUE(everything.contains("\"1003\"")) << "the field is there";
-    const QStringList secrets = {kPassword, kUserName, QString::number(kScoringKey), temp.dir.path(),
+    const QStringList secrets = {kPassword, kUserName, kScoringPassword, QString::number(kScoringKey), temp.dir.path(),
                                  QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::TempLocation),
                                  QStringLiteral("/usr/"), QStringLiteral("JRVScoring")};
     for (const QString& secret : secrets)
