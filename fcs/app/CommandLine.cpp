@@ -1,5 +1,7 @@
 #include "fcs/app/CommandLine.h"
 
+#include "fcs/monitor/MonitorAddress.h"
+
 #include <arpa/inet.h>
 #include <cstdio>
 
@@ -52,6 +54,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     const QString listen = QStringLiteral("--field-listen");
     const QString request = QStringLiteral("--field-request");
     const QString httpPort = QStringLiteral("--module-http-port");
+    const QString monitor = QStringLiteral("--monitor");
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--matches") && i + 1 < arguments.size()) {
@@ -65,7 +68,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
         QString value;
         bool missing = false;
         bool taken = false;
-        for (const QString* option : {&listen, &request, &httpPort}) {
+        for (const QString* option : {&listen, &request, &httpPort, &monitor}) {
             if (!takeValue(arguments, i, *option, value, missing))
                 continue;
             taken = true;
@@ -75,6 +78,13 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
                 line.fieldListen << addressList(listen, value, line.problems);
             } else if (option == &request) {
                 line.fieldRequest << addressList(request, value, line.problems);
+            } else if (option == &monitor) {
+                QString error;
+                const MonitorAddress where = MonitorAddress::Parse(value, error);
+                if (error.isEmpty())
+                    line.monitorAddress = where.toString();
+                else
+                    line.problems << QStringLiteral("%1: %2; the field monitor stays off").arg(monitor, error);
             } else {
                 bool ok = false;
                 const uint port = value.toUInt(&ok);

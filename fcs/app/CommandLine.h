@@ -16,6 +16,8 @@ struct CommandLine {
     QStringList fieldListen;
     QStringList fieldRequest;
     quint16 moduleHttpPort = 80;
+    // --monitor ADDR:PORT turns the field monitor on there for this run.
+    QString monitorAddress;
     // One line per value that was not understood and left out; Parse also
     // writes them to stderr.
     QStringList problems;

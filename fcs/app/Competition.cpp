@@ -1,6 +1,7 @@
 #include "fcs/app/Competition.h"
 
 #include "fcs/app/AboutDlg.h"
+#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
@@ -170,6 +171,11 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
     attachScoringServer(services);
     m_clock = std::make_unique<MatchClock>(std::move(services), settings);
+    m_snapshots = std::make_unique<FieldSnapshotSource>(
+        FieldSnapshotSource::Inputs{*m_clock,
+                                    {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
+                                    app.matchList(), app.joystickManager()},
+        app.fieldFeed());
 
     // Each position hands in its row once its match figures are final.
     m_matchLog = std::make_unique<MatchLog>(app.clock(), app.folders(), app.debugLog(), app.prompt());
@@ -437,6 +443,7 @@ void CCompetition::OnTick()
 {
     m_clock->OnTick();
     UpdateControls();
+    m_snapshots->Refresh();
 }
 
 void CCompetition::UpdateControls()

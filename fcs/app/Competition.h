@@ -25,6 +25,7 @@ class CTimerDisplayHost;
 class CPictureBox;
 class CSelectTeam;
 class MatchLog;
+class FieldSnapshotSource;
 struct CMatch;
 
 // The operator's main window: the match clock's controls, the four team
@@ -143,6 +144,7 @@ private:
     std::array<std::unique_ptr<TeamEntry>, 4> m_entries;
     std::unique_ptr<MatchLog> m_matchLog;
     std::unique_ptr<MatchClock> m_clock;
+    std::unique_ptr<FieldSnapshotSource> m_snapshots;
     QTimer m_timer;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};

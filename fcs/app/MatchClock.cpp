@@ -138,6 +138,8 @@ void MatchClock::OnTick()
         }
     }
 
+    m_timeShown = timeShown;
+    m_timerStyle = style;
     m_s.view.showTime(timeShown, style);
     m_s.view.showIndicators(endGame, teleop, autonomous);
 

@@ -67,6 +67,9 @@ public:
     int cachedLevel(int position) const { return m_levels[static_cast<size_t>(position)]; }
     QString cachedText(int position) const { return m_texts[static_cast<size_t>(position)]; }
     bool inEndGame() const { return m_inEndGame; }
+    // What the last tick put on the clocks.
+    qint32 timeShown() const { return m_timeShown; }
+    TimerStyle timerStyle() const { return m_timerStyle; }
     void clearEndGame() { m_inEndGame = false; }
     MatchLogRecord& matchLogRecord() { return m_record; }
     qint32 autonomousFlag() const { return m_autonomousFlag; }
@@ -104,6 +107,8 @@ private:
     qint32 m_warningAt = 0;
     qint32 m_autonomousFlag = 0;
     bool m_inEndGame = false;
+    qint32 m_timeShown = 0;
+    TimerStyle m_timerStyle = TimerStyle::Neutral;
     qint32 m_lastDiscoveryNudge = 0;
     std::array<int, 4> m_levels{4, 4, 4, 4};
     std::array<QString, 4> m_texts;

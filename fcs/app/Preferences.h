@@ -30,6 +30,8 @@ struct Preferences {
     quint16 ssMsgPort = 0;
     int minModuleMajor = 2;
     int minModuleMinor = 0;
+    // Where the field monitor listens ("ADDR:PORT"); empty leaves it off.
+    QString monitorAddress;
 
     // Not stored under these names by load; see PreferencesStore.
     int programVersionMajor = -1;

@@ -71,6 +71,9 @@ Preferences load(const SettingsStore& store, const QTime& timeOfDay, int program
     const int storedMinor = readInt("Version Minor", 1);
     p.minModuleMajor = readInt("Tervana Major", p.minModuleMajor);
     p.minModuleMinor = readInt("Tervana Minor", p.minModuleMinor);
+    // Set by hand where a field wants its monitor; the program never changes
+    // it, so it is not written back.
+    p.monitorAddress = readText("Field Monitor", p.monitorAddress);
 
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)

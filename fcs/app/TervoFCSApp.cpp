@@ -6,6 +6,7 @@
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
+#include "fcs/monitor/MonitorServer.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/MatchFile.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +106,7 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     }
     m_joystickManager = std::make_unique<CJoystickMgr>();
     m_matchList.SetStatusTexts(Str(263), Str(264));
+    startMonitor();
 
     // --matches FILE: the schedule of one field, its earliest match current.
     if (!m_commandLine.matchesFile.isEmpty()) {
@@ -141,6 +144,30 @@ void CTervoFCSApp::buildScoringLink()
     });
 }
 
+void CTervoFCSApp::startMonitor()
+{
+    // The command line wins over the preference; neither leaves it off.
+    const QString text = m_commandLine.monitorAddress.isEmpty() ? m_prefs.monitorAddress.trimmed()
+                                                                : m_commandLine.monitorAddress;
+    if (text.isEmpty())
+        return;
+    QString error;
+    const MonitorAddress where = MonitorAddress::Parse(text, error);
+    if (error.isEmpty()) {
+        auto monitor = std::make_unique<MonitorServer>(m_fieldFeed);
+        if (monitor->Start(where)) {
+            m_monitor = std::move(monitor);
+            m_debugLog.LogEvent(-1, QStringLiteral("Field monitor on %1").arg(where.toString()));
+            return;
+        }
+        error = monitor->error();
+    }
+    // The field runs without its monitor; the operator finds why on the console and in the log.
+    const QString line = QStringLiteral("Field monitor not started at %1: %2").arg(text, error);
+    m_debugLog.LogEvent(-1, line);
+    std::fprintf(stderr, "tervofcs: %s\n", line.toLocal8Bit().constData());
+}
+
 bool CTervoFCSApp::integrationActive() const
 {
     return m_scoringLink && m_scoringLink->integrationActive();
@@ -148,6 +175,7 @@ bool CTervoFCSApp::integrationActive() const
 
 void CTervoFCSApp::Shutdown()
 {
+    m_monitor.reset();
     PreferencesStore::save(m_platform.settings, m_prefs);
     m_finder.reset();
     m_nxtDiscovery.reset();

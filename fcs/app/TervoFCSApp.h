@@ -4,6 +4,7 @@
 #include "fcs/app/DataFolders.h"
 #include "fcs/app/DebugLog.h"
 #include "fcs/app/Preferences.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/schedule/MatchArray.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ class ModuleFinder;
 class CNXTDiscovery;
 class LogSink;
 class ScoringServerLink;
+class MonitorServer;
 
 // The application object of tervofcs: owns the program-wide services, builds
 // them in a fixed order, runs the main window and tears everything down.
@@ -83,6 +85,10 @@ public:
     void setScoringFailureSink(std::function<void(const QString&)> sink) { m_scoringFailureSink = std::move(sink); }
     const QString& fcsIdentity() const { return m_fcsIdentity; }
     const CommandLine& commandLine() const { return m_commandLine; }
+    // Where the main window publishes the field's state for every other reader.
+    FieldSnapshotFeed& fieldFeed() { return m_fieldFeed; }
+    // The field monitor while it runs; none when it is off or could not listen.
+    MonitorServer* monitor() { return m_monitor.get(); }
     bool fakeModuleMode() const { return m_prefs.fakeModuleMode != 0; }
 
 private:
@@ -91,14 +97,18 @@ private:
     Preferences m_prefs;
     DebugLog m_debugLog;
     CMatchArray m_matchList;
+    FieldSnapshotFeed m_fieldFeed;
     std::unique_ptr<CJoystickMgr> m_joystickManager;
     DiscoveryFactory m_makeDiscovery;
     std::unique_ptr<CNXTDiscovery> m_nxtDiscovery;
     std::unique_ptr<ModuleFinder> m_finder;
     void buildScoringLink();
+    void startMonitor();
 
     std::function<void(const QString&)> m_scoringFailureSink;
     std::unique_ptr<ScoringServerLink> m_scoringLink;
     QString m_fcsIdentity;
     CommandLine m_commandLine;
+    // After the feed it reads: stopped and joined before the feed goes.
+    std::unique_ptr<MonitorServer> m_monitor;
 };

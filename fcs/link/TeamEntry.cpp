@@ -127,6 +127,7 @@ void TeamEntry::Reset()
     counterEnd.fill(0);
     counterStart.fill(0);
     lastActivity = lastReply = 0;
+    roundTripMs = -1;
     logoWritten = logoOnTimer = false;
     multipleMatches = displayDirty = false;
     batteryLatch = false;
@@ -772,6 +773,8 @@ void TeamEntry::OnLinkEvent(int code, int count)
     }
 
     lastReply = now();
+    if (flags & AWAITING_REPLY)
+        roundTripMs = lastReply - sentAt;
     count = std::clamp(count, 0, kReplySize);
     m_log.LogDump(position, LogSink::FromBrick,
                   QByteArrayView(reinterpret_cast<const char*>(reply.data()), count));

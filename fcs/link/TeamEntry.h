@@ -170,6 +170,8 @@ public:
     qint32 expected = -1;
     qint32 bytesLeft = 0;
     qint32 sentAt = 0;
+    // The latest answered command's round trip; -1 until one was answered.
+    qint32 roundTripMs = -1;
     qint32 stopUntil = 0;
     qint32 lastStopSend = 0;
     qint32 lastPoll = 0;

@@ -4,7 +4,8 @@
 # default route, so that anything the demo sent off the machine (a broadcast,
 # a connection to a real address) would be counted on it. The four robots
 # must be found, taken and linked by their team numbers; the way out
-# must have sent nothing there; SIGTERM ends tervofcs (exit 0) and the robots.
+# must have sent nothing there; the field monitor must show them linked;
+# SIGTERM ends tervofcs (exit 0) and the robots.
 #   demo_field_test.sh SOURCE_DIR BUILD_DIR
 # Exit 77 (skipped) when not root or without unshare and ip.
 set -euo pipefail
@@ -80,6 +81,35 @@ if [ "$all_linked" != 1 ]; then
   exit 1
 fi
 echo "all four robots linked"
+
+# The demo's field monitor shows the four teams linked, and refuses to be written to.
+monitor_check() {
+  python3 - "$@" <<'PY'
+import http.client, json, sys
+def ask(method, path):
+    c = http.client.HTTPConnection("127.0.0.10", 8088, timeout=5)
+    c.request(method, path, body=b"{}" if method == "POST" else None)
+    r = c.getresponse()
+    return r.status, r.read()
+status, body = ask("GET", "/api/state")
+state = json.loads(body)
+teams = [p["team"] for p in state["positions"]]
+links = [p["link"] for p in state["positions"]]
+if status != 200 or teams != ["1001", "1002", "1003", "1004"] or links != ["linked"] * 4:
+    sys.exit("monitor state: %s %s %s" % (status, teams, links))
+if ask("POST", "/api/state")[0] != 405:
+    sys.exit("the monitor took a POST")
+PY
+}
+monitor_ok=0
+for _ in $(seq 50); do
+  if monitor_check 2> "$work/monitor.err"; then monitor_ok=1; break; fi
+  sleep 0.2
+done
+if [ "$monitor_ok" != 1 ]; then
+  echo "the field monitor on 127.0.0.10:8088 did not show the linked field:"; cat "$work/monitor.err"; exit 1
+fi
+echo "the field monitor shows the four robots linked"
 # The demo stays up past tervofcs's first discovery nudge (10 s after its
 # start), so that a request sent the wrong way would be counted too.
 while [ "$SECONDS" -lt 13 ]; do

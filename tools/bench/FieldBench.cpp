@@ -6,6 +6,7 @@
 //
 //   bench_field [--frequency N] [--autonomous S] [--teleop S] [--matches K]
 //               [--server none|gone] [--out DIR] [--stall-watch on|off]
+//               [--viewers N]
 //
 // Beside the matches runs bench_stall_watch (unless --stall-watch off): missing
 // messages are also counted apart where they fell into a moment when every
@@ -17,6 +18,10 @@
 // --server gone: integration with a scoring server that answered at start-up
 // and is gone before the first match, so every upload fails and is retried.
 //
+// --viewers N: the field monitor on (127.0.0.1:8088 inside the namespace) with
+// N idle viewers on its live feed, kept by bench_monitor_viewers in a process
+// of its own; what they received is reported beside the figures.
+//
 // Needs root (network namespaces). The robots live on 10.77.0.11-14; nothing
 // is sent on the machine's own interfaces.
 
@@ -25,6 +30,7 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/TeamEntry.h"
+#include "fcs/monitor/MonitorServer.h"
 #include "platform/Clock.h"
 #include "platform/WallClock.h"
 #include "tests/support/FtpServerFixture.h"
@@ -169,6 +175,7 @@ struct Options {
     int matches = 1;
     QString server = QStringLiteral("none");
     bool stallWatch = true;
+    int viewers = 0;
     QString out = QStringLiteral("bench-field");
 };
 
@@ -192,6 +199,8 @@ Options parse(const QStringList& arguments)
             o.out = value;
         else if (key == QLatin1String("--stall-watch"))
             o.stallWatch = value != QLatin1String("off");
+        else if (key == QLatin1String("--viewers"))
+            o.viewers = std::max(0, value.toInt());
     }
     return o;
 }
@@ -376,8 +385,15 @@ int main(int argc, char** argv)
     VirtualJoystickRig rig;
     for (int i = 0; i < 8; ++i)
         rig.plug();
-    if (!app.Initialise({"tervofcs", "--matches", schedule}))
+    QStringList arguments{"tervofcs", "--matches", schedule};
+    if (options.viewers > 0)
+        arguments << "--monitor" << "127.0.0.1:8088";
+    if (!app.Initialise(arguments))
         return 2;
+    if (options.viewers > 0 && !app.monitor()) {
+        std::fprintf(stderr, "bench_field: the field monitor did not start\n");
+        return 2;
+    }
     // The server answered at start-up; now it goes away for good.
     if (server)
         std::fprintf(stderr, "bench_field: scoring-server integration %s; the server goes now\n",
@@ -421,6 +437,13 @@ int main(int argc, char** argv)
             stallWatch.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_stall_watch")),
                          {QStringLiteral("--late"), QStringLiteral("5")});
         const bool watching = options.stallWatch && stallWatch.waitForStarted(5000);
+        QProcess viewers;
+        if (options.viewers > 0) {
+            viewers.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_monitor_viewers")),
+                          {QStringLiteral("127.0.0.1"), QStringLiteral("8088"), QString::number(options.viewers)});
+            if (!viewers.waitForStarted(5000))
+                std::fprintf(stderr, "bench_field: bench_monitor_viewers did not start\n");
+        }
         if (options.stallWatch && !watching)
             std::fprintf(stderr, "bench_field: bench_stall_watch did not start; machine stalls are not told apart\n");
         std::vector<int> received(4, 0);
@@ -527,7 +550,9 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         const double period = 1000.0 / options.frequency;
         QDir().mkpath(options.out);
-        const QString tag = QStringLiteral("f%1-%2").arg(options.frequency).arg(options.server);
+        QString tag = QStringLiteral("f%1-%2").arg(options.frequency).arg(options.server);
+        if (options.viewers > 0)
+            tag += QStringLiteral("-v%1").arg(options.viewers);
         {
             QFile file(QDir(options.out).filePath(tag + "-intervals.txt"));
             if (file.open(QIODevice::WriteOnly))
@@ -598,6 +623,17 @@ int main(int argc, char** argv)
             std::printf("  machine stalls (every processor held back at once): %zu, longest %.1f ms; "
                         "missing messages in gaps with one: %d of %d\n",
                         stalls.size(), longest, missingInStalls, missingTotal);
+        }
+        if (options.viewers > 0) {
+            const int open = app.monitor()->counters().viewers.load();
+            viewers.terminate();
+            viewers.waitForFinished(5000);
+            const QList<QByteArray> seen = viewers.readAllStandardOutput().simplified().split(' ');
+            std::printf("  monitor viewers: %d asked, %s upgraded, %s closed by the server, %s pushes received "
+                        "(%s bytes); %d dropped as slow, %d open at the end\n",
+                        options.viewers, seen.value(0, "?").constData(), seen.value(1, "?").constData(),
+                        seen.value(2, "?").constData(), seen.value(3, "?").constData(),
+                        app.monitor()->counters().droppedSlow.load(), open);
         }
         std::printf("  tick us: median %.1f  p99 %.1f  max %.1f  (n=%zu)\n",
                     percentile(application.tickMicros, 0.5), percentile(application.tickMicros, 0.99),

@@ -1,0 +1,107 @@
+#include "fcs/app/FieldSnapshotSource.h"
+
+#include "fcs/app/MatchClock.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/resources/StringTable.h"
+#include "fcs/schedule/MatchArray.h"
+
+#include <algorithm>
+
+namespace {
+using Inputs = FieldSnapshotSource::Inputs;
+
+StatusLevel levelOf(int cached)
+{
+    // The clock caches 4 until a position was first evaluated.
+    return cached >= StatusNone && cached <= StatusGood ? static_cast<StatusLevel>(cached) : StatusNone;
+}
+
+// The same reading as the main window's joystick icons.
+DriverPresence presenceOf(const CJoystickMgr* joysticks, int driver)
+{
+    if (!joysticks || joysticks->GetMappedJoystick(driver) == -1)
+        return DriverPresence::Unassigned;
+    const JoystickState state = joysticks->GetPositionState(driver);
+    if (state.status == JS_NOT_READ)
+        return DriverPresence::Lost;
+    return state.active ? DriverPresence::Active : DriverPresence::Idle;
+}
+
+PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
+{
+    const TeamEntry& entry = *in.positions[static_cast<size_t>(t)];
+    PositionSnapshot p;
+    p.team = entry.GetTeamName();
+    p.link = static_cast<LinkState>(entry.GetLinkState());
+    p.statusText = in.clock.cachedText(t);
+    p.statusLevel = levelOf(in.clock.cachedLevel(t));
+    p.batteryLevel = entry.GetBatteryLevel();
+    p.brickBatteryMv = entry.nxtBatteryMv;
+    p.moduleBatteryMv = entry.moduleBatteryMv;
+    p.roundTripMs = entry.roundTripMs;
+    p.messagesSent = entry.messagesSent;
+    p.messagesLost = entry.lostDuringMatch;
+    p.joystickLosses = entry.lostJoysticks;
+    p.reconnects = entry.reconnects;
+    p.eStop = entry.halted;
+    p.stopFlag = entry.halted || !robotsEnabled;
+    p.program = entry.currentProgram;
+    p.programRunning = !entry.currentProgram.isEmpty();
+    p.drivers = {presenceOf(in.joysticks, 2 * t), presenceOf(in.joysticks, 2 * t + 1)};
+    return p;
+}
+}
+
+FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
+    : m_inputs(inputs), m_feed(feed)
+{
+}
+
+void FieldSnapshotSource::Refresh()
+{
+    m_feed.publish(ReadField(m_inputs));
+    const CMatchArray& matches = m_inputs.matches;
+    if (++m_ticksSinceMatches < kMatchListTicks && matches.GetCount() == m_matchCount
+        && matches.GetCurrentIndex() == m_currentMatch)
+        return;
+    m_ticksSinceMatches = 0;
+    m_matchCount = matches.GetCount();
+    m_currentMatch = matches.GetCurrentIndex();
+    m_feed.publishMatches(ReadMatches(matches));
+}
+
+FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
+{
+    FieldSnapshot s;
+    s.phase = in.clock.phase();
+    s.modeText = Str(in.clock.modeTextId());
+    s.timeLeftMs = std::max<qint32>(0, in.clock.timeShown());
+    s.clockStyle = in.clock.timerStyle();
+    s.inEndGame = in.clock.inEndGame();
+    if (const CMatch* current = in.matches.GetCurrentMatch())
+        s.matchNumber = current->m_strNumber;
+    const bool enabled = s.robotsEnabled();
+    for (int t = 0; t < 4; ++t)
+        s.positions[static_cast<size_t>(t)] = readPosition(in, t, enabled);
+    return s;
+}
+
+MatchListSnapshot FieldSnapshotSource::ReadMatches(const CMatchArray& matches)
+{
+    MatchListSnapshot list;
+    list.currentIndex = matches.GetCurrentIndex();
+    list.matches.reserve(static_cast<size_t>(matches.GetCount()));
+    for (int i = 0; i < matches.GetCount(); ++i) {
+        const CMatch* m = matches.GetMatch(i);
+        if (!m)
+            continue;
+        list.matches.push_back({m->m_strNumber,
+                                {m->m_strRed1, m->m_strRed2, m->m_strRed3},
+                                {m->m_strBlue1, m->m_strBlue2, m->m_strBlue3},
+                                m->m_nType,
+                                m->m_nStatus});
+    }
+    return list;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fcs/core/FieldSnapshot.h"
+#include "fcs/core/MatchListSnapshot.h"
+
+#include <array>
+
+class CJoystickMgr;
+class CMatchArray;
+class FieldSnapshotFeed;
+class MatchClock;
+class TeamEntry;
+
+// Reads the field from the same objects the main window shows (the match
+// clock, the four team entries, the schedule, the controllers) and publishes
+// it as snapshots. Runs on the UI thread after every tick; what changed goes
+// out, the rest is dropped by the feed.
+class FieldSnapshotSource {
+public:
+    struct Inputs {
+        const MatchClock& clock;
+        std::array<const TeamEntry*, 4> positions;
+        const CMatchArray& matches;
+        const CJoystickMgr* joysticks = nullptr;
+    };
+
+    FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);
+
+    void Refresh();
+
+    static FieldSnapshot ReadField(const Inputs& inputs);
+    static MatchListSnapshot ReadMatches(const CMatchArray& matches);
+
+    // The schedule changes only through the operator's dialogs: it is read
+    // again once every this many ticks, or at once when its size or current
+    // match moved, so a long schedule costs the tick nothing.
+    static constexpr int kMatchListTicks = 30;
+
+private:
+    Inputs m_inputs;
+    FieldSnapshotFeed& m_feed;
+    int m_ticksSinceMatches = kMatchListTicks;
+    int m_matchCount = -1;
+    int m_currentMatch = -1;
+};

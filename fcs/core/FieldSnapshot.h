@@ -1,0 +1,65 @@
+#pragma once
+
+#include "fcs/core/MatchTypes.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+// How one driver's controller looks to the field.
+enum class DriverPresence {
+    Unassigned = 0, // no controller assigned to the driver position
+    Idle = 1,       // assigned and read, nothing pressed
+    Active = 2,     // assigned and read, something pressed or moved
+    Lost = 3,       // assigned, but it could not be read
+};
+
+// Link states of a position, as the audience display shows them.
+enum class LinkState { Linked = 0, Failed = 1, Frozen = 2 };
+
+// One team position as the field sees it at one moment. Plain values only:
+// a reader on any thread may keep it as long as it likes.
+struct PositionSnapshot {
+    QString team;          // the team as the main window names it; empty without a team
+    LinkState link = LinkState::Failed;
+    QString statusText;    // the main window's status text, line ends included
+    StatusLevel statusLevel = StatusNone; // its colour role
+    int batteryLevel = 3;  // the audience display's battery level: 0 none, 1 error, 2 warning, 3 good
+    qint32 brickBatteryMv = 0;
+    qint32 moduleBatteryMv = 0;
+    qint32 roundTripMs = -1; // the latest answered command's round trip; -1 before the first
+    qint32 messagesSent = 0; // control messages sent in this match
+    qint32 messagesLost = 0; // counted at the match's end from the module's own count
+    qint32 joystickLosses = 0;
+    qint32 reconnects = 0;
+    bool eStop = false;      // stopped by the operator or by the Auto E-Stop
+    bool stopFlag = true;    // the stop flag this position's control messages carry now
+    bool programRunning = false;
+    QString program;         // the program running on the brick; empty when none
+    std::array<DriverPresence, 2> drivers{DriverPresence::Unassigned, DriverPresence::Unassigned};
+
+    bool operator==(const PositionSnapshot&) const = default;
+};
+
+// The whole field at one moment: the clock, the match and the four positions
+// (0 Red 1, 1 Red 2, 2 Blue 1, 3 Blue 2). Whoever runs the field publishes a
+// new one after every tick that changed something; readers never reach into
+// the objects it was read from.
+struct FieldSnapshot {
+    // Counts published snapshots; two snapshots with the same field state
+    // may differ in it only.
+    quint64 sequence = 0;
+    MatchPhase phase = MatchPhase::Idle;
+    QString modeText;        // the main window's "Current Mode" text
+    qint32 timeLeftMs = 0;   // what the clocks show
+    TimerStyle clockStyle = TimerStyle::Neutral;
+    bool inEndGame = false;
+    QString matchNumber;     // the current match; empty when no match is loaded
+    std::array<PositionSnapshot, 4> positions;
+
+    bool operator==(const FieldSnapshot&) const = default;
+    // Equal but for the sequence number.
+    bool sameFieldAs(const FieldSnapshot& other) const;
+    // The robots may move: a running period.
+    bool robotsEnabled() const;
+};

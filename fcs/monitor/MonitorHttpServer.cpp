@@ -1,0 +1,96 @@
+#include "fcs/monitor/MonitorHttpServer.h"
+
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/monitor/FieldStateJson.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+const QByteArray kHtml = "text/html; charset=utf-8";
+const QByteArray kJson = "application/json";
+const QByteArray kText = "text/plain; charset=utf-8";
+
+QByteArray resource(const QString& name)
+{
+    QFile file(QStringLiteral(":/monitor/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+MonitorHttpServer::MonitorHttpServer(const FieldSnapshotFeed& feed, QObject* parent)
+    : QAbstractHttpServer(parent), m_feed(feed)
+{
+    m_assets.insert(QStringLiteral("/"), {kHtml, resource(QStringLiteral("index.html"))});
+    m_assets.insert(QStringLiteral("/audience"), {kHtml, resource(QStringLiteral("audience.html"))});
+    m_assets.insert(QStringLiteral("/monitor.css"), {"text/css; charset=utf-8", resource(QStringLiteral("monitor.css"))});
+    m_assets.insert(QStringLiteral("/monitor.js"), {"text/javascript; charset=utf-8", resource(QStringLiteral("monitor.js"))});
+    m_assets.insert(QStringLiteral("/favicon.svg"), {"image/svg+xml", resource(QStringLiteral("favicon.svg"))});
+}
+
+QByteArray MonitorHttpServer::audiencePage(bool overlay) const
+{
+    QByteArray page = m_assets.value(QStringLiteral("/audience")).body;
+    // The overlay is the same page on a transparent background, set before
+    // the first paint so a stream mixer never shows a flash of colour.
+    if (overlay)
+        page.replace("<body class=\"audience\">", "<body class=\"audience overlay\">");
+    return page;
+}
+
+bool MonitorHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        respond(request, socket, 405, kText, "The field monitor only reads: use GET.\n");
+        return true;
+    }
+    const QString path = request.url().path();
+    // Accepting a WebSocket upgrade means answering nothing here: the
+    // server's own handshake follows and hands the connection over as a live
+    // feed. Upgrades elsewhere are refused and closed.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return path == QLatin1String("/ws");
+    if (path == QLatin1String("/api/state")) {
+        respond(request, socket, 200, kJson, FieldStateJson::fieldBytes(*m_feed.latest()));
+    } else if (path == QLatin1String("/api/matches")) {
+        respond(request, socket, 200, kJson, FieldStateJson::matchesBytes(*m_feed.latestMatches()));
+    } else if (path == QLatin1String("/audience")) {
+        const bool overlay = QUrlQuery(request.url()).queryItemValue(QStringLiteral("overlay")) == QLatin1String("1");
+        respond(request, socket, 200, kHtml, audiencePage(overlay));
+    } else if (path == QLatin1String("/ws")) {
+        respond(request, socket, 400, kText, "This address is the live feed: open it as a WebSocket.\n");
+    } else if (const auto asset = m_assets.constFind(path); asset != m_assets.constEnd()) {
+        respond(request, socket, 200, asset->type, asset->body, path != QLatin1String("/"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void MonitorHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    respond(request, socket, 404, kText, "Not here. The field monitor is at /, the audience view at /audience.\n");
+}
+
+void MonitorHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* socket, int status,
+                                const QByteArray& type, const QByteArray& body, bool cacheable)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    responder.writeHeader("Content-Type", type);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeHeader("Cache-Control", cacheable ? "max-age=60" : "no-store");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    responder.writeHeader("Referrer-Policy", "no-referrer");
+    responder.writeHeader("Content-Security-Policy",
+                          "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
+                          "base-uri 'none'; form-action 'none'");
+    if (status == 405)
+        responder.writeHeader("Allow", "GET");
+    responder.writeHeader("Connection", "close");
+    responder.writeBody(body);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "fcs/monitor/MonitorAddress.h"
+#include "fcs/monitor/MonitorService.h"
+#include "fcs/monitor/ViewerGate.h"
+
+#include <QString>
+#include <memory>
+
+class FieldSnapshotFeed;
+class QThread;
+
+// The field monitor: a read-only web server on a thread of its own that
+// shows the field snapshots to browsers. Nothing a viewer does reaches the
+// thread that publishes the snapshots.
+class MonitorServer {
+public:
+    explicit MonitorServer(const FieldSnapshotFeed& feed, ViewerGate::Limits limits = {});
+    ~MonitorServer();
+    MonitorServer(const MonitorServer&) = delete;
+    MonitorServer& operator=(const MonitorServer&) = delete;
+
+    // Listens at the address (port 0: any free port); false with error() set
+    // when it cannot. Returns once it listens or has failed.
+    bool Start(const MonitorAddress& where);
+    // Closes every connection and joins the thread.
+    void Stop();
+
+    bool isRunning() const;
+    quint16 port() const { return m_port; }
+    QString error() const { return m_error; }
+    const MonitorCounters& counters() const { return m_counters; }
+
+private:
+    const FieldSnapshotFeed& m_feed;
+    ViewerGate::Limits m_limits;
+    MonitorCounters m_counters;
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+    QString m_error;
+};

@@ -1,0 +1,391 @@
+// The field monitor of the real program on a simulated field in private
+// network namespaces (loopback there is the test's own). In process: the main
+// window on the fake clock, its state beside what /api/state says, the live
+// feed through a match, and no secret in anything the monitor sends. As a
+// program: tervofcs started with --monitor, and headless Chromium loading the
+// pages and finding the four positions live.
+#include "tests/monitor/MonitorClient.h"
+
+#include "fcs/app/Competition.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/monitor/MonitorServer.h"
+#include "fcs/schedule/MatchArray.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FieldTicks.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/NetnsField.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace monitor_client;
+
+constexpr int kTickMs = 33;
+const QString kLoopback = QStringLiteral("127.0.0.1");
+constexpr quint16 kMonitorPort = 8088;
+// Secrets the monitor must never show, each unmistakable.
+const QString kPassword = QStringLiteral("pw-Quokka-7731");
+const QString kUserName = QStringLiteral("user-Wombat-5519");
+const QString kScoringPassword = QStringLiteral("ftp-Numbat-2208");
+constexpr int kScoringKey = 86420135;
+
+QString robotName(int i) { return QStringLiteral("NXT%1").arg(1001 + i); }
+
+QStringList robotArguments(int i, const QString& password)
+{
+    return {"--name", robotName(i), "--password", password, "--teleop-program", QStringLiteral("Drive%1").arg(i + 1),
+            "--running", QStringLiteral("Auto%1").arg(i + 1), "--battery", QString::number(8100 + 50 * i),
+            "--module-battery", QStringLiteral("12.%1").arg(100 + 50 * i)};
+}
+
+class MonitorOnField : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!NetnsField::Available(why))
+            GTEST_SKIP() << why.toStdString();
+        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        field = std::make_unique<NetnsField>(4);
+        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(field->StartRobot(i, robotArguments(i, kPassword))) << field->error().toStdString();
+
+        QFile matches(temp.dir.filePath("matches.csv"));
+        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
+        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n"
+                      "Q1,1001,1002,1003,1004\r\nQ2,1004,1003,1002,1001\r\n");
+        matches.close();
+
+        store.writeString("Preferences", "Username", kUserName);
+        store.writeInt("Preferences", "SS Key 1", kScoringKey);
+        store.writeString("Preferences", "Scoring Password", kScoringPassword);
+        app = std::make_unique<CTervoFCSApp>(
+            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
+        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName(), "--monitor",
+                                     QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)}));
+        ASSERT_NE(app->monitor(), nullptr) << "the monitor listens";
+        app->prefs().password = kPassword;
+        window = std::make_unique<CCompetition>(*app);
+        window->StopTickTimer();
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousSeconds = 2;
+        settings.teleopSeconds = 2;
+        settings.pauseBetweenPeriods = false;
+        window->matchClock().setSettings(settings);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (app)
+            app->Shutdown();
+        app.reset();
+        field.reset();
+    }
+
+    void tick() { FieldTicks::Tick(clock, *window, kTickMs); }
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
+    {
+        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
+    }
+    bool allGood()
+    {
+        for (int t = 0; t < 4; ++t)
+            if (window->matchClock().cachedLevel(t) != 3)
+                return false;
+        return true;
+    }
+    QString text(int id) const
+    {
+        QWidget* w = window->control(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return w->accessibleName();
+    }
+    HttpReply get(const QByteArray& path) { return monitor_client::get(kLoopback, kMonitorPort, path); }
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    std::unique_ptr<NetnsField> field;
+    std::unique_ptr<CTervoFCSApp> app;
+    std::unique_ptr<CCompetition> window;
+};
+
+TEST_F(MonitorOnField, TheStateIsWhatTheMainWindowShows)
+{
+    ASSERT_TRUE(tickUntil([this] { return allGood(); })) << "the four robots linked and inspected";
+    // Between two ticks the window and the monitor show the same moment.
+    const QJsonObject state = get("/api/state").json();
+    ASSERT_EQ(state["version"].toInt(), 1);
+    EXPECT_EQ(state["modeText"].toString(), text(161)) << "Current Mode";
+    EXPECT_EQ(state["clock"].toString(), text(162)) << "the small clock";
+    EXPECT_EQ(state["phase"].toString(), "idle");
+    EXPECT_EQ(state["match"].toString(), "Q1");
+    const QJsonArray positions = state["positions"].toArray();
+    ASSERT_EQ(positions.size(), 4);
+    for (int t = 0; t < 4; ++t) {
+        const QJsonObject p = positions[t].toObject();
+        const TeamEntry& entry = window->teamEntry(t);
+        EXPECT_EQ(p["team"].toString(), text(168 + t)) << t << ": the team box";
+        EXPECT_EQ(p["statusText"].toString(), text(177 + t)) << t << ": the status text";
+        EXPECT_EQ(p["statusLevel"].toString(), "good") << t;
+        EXPECT_EQ(p["link"].toString(), "linked") << t;
+        EXPECT_EQ(p["brickBatteryMv"].toInt(), 8100 + 50 * t) << t;
+        EXPECT_EQ(p["brickBatteryMv"].toInt(), entry.nxtBatteryMv) << t;
+        EXPECT_EQ(p["moduleBatteryMv"].toInt(), entry.moduleBatteryMv) << t;
+        EXPECT_EQ(p["program"].toString(), QStringLiteral("Auto%1").arg(t + 1)) << t;
+        EXPECT_TRUE(p["programRunning"].toBool()) << t;
+        EXPECT_GE(p["roundTripMs"].toInt(-1), 0) << t << ": the brick has answered";
+        EXPECT_EQ(p["roundTripMs"].toInt(), entry.roundTripMs) << t;
+        EXPECT_FALSE(p["eStop"].toBool()) << t;
+        EXPECT_TRUE(p["stopFlag"].toBool()) << t << ": no period runs";
+    }
+    const QJsonArray matches = get("/api/matches").json()["matches"].toArray();
+    ASSERT_EQ(matches.size(), app->matchList().GetCount());
+    EXPECT_EQ(matches[1].toObject()["number"].toString(), app->matchList().GetMatch(1)->m_strNumber);
+    EXPECT_TRUE(matches[0].toObject()["current"].toBool());
+
+    // Remove All Teams on the window: the monitor follows at the next tick.
+    window->RemoveAllTeams();
+    tick();
+    const QJsonObject emptied = get("/api/state").json();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(emptied["positions"][t]["team"].toString(), QString()) << t;
+        EXPECT_EQ(emptied["positions"][t]["statusText"].toString(), text(177 + t)) << t;
+    }
+}
+
+TEST_F(MonitorOnField, TheLiveFeedFollowsAMatch)
+{
+    ASSERT_TRUE(tickUntil([this] { return allGood(); })) << "the four robots linked and inspected";
+    WebSocket viewer(kLoopback, kMonitorPort);
+    ASSERT_TRUE(viewer.upgraded()) << viewer.handshakeReply().raw.toStdString();
+    ASSERT_TRUE(viewer.next());
+
+    QStringList phases;
+    QList<int> clocks;
+    QList<int> sent;
+    auto read = [&] {
+        while (const auto message = viewer.next(1)) {
+            const QJsonObject s = QJsonDocument::fromJson(*message).object();
+            if (phases.isEmpty() || phases.back() != s["phase"].toString())
+                phases << s["phase"].toString();
+            if (s["phase"] == "autonomous" || s["phase"] == "teleop") {
+                clocks << s["timeLeftMs"].toInt();
+                sent << s["positions"][2]["messagesSent"].toInt();
+            }
+        }
+    };
+    qobject_cast<QPushButton*>(window->control(112))->click();
+    // A little real time per tick, so the feed (ten a second at most) has something to show.
+    ASSERT_TRUE(tickUntil([&] {
+        read();
+        QThread::msleep(8);
+        return window->matchClock().phase() == MatchPhase::Idle && phases.contains("teleop");
+    }, 800, 30000));
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        QThread::msleep(10);
+        read();
+    }
+    EXPECT_TRUE(phases.contains("autonomous")) << phases.join(',').toStdString();
+    EXPECT_TRUE(phases.contains("teleop")) << phases.join(',').toStdString();
+    EXPECT_EQ(phases.back(), "idle") << phases.join(',').toStdString();
+    ASSERT_GE(clocks.size(), 4) << "pushes while the periods ran";
+    EXPECT_GT(sent.back(), sent.front()) << "the messages sent grow during the match";
+    int falling = 0;
+    for (int i = 1; i < clocks.size(); ++i)
+        falling += clocks[i] < clocks[i - 1] ? 1 : 0;
+    EXPECT_GE(falling, clocks.size() / 2) << "the clock runs down";
+}
+
+TEST_F(MonitorOnField, NoSecretOrPathIsEverShown)
+{
+    ASSERT_TRUE(tickUntil([this] { return allGood(); })) << "the four robots linked and inspected";
+    WebSocket viewer(kLoopback, kMonitorPort);
+    ASSERT_TRUE(viewer.upgraded());
+    QByteArray everything = viewer.next().value_or(QByteArray());
+    for (const char* path : {"/", "/audience", "/audience?overlay=1", "/monitor.js", "/monitor.css", "/api/state",
+                             "/api/matches", "/no/such/page", "/ws"})
+        everything += get(path).raw;
+    everything += request(kLoopback, kMonitorPort, "POST", "/api/state", "{}").raw;
+    ASSERT_TRUE(everything.contains("\"1003\"")) << "the field is there";
+    const QStringList secrets = {kPassword, kUserName, kScoringPassword, QString::number(kScoringKey), temp.dir.path(),
+                                 QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::TempLocation),
+                                 QStringLiteral("/usr/"), QStringLiteral("JRVScoring")};
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(everything.contains(secret.toUtf8())) << secret.toStdString();
+}
+
+// The real program, started with the monitor on the command line.
+class MonitorOfProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!NetnsField::Available(why))
+            GTEST_SKIP() << why.toStdString();
+        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "no " << program.toStdString();
+        ASSERT_TRUE(home.isValid());
+        field = std::make_unique<NetnsField>(4);
+        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(field->StartRobot(i, robotArguments(i, "demo"))) << field->error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(home.filePath(".config/VANTO")));
+        QFile ini(home.filePath(".config/VANTO/tervofcs.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Preferences]\nPassword=demo\n");
+        ini.close();
+        QFile schedule(home.filePath("matches.csv"));
+        ASSERT_TRUE(schedule.open(QIODevice::WriteOnly));
+        schedule.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n");
+        schedule.close();
+
+        fcs = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        fcs->setProcessEnvironment(env);
+        fcs->setProcessChannelMode(QProcess::MergedChannels);
+        fcs->start(program, {"--matches", schedule.fileName(), "--monitor",
+                             QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)});
+        ASSERT_TRUE(fcs->waitForStarted(10000)) << fcs->errorString().toStdString();
+        // Until the monitor shows the four robots linked.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 40000 && fcs->state() == QProcess::Running && !fieldLinked())
+            QThread::msleep(200);
+        ASSERT_TRUE(fieldLinked()) << QString::fromLocal8Bit(fcs->readAll()).toStdString();
+    }
+    void TearDown() override
+    {
+        if (fcs && fcs->state() != QProcess::NotRunning) {
+            fcs->kill();
+            fcs->waitForFinished(5000);
+        }
+    }
+    bool fieldLinked()
+    {
+        const QJsonObject state = monitor_client::get(kLoopback, kMonitorPort, "/api/state").json();
+        const QJsonArray positions = state["positions"].toArray();
+        if (positions.size() != 4)
+            return false;
+        for (int t = 0; t < 4; ++t)
+            if (positions[t]["link"] != "linked" || positions[t]["team"] != QString::number(1001 + t))
+                return false;
+        return true;
+    }
+    // Ends the program as the operator's signal does: it must end cleanly, its monitor thread joined.
+    void terminate()
+    {
+        fcs->terminate();
+        ASSERT_TRUE(fcs->waitForFinished(15000));
+        EXPECT_EQ(fcs->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(fcs->exitCode(), 0) << QString::fromLocal8Bit(fcs->readAll()).toStdString();
+    }
+
+    QString program;
+    QTemporaryDir home;
+    std::unique_ptr<NetnsField> field;
+    std::unique_ptr<QProcess> fcs;
+};
+
+TEST_F(MonitorOfProgram, ServesTheFieldReadOnlyAndEndsWithTheProgram)
+{
+    EXPECT_EQ(get(kLoopback, kMonitorPort, "/").status, 200);
+    EXPECT_EQ(request(kLoopback, kMonitorPort, "POST", "/api/state", "{\"phase\":\"teleop\"}").status, 405);
+    EXPECT_EQ(request(kLoopback, kMonitorPort, "DELETE", "/api/matches").status, 405);
+    EXPECT_EQ(get(kLoopback, kMonitorPort, "/api/state").json()["match"].toString(), "7");
+    terminate();
+    EXPECT_LT(connectTo(kLoopback, kMonitorPort), 0) << "the monitor ended with the program";
+}
+
+// What headless Chromium made of a page: the DOM after its scripts ran.
+QString dumpDom(const QString& url, QString& failure)
+{
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::SeparateChannels);
+    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--disable-extensions", "--user-data-dir=" + profile.path(),
+                             "--virtual-time-budget=5000", "--dump-dom", url});
+    if (!browser.waitForFinished(60000)) {
+        browser.kill();
+        browser.waitForFinished(5000);
+        failure = "chromium did not finish";
+        return {};
+    }
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    if (dom.isEmpty())
+        failure = QString::fromLocal8Bit(browser.readAllStandardError()).right(2000);
+    return dom;
+}
+
+TEST_F(MonitorOfProgram, ChromiumFindsTheFourPositionsLive)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed: the browser test is skipped (apt-get install chromium)";
+    const QString base = QStringLiteral("http://%1:%2").arg(kLoopback).arg(kMonitorPort);
+    for (const char* path : {"/", "/audience?overlay=1"}) {
+        QString failure;
+        const QString dom = dumpDom(base + path, failure);
+        ASSERT_FALSE(dom.isEmpty()) << path << ": " << failure.toStdString();
+        // The page drew a snapshot of the field.
+        static const QRegularExpression sequence(QStringLiteral("<body [^>]*data-sequence=\"(\\d+)\""));
+        const auto drawn = sequence.match(dom);
+        ASSERT_TRUE(drawn.hasMatch()) << path << "\n" << dom.left(3000).toStdString();
+        EXPECT_GT(drawn.captured(1).toLongLong(), 0) << path;
+        // Four positions, each with its team and its live link state.
+        for (int t = 0; t < 4; ++t) {
+            const QRegularExpression card(
+                QStringLiteral("<(section|div) class=\"position %1\" data-position=\"%2\"[^>]*data-link=\"linked\"[^>]*>"
+                               "[\\s\\S]*?data-field=\"team\">%3<")
+                    .arg(t < 2 ? "red" : "blue")
+                    .arg(t)
+                    .arg(1001 + t));
+            EXPECT_TRUE(card.match(dom).hasMatch()) << path << " position " << t << "\n" << dom.toStdString();
+        }
+        if (QByteArray(path) == "/") {
+            EXPECT_TRUE(dom.contains("data-field=\"brickBattery\">8.10 V<")) << dom.toStdString();
+            EXPECT_TRUE(dom.contains("data-field=\"program\">Auto4<")) << dom.toStdString();
+        } else {
+            EXPECT_TRUE(dom.contains("<body class=\"audience overlay\"")) << dom.left(2000).toStdString();
+        }
+    }
+    terminate();
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+// The field monitor's web server on loopback, fed by a feed the test
+// publishes to: its pages and API, the refusal of everything but GET, the
+// viewer limit, the live feed's pace and the dropping of a viewer that does
+// not read.
+#include "tests/monitor/MonitorClient.h"
+
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/monitor/FieldStateJson.h"
+#include "fcs/monitor/MonitorServer.h"
+
+#include <QJsonArray>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace monitor_client;
+
+const QString kHost = QStringLiteral("127.0.0.1");
+
+FieldSnapshot sampleField()
+{
+    FieldSnapshot s;
+    s.phase = MatchPhase::TeleopRunning;
+    s.modeText = QStringLiteral("Teleop");
+    s.timeLeftMs = 83400;
+    s.clockStyle = TimerStyle::Teleop;
+    s.matchNumber = QStringLiteral("Q12");
+    for (int t = 0; t < 4; ++t) {
+        PositionSnapshot& p = s.positions[size_t(t)];
+        p.team = QString::number(1001 + t);
+        p.link = LinkState::Linked;
+        p.statusText = QStringLiteral("NXT Battery: 8.%1V\r\nModule <b>Battery</b>: 12.0V").arg(t);
+        p.statusLevel = StatusGood;
+        p.brickBatteryMv = 8000 + t;
+        p.moduleBatteryMv = 12000 + t;
+        p.roundTripMs = 3 + t;
+        p.messagesSent = 100 * t;
+        p.messagesLost = t;
+        p.stopFlag = false;
+        p.program = QStringLiteral("Drive%1.rxe").arg(t);
+        p.programRunning = true;
+        p.drivers = {DriverPresence::Active, t == 3 ? DriverPresence::Lost : DriverPresence::Idle};
+    }
+    s.positions[2].eStop = true;
+    s.positions[2].stopFlag = true;
+    return s;
+}
+
+struct MonitorServerTest : ::testing::Test {
+    FieldSnapshotFeed feed;
+    std::unique_ptr<MonitorServer> server;
+
+    void start(ViewerGate::Limits limits = {})
+    {
+        server = std::make_unique<MonitorServer>(feed, limits);
+        ASSERT_TRUE(server->Start(MonitorAddress{QHostAddress(kHost), 0}))
+            << server->error().toStdString();
+        ASSERT_NE(server->port(), 0);
+    }
+    quint16 port() const { return server->port(); }
+    // Until the server's own count reaches the number, bounded.
+    bool waitForViewers(int viewers, int limitMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (server->counters().viewers != viewers && t.elapsed() < limitMs)
+            QThread::msleep(10);
+        return server->counters().viewers == viewers;
+    }
+};
+
+TEST_F(MonitorServerTest, ServesItsPagesAndTheStateAsJson)
+{
+    feed.publish(sampleField());
+    MatchListSnapshot list;
+    list.currentIndex = 1;
+    list.matches.push_back({"Q11", {"1001", "1002", ""}, {"1003", "1004", ""}, 0, 1});
+    list.matches.push_back({"Q12", {"1004", "1003", "1005"}, {"1002", "1001", ""}, 2, 0});
+    feed.publishMatches(list);
+    start();
+
+    struct Page {
+        const char* path;
+        const char* type;
+        const char* contains;
+    };
+    const Page pages[] = {
+        {"/", "text/html", "id=\"position-card\""},
+        {"/audience", "text/html", "<body class=\"audience\">"},
+        {"/audience?overlay=1", "text/html", "<body class=\"audience overlay\">"},
+        {"/monitor.js", "text/javascript", "new WebSocket"},
+        {"/monitor.css", "text/css", "body.overlay"},
+        {"/favicon.svg", "image/svg+xml", "<svg"},
+        {"/api/state", "application/json", "\"version\":1"},
+        {"/api/matches", "application/json", "\"matches\""},
+    };
+    for (const Page& page : pages) {
+        const HttpReply reply = get(kHost, port(), page.path);
+        EXPECT_EQ(reply.status, 200) << page.path;
+        EXPECT_TRUE(reply.header("Content-Type").startsWith(page.type)) << page.path << ": " << reply.header("Content-Type").toStdString();
+        EXPECT_TRUE(reply.body.contains(page.contains)) << page.path;
+        EXPECT_EQ(reply.header("Content-Length").toInt(), reply.body.size()) << page.path;
+        EXPECT_EQ(reply.header("Connection"), "close") << page.path;
+        EXPECT_TRUE(reply.header("Content-Security-Policy").contains("default-src 'self'")) << page.path;
+    }
+    // Nothing on a page is fetched from another host.
+    for (const char* path : {"/", "/audience", "/monitor.js", "/monitor.css"}) {
+        const QByteArray body = get(kHost, port(), path).body;
+        EXPECT_FALSE(body.contains("http://") || body.contains("https://") || body.contains("//cdn"))
+            << path;
+    }
+
+    const QJsonObject state = get(kHost, port(), "/api/state").json();
+    EXPECT_EQ(state, FieldStateJson::field(*feed.latest()));
+    EXPECT_EQ(state["phase"].toString(), "teleop");
+    EXPECT_EQ(state["clock"].toString(), "01:24");
+    EXPECT_EQ(state["match"].toString(), "Q12");
+    EXPECT_TRUE(state["robotsEnabled"].toBool());
+    const QJsonArray positions = state["positions"].toArray();
+    ASSERT_EQ(positions.size(), 4);
+    const QJsonObject blue1 = positions[2].toObject();
+    EXPECT_EQ(blue1["name"].toString(), "Blue 1");
+    EXPECT_EQ(blue1["alliance"].toString(), "blue");
+    EXPECT_EQ(blue1["team"].toString(), "1003");
+    EXPECT_EQ(blue1["link"].toString(), "linked");
+    EXPECT_EQ(blue1["statusText"].toString(), QStringLiteral("NXT Battery: 8.2V\r\nModule <b>Battery</b>: 12.0V"));
+    EXPECT_EQ(blue1["brickBatteryMv"].toInt(), 8002);
+    EXPECT_EQ(blue1["roundTripMs"].toInt(), 5);
+    EXPECT_EQ(blue1["messagesSent"].toInt(), 200);
+    EXPECT_TRUE(blue1["eStop"].toBool());
+    EXPECT_TRUE(blue1["stopFlag"].toBool());
+    EXPECT_EQ(blue1["program"].toString(), "Drive2.rxe");
+    EXPECT_EQ(positions[3].toObject()["drivers"].toArray(), QJsonArray({"active", "lost"}));
+
+    const QJsonObject matches = get(kHost, port(), "/api/matches").json();
+    EXPECT_EQ(matches["version"].toInt(), FieldStateJson::kVersion);
+    const QJsonArray rows = matches["matches"].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toObject()["status"].toString(), "played");
+    EXPECT_FALSE(rows[0].toObject()["current"].toBool());
+    EXPECT_TRUE(rows[1].toObject()["current"].toBool());
+    EXPECT_EQ(rows[1].toObject()["red"].toArray(), QJsonArray({"1004", "1003", "1005"}));
+    EXPECT_EQ(rows[1].toObject()["blue"].toArray(), QJsonArray({"1002", "1001"}));
+
+    EXPECT_EQ(get(kHost, port(), "/nothing-here").status, 404);
+    EXPECT_EQ(get(kHost, port(), "/ws").status, 400) << "the feed is a WebSocket";
+}
+
+TEST_F(MonitorServerTest, RefusesEverythingButGet)
+{
+    start();
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "HEAD", "OPTIONS"}) {
+        for (const char* path : {"/", "/api/state", "/api/matches", "/ws", "/nothing-here"}) {
+            const HttpReply reply = request(kHost, port(), method, path, "{\"phase\":\"idle\"}");
+            EXPECT_EQ(reply.status, 405) << method << ' ' << path;
+            EXPECT_EQ(reply.header("Allow"), "GET") << method << ' ' << path;
+        }
+    }
+    EXPECT_EQ(feed.latest()->sequence, 0u) << "nothing was changed";
+    EXPECT_EQ(get(kHost, port(), "/api/state").status, 200) << "still serving";
+}
+
+TEST_F(MonitorServerTest, TheLiveFeedPushesChangesOnlyAndAtMostTenASecond)
+{
+    FieldSnapshot s = sampleField();
+    feed.publish(s);
+    start();
+    WebSocket viewer(kHost, port());
+    ASSERT_TRUE(viewer.upgraded()) << viewer.handshakeReply().raw.toStdString();
+    const auto first = viewer.next();
+    ASSERT_TRUE(first) << "a newcomer sees the field at once";
+    EXPECT_EQ(QJsonDocument::fromJson(*first).object(), FieldStateJson::field(*feed.latest()));
+
+    // Nothing changed: nothing comes.
+    EXPECT_FALSE(viewer.next(400));
+
+    // A change every 10 ms for a second: at most ten pushes a second, the last one the latest.
+    QElapsedTimer t;
+    t.start();
+    int published = 0;
+    while (t.elapsed() < 1000) {
+        s.timeLeftMs -= 10;
+        feed.publish(s);
+        ++published;
+        QThread::msleep(10);
+    }
+    const qint64 elapsed = t.elapsed();
+    int pushes = 0;
+    QJsonObject last;
+    while (const auto message = viewer.next(300)) {
+        ++pushes;
+        last = QJsonDocument::fromJson(*message).object();
+    }
+    EXPECT_GT(published, 20);
+    EXPECT_GE(pushes, 3) << "the feed keeps up";
+    EXPECT_LE(pushes, int((elapsed + 300) / MonitorService::kPushIntervalMs) + 1);
+    EXPECT_EQ(last["timeLeftMs"].toInt(), s.timeLeftMs) << "the latest state arrives";
+
+    // A WebSocket anywhere else than /ws is closed.
+    WebSocket elsewhere(kHost, port(), "/api/state");
+    if (elsewhere.upgraded()) {
+        EXPECT_FALSE(elsewhere.next(2000));
+        EXPECT_TRUE(elsewhere.closedByServer());
+    }
+}
+
+TEST_F(MonitorServerTest, TheSixtyFifthViewerIsTurnedAway)
+{
+    feed.publish(sampleField());
+    start();
+    std::vector<std::unique_ptr<WebSocket>> viewers;
+    for (int i = 0; i < 64; ++i) {
+        viewers.push_back(std::make_unique<WebSocket>(kHost, port()));
+        ASSERT_TRUE(viewers.back()->upgraded()) << "viewer " << i + 1;
+        ASSERT_TRUE(viewers.back()->next()) << "viewer " << i + 1;
+    }
+    ASSERT_TRUE(waitForViewers(64)) << server->counters().viewers;
+
+    const HttpReply page = get(kHost, port(), "/");
+    EXPECT_EQ(page.status, 503);
+    EXPECT_FALSE(page.header("Retry-After").isEmpty());
+    WebSocket sixtyFifth(kHost, port());
+    EXPECT_FALSE(sixtyFifth.upgraded());
+    EXPECT_EQ(sixtyFifth.handshakeReply().status, 503);
+
+    // The viewers in still get every change.
+    FieldSnapshot s = sampleField();
+    s.positions[0].team = QStringLiteral("2001");
+    feed.publish(s);
+    for (auto& viewer : viewers) {
+        const auto message = viewer->next();
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains("\"2001\""));
+    }
+
+    // One leaves: a newcomer is served again.
+    viewers.pop_back();
+    ASSERT_TRUE(waitForViewers(63)) << server->counters().viewers;
+    EXPECT_EQ(get(kHost, port(), "/api/state").status, 200);
+    WebSocket newcomer(kHost, port());
+    EXPECT_TRUE(newcomer.upgraded());
+}
+
+TEST_F(MonitorServerTest, AViewerThatStopsReadingIsDropped)
+{
+    ViewerGate::Limits limits;
+    limits.maxBacklogBytes = 16 * 1024;
+    FieldSnapshot s = sampleField();
+    // A large status text makes each push large, so the backlog fills in a few seconds.
+    s.positions[0].statusText = QString(3000, QLatin1Char('x'));
+    feed.publish(s);
+    start(limits);
+
+    WebSocket reader(kHost, port());
+    WebSocket stalled(kHost, port(), "/ws", 4096);
+    ASSERT_TRUE(reader.upgraded());
+    ASSERT_TRUE(stalled.upgraded());
+    ASSERT_TRUE(reader.next());
+
+    QElapsedTimer t;
+    t.start();
+    int received = 0;
+    while (server->counters().droppedSlow == 0 && t.elapsed() < 20000) {
+        s.timeLeftMs -= 100;
+        feed.publish(s);
+        if (reader.next(150))
+            ++received;
+    }
+    EXPECT_EQ(server->counters().droppedSlow, 1) << "after " << t.elapsed() << " ms";
+    EXPECT_GT(received, 5);
+    // The one that kept reading is still served.
+    s.positions[1].team = QStringLiteral("3002");
+    feed.publish(s);
+    std::optional<QByteArray> latest;
+    while (const auto message = reader.next(500))
+        latest = message;
+    ASSERT_TRUE(latest);
+    EXPECT_TRUE(latest->contains("\"3002\""));
+    EXPECT_FALSE(reader.closedByServer());
+    // The stalled one finds its connection closed once it looks.
+    EXPECT_TRUE(stalled.drainUntilClosed(1000, 10000));
+    EXPECT_TRUE(waitForViewers(1));
+}
+
+TEST_F(MonitorServerTest, RequestsThatNeverEndOrGrowWithoutBoundAreCut)
+{
+    ViewerGate::Limits limits;
+    limits.requestTimeoutMs = 600;
+    start(limits);
+    // Headers that never end.
+    const int slow = connectTo(kHost, port());
+    ASSERT_GE(slow, 0);
+    sendAll(slow, "GET / HTTP/1.1\r\nHost: x\r\n");
+    bool slowClosed = false;
+    receive(slow, 1 << 16, 3000, &slowClosed);
+    EXPECT_TRUE(slowClosed);
+    ::close(slow);
+
+    // A request far larger than any page needs.
+    const int large = connectTo(kHost, port());
+    ASSERT_GE(large, 0);
+    QByteArray huge = "GET / HTTP/1.1\r\nHost: x\r\nX-Fill: " + QByteArray(256 * 1024, 'a');
+    sendAll(large, huge);
+    bool largeClosed = false;
+    receive(large, 1 << 16, 3000, &largeClosed);
+    EXPECT_TRUE(largeClosed);
+    ::close(large);
+    EXPECT_TRUE(waitForViewers(0));
+    EXPECT_EQ(get(kHost, port(), "/api/state").status, 200);
+}
+
+TEST(MonitorAddressParse, TakesAddressAndPortOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* normal;
+    };
+    const Case cases[] = {
+        {"127.0.0.10:8088", true, "127.0.0.10:8088"},
+        {" 0.0.0.0:80 ", true, "0.0.0.0:80"},
+        {"[::1]:8088", true, "[::1]:8088"},
+        {"::1:8088", false, ""},
+        {"127.0.0.10", false, ""},
+        {"127.0.0.10:0", false, ""},
+        {"127.0.0.10:65536", false, ""},
+        {"127.0.0.10:http", false, ""},
+        {"fieldpc:8088", false, ""},
+        {"10.1:8088", false, ""},
+        {":8088", false, ""},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const MonitorAddress where = MonitorAddress::Parse(c.text, error);
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.text << ": " << error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(where.toString(), QString::fromLatin1(c.normal)) << c.text;
+        }
+    }
+}
+
+} // namespace
