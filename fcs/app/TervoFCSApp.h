@@ -96,6 +96,7 @@ private:
     std::unique_ptr<CNXTDiscovery> m_nxtDiscovery;
     std::unique_ptr<ModuleFinder> m_finder;
     void buildScoringLink();
+    void logClampedLengths();
 
     std::function<void(const QString&)> m_scoringFailureSink;
     std::unique_ptr<ScoringServerLink> m_scoringLink;

@@ -24,7 +24,12 @@ QString HelpText()
         "  -h, --help       this text\n"
         "  --version        the version and the folder of the pictures and sounds\n"
         "\n"
-        "Preferences: ~/.config/VANTO/tervofcs.ini. Logs: ~/Documents/Tervana FCS/.\n");
+        "One copy runs per user and field (the --field-listen addresses).\n"
+        "Exit status: 0 ended normally, 1 no display, 2 an option lacks its value or has a\n"
+        "wrong one, 3 tervofcs is already running for this field.\n"
+        "\n"
+        "Preferences: ~/.config/VANTO/tervofcs.ini. Logs: ~/Documents/Tervana FCS/ (a debug log\n"
+        "that reaches 64 MiB goes on in a new file).\n");
 }
 
 QString VersionText(const QString& resourceFolder)
