@@ -94,6 +94,20 @@ TEST_F(AppFixture, TheStationIdentityDoesNotGiveThePasswordAway)
     EXPECT_EQ(store.readString("Preferences", "Password", {}), password) << "saved at the first exit";
 }
 
+TEST_F(AppFixture, ALengthBeyondTheDialogIsClampedAndLogged)
+{
+    store.writeInt("Preferences", "Teleop Time Limit", 5000);
+    auto app = makeApp();
+    ASSERT_TRUE(app->Initialise({"tervofcs"}));
+    EXPECT_EQ(app->prefs().teleopTimeLimit, 3599);
+    QFile file(app->debugLog().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("Teleop Time Limit 5000 s is outside 0 to 3599 s; the match uses 3599 s"), 1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Autonomous Time Limit")) << "only the one that was clamped";
+}
+
 TEST_F(AppFixture, SoundCuesComeFromTheProgramsSoundFolder)
 {
     auto app = makeApp();

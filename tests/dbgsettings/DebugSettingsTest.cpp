@@ -110,7 +110,7 @@ TEST(SharedStore, TervoDbLgAndTervofcsSeeEachOthersValues)
     EXPECT_EQ(prefs.password, password) << "TervoDbLg leaves the field password alone";
 
     // And the default location of both is VANTO/tervofcs.
-    EXPECT_TRUE(QtSettingsStore().fileName().endsWith(QStringLiteral("VANTO/tervofcs.ini")));
+    EXPECT_TRUE(QtSettingsStore::DefaultPath().endsWith(QStringLiteral("VANTO/tervofcs.ini")));
 }
 
 TEST(DebugSettings, NoticeWhenTheFileCannotBeReadOrTervofcsRuns)
