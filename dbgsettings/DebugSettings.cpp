@@ -2,6 +2,8 @@
 
 #include "platform/SettingsStore.h"
 
+#include <QStringList>
+
 namespace {
 const QString kSection = QStringLiteral("Preferences");
 }
@@ -23,4 +25,20 @@ void DebugSettings::Save(SettingsStore& store) const
     store.writeInt(kSection, QStringLiteral("Joystick Frequency"), joystickFrequency);
     store.writeInt(kSection, QStringLiteral("Debug Fake Messaging"), fakeMessaging);
     store.sync();
+}
+
+QString DebugSettings::Notice(const SettingsStore& store, const QList<qint64>& runningFieldPrograms)
+{
+    if (!store.problem().isEmpty())
+        return store.problem()
+               + QStringLiteral(" The boxes show the defaults, and OK saves nothing. Correct or remove the "
+                                "file, then start TervoDbLg again.");
+    if (runningFieldPrograms.isEmpty())
+        return QString();
+    QStringList pids;
+    for (const qint64 pid : runningFieldPrograms)
+        pids << QString::number(pid);
+    return QStringLiteral("tervofcs is running (process %1). What you save here takes effect when it is "
+                          "next started.")
+        .arg(pids.join(QStringLiteral(", ")));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class SettingsStore;
@@ -13,4 +14,9 @@ struct DebugSettings {
 
     static DebugSettings Load(const SettingsStore& store);
     void Save(SettingsStore& store) const;
+
+    // What the technician must know before editing: the store could not be
+    // read (nothing will be saved), or tervofcs is running (process ids) and
+    // reads the values only when it next starts. Empty when neither.
+    static QString Notice(const SettingsStore& store, const QList<qint64>& runningFieldPrograms);
 };

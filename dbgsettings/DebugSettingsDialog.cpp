@@ -16,6 +16,10 @@ DebugSettingsDialog::DebugSettingsDialog(const DebugSettings& settings, QWidget*
     setWindowTitle(QStringLiteral("Tervana Debug Log Selector"));
     auto* grid = new QGridLayout(this);
 
+    m_notice = new QLabel(this);
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+
     auto* pathLabel = new QLabel(QStringLiteral("Debug Log File"), this);
     m_path = new QLineEdit(this);
     m_path->setAccessibleName(QStringLiteral("Debug Log File"));
@@ -38,13 +42,14 @@ DebugSettingsDialog::DebugSettingsDialog(const DebugSettings& settings, QWidget*
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
-    grid->addWidget(pathLabel, 0, 0);
-    grid->addWidget(m_path, 0, 1);
-    grid->addWidget(m_browse, 0, 2);
-    grid->addWidget(frequencyLabel, 1, 0);
-    grid->addWidget(m_frequency, 1, 1, Qt::AlignLeft);
-    grid->addWidget(m_reply, 2, 0, 1, 3);
-    grid->addWidget(buttons, 3, 0, 1, 3);
+    grid->addWidget(m_notice, 0, 0, 1, 3);
+    grid->addWidget(pathLabel, 1, 0);
+    grid->addWidget(m_path, 1, 1);
+    grid->addWidget(m_browse, 1, 2);
+    grid->addWidget(frequencyLabel, 2, 0);
+    grid->addWidget(m_frequency, 2, 1, Qt::AlignLeft);
+    grid->addWidget(m_reply, 3, 0, 1, 3);
+    grid->addWidget(buttons, 4, 0, 1, 3);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &DebugSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DebugSettingsDialog::reject);
@@ -63,6 +68,12 @@ DebugSettingsDialog::DebugSettingsDialog(const DebugSettings& settings, QWidget*
     m_report = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 
     showMembers();
+}
+
+void DebugSettingsDialog::setNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void DebugSettingsDialog::showMembers()

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +26,10 @@ public:
     // Shows "Please enter an integer."; replaceable in tests.
     void setErrorReporter(std::function<void(const QString&)> reporter) { m_report = std::move(reporter); }
 
+    // A line above the boxes about where the values go (empty hides it).
+    void setNotice(const QString& text);
+    QLabel* noticeLabel() const { return m_notice; }
+
     QLineEdit* pathEdit() const { return m_path; }
     QLineEdit* frequencyEdit() const { return m_frequency; }
     QCheckBox* replyCheck() const { return m_reply; }
@@ -38,6 +43,7 @@ private:
     void browse();
 
     DebugSettings m_settings;
+    QLabel* m_notice;
     QLineEdit* m_path;
     QPushButton* m_browse;
     QLineEdit* m_frequency;

@@ -6,6 +6,8 @@ QtPrompt::QtPrompt(QWidget* parent, QString title) : m_parent(parent), m_title(s
 
 Prompt::Answer QtPrompt::ask(const QString& text, Buttons buttons, Icon icon)
 {
+    if (m_stopped)
+        return Answer::Cancel;
     QMessageBox box(m_parent);
     box.setWindowTitle(m_title);
     box.setText(text);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kRate = 22050;
@@ -17,6 +18,13 @@ SDL_AudioSpec deviceSpec()
     spec.samples = 1024;
     return spec;
 }
+}
+
+void SdlSoundPlayer::fill(void* player, std::uint8_t* stream, int length)
+{
+    // SDL's audio thread, with the device locked: only the mixer is touched.
+    auto& mixer = static_cast<SdlSoundPlayer*>(player)->m_mixer;
+    mixer.mix(reinterpret_cast<std::int16_t*>(stream), length / 2);
 }
 
 SdlSoundPlayer::SdlSoundPlayer() = default;
@@ -43,6 +51,8 @@ bool SdlSoundPlayer::ensureDevice()
     }
     m_initialised = true;
     SDL_AudioSpec wanted = deviceSpec();
+    wanted.callback = &SdlSoundPlayer::fill;
+    wanted.userdata = this;
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (m_device == 0) {
         m_failed = true;
@@ -54,9 +64,22 @@ bool SdlSoundPlayer::ensureDevice()
 
 void SdlSoundPlayer::queue(const std::vector<std::uint8_t>& pcm)
 {
-    // A new cue replaces the one still playing.
-    SDL_ClearQueuedAudio(m_device);
-    SDL_QueueAudio(m_device, pcm.data(), static_cast<Uint32>(pcm.size()));
+    // A new cue plays over the one still playing, which runs to its end.
+    std::vector<std::int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    SDL_LockAudioDevice(m_device);
+    m_mixer.add(std::move(samples));
+    SDL_UnlockAudioDevice(m_device);
+}
+
+int SdlSoundPlayer::playingCues() const
+{
+    if (m_device == 0)
+        return 0;
+    SDL_LockAudioDevice(m_device);
+    const int playing = m_mixer.playing();
+    SDL_UnlockAudioDevice(m_device);
+    return playing;
 }
 
 void SdlSoundPlayer::play(const QString& wavPath)

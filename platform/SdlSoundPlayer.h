@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/CueMixer.h"
 #include "platform/SoundPlayer.h"
 
 #include <cstdint>
 #include <vector>
 
 // SoundPlayer on SDL2 audio. The audio device is opened on first use; when no
-// device can be opened the player stays silent.
+// device can be opened the player stays silent. Cues that overlap are mixed.
 class SdlSoundPlayer : public SoundPlayer {
 public:
     SdlSoundPlayer();
@@ -19,8 +20,11 @@ public:
 
     // What the last successful play queued, for tests on the dummy driver.
     QString lastPlayed() const { return m_lastPlayed; }
+    // How many cues are still sounding.
+    int playingCues() const;
 
 private:
+    static void fill(void* player, std::uint8_t* stream, int length);
     bool ensureDevice();
     void queue(const std::vector<std::uint8_t>& pcm);
 
@@ -28,4 +32,5 @@ private:
     bool m_initialised = false;
     bool m_failed = false;
     QString m_lastPlayed;
+    CueMixer m_mixer; // shared with SDL's audio thread under the device lock
 };

@@ -14,4 +14,12 @@ public:
     virtual void writeInt(const QString& section, const QString& key, int value) = 0;
     virtual void writeString(const QString& section, const QString& key, const QString& value) = 0;
     virtual void sync() {}
+
+    // Why the store could not be read at start: it is then left as it was,
+    // reads give defaults and nothing is written. Empty when it was read.
+    virtual QString problem() const { return {}; }
+    // What reading the store changed about it (for the debug log); usually empty.
+    virtual QString loadNotice() const { return {}; }
+    // Why the latest sync did not write; empty when it did.
+    virtual QString writeError() const { return {}; }
 };

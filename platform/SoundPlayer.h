@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Asynchronous sound files. A new sound replaces the one playing; a missing or
+// Asynchronous sound files. A new sound plays over one still playing; a missing or
 // unreadable file plays nothing and reports nothing.
 class SoundPlayer {
 public:

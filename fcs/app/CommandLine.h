@@ -5,7 +5,7 @@
 
 // What tervofcs understands on its command line. "FakeNXT" (any case, with or
 // without a leading "/" or "-") turns on fake module messaging; options that
-// start with "--" are the program's own additions; anything else is ignored.
+// start with "--" are the program's own additions; other words are ignored.
 struct CommandLine {
     bool fakeNxt = false;
     QString matchesFile; // --matches FILE
@@ -18,9 +18,11 @@ struct CommandLine {
     quint16 moduleHttpPort = 80;
     // --monitor ADDR:PORT turns the field monitor on there for this run.
     QString monitorAddress;
-    // One line per value that was not understood and left out; Parse also
-    // writes them to stderr.
-    QStringList problems;
+    // One line per option that lacks its value or has one that cannot be
+    // used: the program refuses to start with any of them.
+    QStringList errors;
+    // One line per "--" word that is no option of ours; it is ignored.
+    QStringList warnings;
 
     // Each option takes its value as the next argument or after "=".
     static CommandLine Parse(const QStringList& arguments);

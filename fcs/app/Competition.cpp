@@ -586,6 +586,10 @@ bool CCompetition::takeEditedTeamNumbers(std::array<QString, 4>& numbers)
     m_teamsEdited = false;
     for (size_t t = 0; t < 4; ++t)
         numbers[t] = m_teamEdits[t]->text();
+    // Typed back to what was loaded: the match was not modified.
+    if (numbers == m_loadedTeams)
+        return false;
+    m_loadedTeams = numbers;
     return true;
 }
 
@@ -632,6 +636,7 @@ void CCompetition::LoadCurrentMatch()
             m_teamEdits[1]->setText(current->m_strRed2);
             m_teamEdits[2]->setText(current->m_strBlue1);
             m_teamEdits[3]->setText(current->m_strBlue2);
+            markTeamsLoaded();
             scoringMatchLoaded();
         }
     } else {
@@ -651,6 +656,13 @@ void CCompetition::RemoveAllTeams()
         m_teamEdits[static_cast<size_t>(t)]->clear();
         m_entries[static_cast<size_t>(t)]->Reset();
     }
+    markTeamsLoaded();
+}
+
+void CCompetition::markTeamsLoaded()
+{
+    for (size_t t = 0; t < 4; ++t)
+        m_loadedTeams[t] = m_teamEdits[t]->text();
     m_teamsEdited = false;
 }
 
@@ -887,6 +899,7 @@ void CCompetition::ChangeAllianceTeams()
     m_teamEdits[1]->setText(red[1]);
     m_teamEdits[2]->setText(blue[0]);
     m_teamEdits[3]->setText(blue[1]);
+    markTeamsLoaded();
     scoringMatchLoaded();
 }
 

@@ -134,6 +134,8 @@ private:
     void loadJoystickIcons();
     void matchLoaded();
     void onTeamEdited(int position);
+    // The boxes now hold what was loaded: no edit to report at the next start.
+    void markTeamsLoaded();
     void colourText(QWidget* widget, int colour);
     void releasePositions();
     void buildScheduleControls();
@@ -155,6 +157,8 @@ private:
     bool m_startupStepsDone = false;
     bool m_joystickIconsLoaded = false;
     bool m_teamsEdited = false;
+    // The team numbers as the match or alliance choice put them in the boxes.
+    std::array<QString, 4> m_loadedTeams;
     bool m_released = false;
     QString m_modeText;
     TimerStyle m_shownStyle = TimerStyle::Neutral;

@@ -480,6 +480,13 @@ void CConfiguration::buildControls()
             QStringLiteral("Minimum Required Tervana Version"), 9);
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_confirm->setEnabled(true); });
     connect(m_scoringPassword, &QLineEdit::textEdited, this, [this] { m_scoringConfirm->setEnabled(true); });
+    // The field password is read out to every team; the operator may show it.
+    auto* showPassword = new QCheckBox(QStringLiteral("Show"), lengths);
+    showPassword->setAccessibleName(QStringLiteral("Show password"));
+    grid->addWidget(showPassword, 4, 2);
+    connect(showPassword, &QCheckBox::toggled, this, [this](bool shown) {
+        m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
     layout->addWidget(lengths);
 
     auto* colours = new QGroupBox(QStringLiteral("Program Colors"), this);

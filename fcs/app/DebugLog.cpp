@@ -83,6 +83,44 @@ void DebugLog::writeLine(const QString& line)
 {
     m_file.write(Text8::encodeForFile(line));
     m_file.flush();
+    if (m_file.size() >= m_sizeLimit && !m_continuing)
+        continueInNewFile();
+}
+
+void DebugLog::continueInNewFile()
+{
+    m_continuing = true;
+    const QString finished = m_file.fileName();
+    const qint32 start = m_logStart;
+    // Found by name beside the finished file: the same name with the next number.
+    QString next;
+    for (int n = 2; n < 10000 && next.isEmpty(); ++n) {
+        const QString candidate = m_folders.DataPath(m_folderId, QStringLiteral("%1-%2").arg(m_logName).arg(n),
+                                                     kLogExtension);
+        if (!QFileInfo::exists(candidate))
+            next = QFileInfo(candidate).completeBaseName();
+    }
+    writeLine(stamp() + QStringLiteral(" *    Log continues in %1.%2 (size limit %3 bytes)\n")
+                            .arg(next, Str(kLogExtension))
+                            .arg(m_sizeLimit));
+    m_file.close();
+    m_logOpen = false;
+    // A finished part of a per-match log goes up like a finished log.
+    if (m_integrationActive)
+        upload(finished);
+    if (openNew(m_folderId, m_logName)) {
+        m_logStart = start; // the stamps go on counting from the first part
+        writeLine(stamp() + QStringLiteral(" *    Log continued from %1\n").arg(QFileInfo(finished).fileName()));
+    }
+    m_continuing = false;
+}
+
+void DebugLog::upload(const QString& localPath)
+{
+    if (!m_uploader)
+        return;
+    const QFileInfo local(localPath);
+    m_uploader(localPath, Str(kRemoteDebugLogDir) + QLatin1Char('/') + local.fileName());
 }
 
 void DebugLog::flushTicks()
@@ -102,9 +140,25 @@ bool DebugLog::OpenDebugLog(int folderId, const QString& name)
 {
     if (m_file.isOpen() || name.isEmpty())
         return false;
-    m_file.setFileName(m_folders.DataPath(folderId, name, kLogExtension));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return openNew(folderId, name);
+}
+
+bool DebugLog::openNew(int folderId, const QString& name)
+{
+    // The first free one of name, name-2, name-3, ...: an earlier run's log
+    // (perhaps the one that tells why it crashed) is never emptied.
+    bool opened = false;
+    for (int n = 1; n < 10000 && !opened; ++n) {
+        const QString candidate = n == 1 ? name : QStringLiteral("%1-%2").arg(name).arg(n);
+        m_file.setFileName(m_folders.DataPath(folderId, candidate, kLogExtension));
+        opened = m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!opened && !m_file.exists())
+            return false; // not a name clash: the folder cannot be written
+    }
+    if (!opened)
         return false;
+    m_folderId = folderId;
+    m_logName = name;
     m_logStart = m_clock.nowMs();
     m_logOpen = true;
     // The first placeholder names the station the log comes from.
@@ -176,12 +230,12 @@ void DebugLog::CloseMatchLog()
 {
     if (!m_integrationActive || !m_file.isOpen())
         return;
+    // Its own name, which has a "-2" when the plain one was taken.
+    const QString finished = m_file.fileName();
     m_file.close();
     m_logOpen = false;
-    if (m_uploader && !m_matchLogName.isEmpty())
-        m_uploader(m_folders.DataPath(kMatchLogFolder, m_matchLogName, kLogExtension),
-                   Str(kRemoteDebugLogDir) + QLatin1Char('/') + m_matchLogName + QLatin1Char('.')
-                       + Str(kLogExtension));
+    if (!m_matchLogName.isEmpty())
+        upload(finished);
 }
 
 void DebugLog::RotateMatchLog(const QString* currentMatchNumber)

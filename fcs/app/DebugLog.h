@@ -15,8 +15,15 @@ class DataFolders;
 // The program's diagnostic log: one text file at a time, every line stamped
 // with the time of day and the milliseconds since the file was opened; runs of
 // "Timer Tick" are written as one line.
+//
+// A log never reuses the name of an existing file: a second log of the same
+// name (a restart within the same second) is named "<name>-2", "-3", and so
+// on. A log that reaches kSizeLimit bytes goes on in a new file named the same
+// way, so a day-long run cannot fill the disk with one file.
 class DebugLog : public LogSink {
 public:
+    static constexpr qint64 kSizeLimit = 64LL * 1024 * 1024;
+
     // Uploads a finished per-match log: local path, remote file name.
     using Uploader = std::function<void(const QString&, const QString&)>;
 
@@ -41,6 +48,9 @@ public:
         m_creationTime = std::move(creationTime);
     }
 
+    // For tests: a smaller limit than kSizeLimit.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+
     bool isOpen() const { return m_logOpen; }
     QString filePath() const { return m_file.fileName(); }
     int pendingTicks() const { return m_pendingTicks; }
@@ -56,12 +66,19 @@ private:
     QString stamp() const;
     void flushTicks();
     void writeLine(const QString& line);
+    bool openNew(int folderId, const QString& name);
+    void continueInNewFile();
+    void upload(const QString& localPath);
 
     const Clock& m_clock;
     const WallClock& m_wallClock;
     const DataFolders& m_folders;
     QFile m_file;
     bool m_logOpen = false;
+    int m_folderId = 0;
+    QString m_logName; // the name asked for, before any "-2"
+    qint64 m_sizeLimit = kSizeLimit;
+    bool m_continuing = false;
     qint32 m_logStart = 0;
     mutable qint64 m_stampSecond = -1;
     mutable QString m_stampTime;

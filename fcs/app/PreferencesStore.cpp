@@ -1,8 +1,10 @@
 #include "fcs/app/PreferencesStore.h"
 
+#include "fcs/app/FieldPassword.h"
 #include "platform/SettingsStore.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace PreferencesStore {
 
@@ -36,8 +38,8 @@ QString formatDottedAddress(quint32 address)
         .arg(address & 0xff);
 }
 
-Preferences load(const SettingsStore& store, const QTime& timeOfDay, int programMajor,
-                 int programMinor)
+Preferences load(const SettingsStore& store, int programMajor, int programMinor,
+                 const std::function<QString()>& newPassword)
 {
     Preferences p;
     auto readInt = [&](const char* key, int def) {
@@ -57,7 +59,10 @@ Preferences load(const SettingsStore& store, const QTime& timeOfDay, int program
     p.teleopTimeLimit = readInt("Teleop Time Limit", p.teleopTimeLimit);
     p.joystickFrequency = readInt("Joystick Frequency", p.joystickFrequency);
     p.joystickReplyRequired = readInt("Joystick Reply Required", p.joystickReplyRequired);
-    p.password = readText("Password", timeOfDay.toString(QStringLiteral("HHmmss")));
+    // Made only when missing: it is saved at exit and stays the field's password.
+    p.password = store.contains(kSec, QStringLiteral("Password"))
+                     ? readText("Password", QString())
+                     : (newPassword ? newPassword() : FieldPassword::Generate());
     p.scoringPassword = readText("Scoring Password", QString());
     p.username = readText("Username", p.username);
     p.ssIntegration = readInt("SS Integration", p.ssIntegration);
@@ -78,6 +83,10 @@ Preferences load(const SettingsStore& store, const QTime& timeOfDay, int program
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)
         p.autonomousTimeLimit = 30;
+    // A length edited by hand beyond what the configuration dialog can show
+    // would be shown and saved wrong there.
+    for (int* seconds : {&p.autonomousTimeLimit, &p.teleopTimeLimit, &p.warnEndOfMatchLimit})
+        *seconds = std::clamp(*seconds, 0, kMaxPeriodSeconds);
     p.programVersionMajor = programMajor;
     p.programVersionMinor = programMinor;
     return p;

@@ -2,7 +2,7 @@
 
 #include "fcs/app/Preferences.h"
 
-#include <QTime>
+#include <functional>
 
 class SettingsStore;
 
@@ -11,9 +11,13 @@ namespace PreferencesStore {
 
 inline constexpr const char* kSection = "Preferences";
 
-// timeOfDay gives the default password; programMajor/Minor replace the stored version.
-Preferences load(const SettingsStore& store, const QTime& timeOfDay, int programMajor,
-                 int programMinor);
+// The longest period length the configuration dialog can show (59:59).
+inline constexpr int kMaxPeriodSeconds = 59 * 60 + 59;
+
+// programMajor/Minor replace the stored version; newPassword makes the
+// default "Password" (a random one unless a test gives its own).
+Preferences load(const SettingsStore& store, int programMajor, int programMinor,
+                 const std::function<QString()>& newPassword = {});
 void save(SettingsStore& store, const Preferences& prefs);
 
 // "SS IPAddr" text to address and back; an unparsable text gives 0xFFFFFFFF.

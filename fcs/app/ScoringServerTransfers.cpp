@@ -1,5 +1,6 @@
 #include "fcs/app/ScoringServerTransfers.h"
 
+#include "platform/PrivateFile.h"
 #include "platform/UiQueue.h"
 
 #include <QDir>
@@ -22,9 +23,32 @@ QString textProblem(const QString& remoteName, const QByteArray& data)
     return QString();
 }
 
-// Replaces the local file only once every byte is on disk.
+// A configuration block's "Password" line: its leading token, ahead of any
+// of space, tab, ":" and ",", is the key.
+bool carriesPassword(const QByteArray& data)
+{
+    for (const QByteArray& line : data.split('\n')) {
+        qsizetype start = 0;
+        const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ':' || c == ','; };
+        while (start < line.size() && separator(line[start]))
+            ++start;
+        qsizetype end = start;
+        while (end < line.size() && !separator(line[end]) && line[end] != '\r')
+            ++end;
+        if (line.mid(start, end - start).compare("Password", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Replaces the local file only once every byte is on disk; a file with the
+// field password in it is its owner's alone from its first byte.
 QString writeLocal(const QString& path, const QByteArray& data)
 {
+    if (carriesPassword(data)) {
+        const QString error = PrivateFile::Replace(path, data);
+        return error.isEmpty() ? QString() : QStringLiteral("Unable to write %1: %2").arg(path, error);
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())

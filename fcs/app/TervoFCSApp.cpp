@@ -11,6 +11,8 @@
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/MatchFile.h"
 #include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeFormat.h"
 #include "platform/WallClock.h"
@@ -74,7 +76,15 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     int minor = -1;
     programVersion(major, minor);
     const QDateTime startTime = m_platform.wallClock.now();
-    m_prefs = PreferencesStore::load(m_platform.settings, startTime.time(), major, minor);
+    m_prefs = PreferencesStore::load(m_platform.settings, major, minor);
+    // Said once, before anything else is asked: the run goes on with defaults.
+    const QString settingsProblem = m_platform.settings.problem();
+    if (!settingsProblem.isEmpty())
+        m_platform.prompt.show(settingsProblem
+                                   + QStringLiteral(" tervofcs runs on the default preferences this time and "
+                                                    "leaves the file as it is. Correct or remove the file, "
+                                                    "then start tervofcs again."),
+                               Prompt::Icon::Warning);
 
     const QString host = m_platform.hostName.isEmpty() ? ReadHostName() : m_platform.hostName;
     m_fcsIdentity = BuildIdentity(host, startTime.time());
@@ -94,6 +104,11 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     m_commandLine = CommandLine::Parse(arguments);
     m_prefs.fakeModuleMode = m_commandLine.fakeNxt ? 1 : 0;
 
+    if (!settingsProblem.isEmpty())
+        m_debugLog.LogEvent(-1, settingsProblem);
+    if (const QString notice = m_platform.settings.loadNotice(); !notice.isEmpty())
+        m_debugLog.LogEvent(-1, notice);
+    logClampedLengths();
     if (!m_prefs.joystickFrequencyUsable())
         m_debugLog.LogEvent(-1, QStringLiteral("Joystick Frequency %1 is outside 1 to 1000; "
                                                "the timer runs at 30 per second")
@@ -119,6 +134,23 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
         m_prefs.password = lengths.password;
     }
     return true;
+}
+
+void CTervoFCSApp::logClampedLengths()
+{
+    const QString section = QString::fromLatin1(PreferencesStore::kSection);
+    const std::pair<const char*, int> lengths[] = {{"Autonomous Time Limit", m_prefs.autonomousTimeLimit},
+                                                   {"Teleop Time Limit", m_prefs.teleopTimeLimit},
+                                                   {"Warn End of Match Limit", m_prefs.warnEndOfMatchLimit}};
+    for (const auto& [key, used] : lengths) {
+        const int stored = m_platform.settings.readInt(section, QString::fromLatin1(key), used);
+        if (stored != used && (stored < 0 || stored > PreferencesStore::kMaxPeriodSeconds))
+            m_debugLog.LogEvent(-1, QStringLiteral("%1 %2 s is outside 0 to %3 s; the match uses %4 s")
+                                        .arg(QString::fromLatin1(key))
+                                        .arg(stored)
+                                        .arg(PreferencesStore::kMaxPeriodSeconds)
+                                        .arg(used));
+    }
 }
 
 void CTervoFCSApp::buildScoringLink()
@@ -182,6 +214,14 @@ void CTervoFCSApp::Shutdown()
     if (m_joystickManager)
         m_joystickManager->SaveMapping(m_platform.settings);
     m_joystickManager.reset();
+    m_platform.settings.sync();
+    // A file that was unreadable at start was reported then; any other failure now.
+    if (const QString error = m_platform.settings.writeError(); !error.isEmpty()) {
+        m_debugLog.LogEvent(-1, QStringLiteral("Preferences not saved: ") + error);
+        if (m_platform.settings.problem().isEmpty())
+            m_platform.prompt.show(QStringLiteral("The preferences of this run were not saved: %1.").arg(error),
+                                   Prompt::Icon::Error);
+    }
     // Transfers on their way are abandoned (the upload queue keeps them); the
     // workers are joined and the message socket closed before the link goes.
     m_scoringFailureSink = nullptr;

@@ -104,6 +104,7 @@ private:
     std::unique_ptr<ModuleFinder> m_finder;
     void buildScoringLink();
     void startMonitor();
+    void logClampedLengths();
 
     std::function<void(const QString&)> m_scoringFailureSink;
     std::unique_ptr<ScoringServerLink> m_scoringLink;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,9 +22,11 @@ constexpr int kExpectedHeader = 4113;
 constexpr int kImproperArgument = 4114;
 constexpr int kTooManyRows = 4140;
 
+// The cause as the system words it: an operator cannot look up a number.
 void reportFileError(Prompt& prompt, const QString& path, int cause)
 {
-    prompt.show(FormatMessage(kUnableToOpen, {path, QString::number(cause)}), Prompt::Icon::Error);
+    prompt.show(FormatMessage(kUnableToOpen, {path, QString::fromLocal8Bit(std::strerror(cause))}),
+                Prompt::Icon::Error);
 }
 
 // The cause of a failed open, errno style: the platform's code when it left

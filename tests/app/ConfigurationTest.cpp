@@ -124,6 +124,23 @@ TEST_F(ConfigurationTest, ControlsShowTheValuesHandedIn)
     EXPECT_EQ(item<QLabel>(*dialog, 246)->text(), QStringLiteral("Connected to Scoring Server at 127.0.0.5."));
 }
 
+TEST_F(ConfigurationTest, ThePasswordCanBeShownToReadItOut)
+{
+    auto dialog = open();
+    QCheckBox* show = nullptr;
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->accessibleName() == QLatin1String("Show password"))
+            show = box;
+    ASSERT_NE(show, nullptr);
+    EXPECT_FALSE(show->isChecked());
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(item<QLineEdit>(*dialog, 236)->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(item<QLineEdit>(*dialog, 236)->displayText(), QStringLiteral("secret"));
+    EXPECT_EQ(item<QLineEdit>(*dialog, 237)->echoMode(), QLineEdit::Password) << "the confirmation stays hidden";
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(item<QLineEdit>(*dialog, 236)->echoMode(), QLineEdit::Password);
+}
+
 TEST_F(ConfigurationTest, StatusFieldFollowsIntegration)
 {
     linkActive = false;

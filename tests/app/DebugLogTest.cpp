@@ -4,7 +4,9 @@
 #include "fcs/app/DataFolders.h"
 #include "fcs/app/DebugLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,6 +201,84 @@ TEST_F(DebugLogFixture, PerMatchLogsRotateOnlyWithIntegration)
     log.CloseMatchLog();
     EXPECT_FALSE(log.isOpen());
     EXPECT_EQ(uploads.size(), 2);
+}
+
+// A restart within the same second as a crash: the crashed run's log stays
+// whole and the new run writes beside it.
+TEST_F(DebugLogFixture, AnExistingLogIsNeverReusedOrEmptied)
+{
+    const QString name = QStringLiteral("2026-Dec-11-14-05-09");
+    ASSERT_TRUE(log.OpenDebugLog(420, name));
+    log.LogEvent(-1, QStringLiteral("the crashed run's last words"));
+    const QString crashed = log.filePath();
+
+    DebugLog restarted{clock, wall, folders};
+    ASSERT_TRUE(restarted.OpenDebugLog(420, name));
+    EXPECT_EQ(restarted.filePath(), folders.FolderPath(420) + "/" + name + "-2.log");
+    DebugLog third{clock, wall, folders};
+    ASSERT_TRUE(third.OpenDebugLog(420, name));
+    EXPECT_TRUE(third.filePath().endsWith(name + "-3.log"));
+
+    QFile file(crashed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("the crashed run's last words"));
+}
+
+TEST_F(DebugLogFixture, ALogAtItsSizeLimitGoesOnInANewFile)
+{
+    log.setSizeLimit(400);
+    ASSERT_TRUE(log.OpenDebugLog(420, QStringLiteral("long")));
+    const QString first = log.filePath();
+    for (int i = 0; i < 12; ++i)
+        log.LogEvent(-1, QStringLiteral("event %1 with some words").arg(i));
+    const QString second = log.filePath();
+    EXPECT_TRUE(second.endsWith(QStringLiteral("/long-2.log"))) << second.toStdString();
+    ASSERT_TRUE(log.isOpen());
+    EXPECT_LE(QFileInfo(first).size(), 400 + 120) << "one line past the limit at most";
+
+    QFile a(first);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray firstText = a.readAll();
+    EXPECT_TRUE(firstText.trimmed().endsWith("Log continues in long-2.log (size limit 400 bytes)"))
+        << firstText.toStdString();
+    const QStringList all = lines();
+    ASSERT_GE(all.size(), 2);
+    EXPECT_TRUE(all[0].startsWith(QStringLiteral("LOG START on"))) << all[0].toStdString();
+    EXPECT_TRUE(all[1].endsWith(QStringLiteral("Log continued from long.log"))) << all[1].toStdString();
+    // Nothing lost between the two.
+    const QString both = QString::fromLatin1(firstText) + all.join('\n');
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(both.contains(QStringLiteral("event %1 with").arg(i))) << i;
+    EXPECT_EQ(DebugLog::kSizeLimit, 64LL * 1024 * 1024) << "the limit the help text gives";
+}
+
+TEST_F(DebugLogFixture, PerMatchLogsGoUpUnderTheNamesTheyGot)
+{
+    QStringList uploads;
+    log.setIdentity(QStringLiteral("FIELD1_020509"));
+    log.setIntegrationActive(true);
+    log.setUploader([&](const QString& local, const QString& remote) {
+        uploads << QFileInfo(local).fileName() + '>' + remote;
+    });
+    // Left by an earlier run of the same second.
+    QDir().mkpath(folders.FolderPath(416));
+    QFile earlier(folders.FolderPath(416) + "/FIELD1_020509_12_0.log");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    const QString match = QStringLiteral("12");
+    log.RotateMatchLog(&match);
+    log.setSizeLimit(300);
+    for (int i = 0; i < 6; ++i)
+        log.LogEvent(-1, QStringLiteral("a line of the match %1").arg(i));
+    log.CloseMatchLog();
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads[0], QStringLiteral("FIELD1_020509_12_0-2.log>debugLog/FIELD1_020509_12_0-2.log"));
+    EXPECT_EQ(uploads[1], QStringLiteral("FIELD1_020509_12_0-3.log>debugLog/FIELD1_020509_12_0-3.log"));
+    QFile kept(earlier.fileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
 }
 
 } // namespace

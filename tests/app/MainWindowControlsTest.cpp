@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -469,6 +470,39 @@ TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
     EXPECT_EQ(window->control(177)->geometry().width(), statusBefore.width() + 200);
     EXPECT_EQ(window->control(121)->geometry().top(), aboutBefore.top() + 100);
     window->hide();
+}
+
+} // namespace
+
+namespace {
+
+// A match loaded into the boxes is not an operator's edit: "Modified match"
+// is written only when the numbers differ from what was loaded.
+TEST_F(MainWindowControls, ModifiedMatchOnlyWhenTheOperatorChangedATeam)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MainWindowControls&)> edit;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"loaded, untouched", [](MainWindowControls&) {}, false},
+        {"a team typed in", [](MainWindowControls& f) { f.setTeam(2, "55"); }, true},
+        {"typed and typed back", [](MainWindowControls& f) { f.setTeam(2, "55"); f.setTeam(2, "1003"); }, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        app->matchList().AddMatch("7", 1, "1001", "1002", {}, "1003", "1004", {}, {});
+        app->matchList().SetCurrentIndex(0);
+        window->LoadCurrentMatch();
+        c.edit(*this);
+        start();
+        QFile log(app->debugLog().filePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        ASSERT_TRUE(text.contains("Start Match Requested")) << c.what;
+        EXPECT_EQ(text.contains("Modified match"), c.modified) << c.what << "\n" << text.toStdString();
+    }
 }
 
 } // namespace

@@ -1,18 +1,23 @@
 #include "tests/support/MemorySettingsStore.h"
 
+#include "fcs/app/FieldPassword.h"
 #include "fcs/app/PreferencesStore.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kSec = QStringLiteral("Preferences");
-const QTime kStart(14, 5, 9);
+const auto fixedPassword = [] { return QStringLiteral("K7XMPQ3RTW"); };
 
 TEST(Preferences, DefaultsOnAnEmptyStore)
 {
     MemorySettingsStore store;
-    const Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    const Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     EXPECT_EQ(p.errorColor, 3947775);
     EXPECT_EQ(p.okColor, 28672);
     EXPECT_EQ(p.cautionColor, 65535);
@@ -22,7 +27,7 @@ TEST(Preferences, DefaultsOnAnEmptyStore)
     EXPECT_EQ(p.warnEndOfMatchLimit, 30);
     EXPECT_EQ(p.teleopTimeLimit, 120);
     EXPECT_EQ(p.joystickFrequency, 30);
-    EXPECT_EQ(p.password, QStringLiteral("140509")) << "24-hour time of day at loading";
+    EXPECT_EQ(p.password, QStringLiteral("K7XMPQ3RTW")) << "a new password when none is stored";
     EXPECT_EQ(p.username, QStringLiteral("JRVScoring"));
     EXPECT_EQ(p.ssAddress, 0xFFFFFFFFu);
     EXPECT_EQ(p.minModuleMajor, 2);
@@ -33,7 +38,7 @@ TEST(Preferences, DefaultsOnAnEmptyStore)
 TEST(Preferences, SaveWritesAllValuesInOrderAndDefaultsRoundTrip)
 {
     MemorySettingsStore store;
-    Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     PreferencesStore::save(store, p);
     const QStringList expected = {
         "Version Major", "Version Minor", "Error color", "OK Color", "Caution Color",
@@ -44,11 +49,11 @@ TEST(Preferences, SaveWritesAllValuesInOrderAndDefaultsRoundTrip)
         "Tervana Minor"};
     EXPECT_EQ(store.writeOrder, expected);
     EXPECT_EQ(store.readString(kSec, "SS IPAddr", "x"), QString()) << "no address stays empty";
-    EXPECT_EQ(store.readString(kSec, "Password", {}), QStringLiteral("140509"));
+    EXPECT_EQ(store.readString(kSec, "Password", {}), QStringLiteral("K7XMPQ3RTW"));
 
-    // The next run keeps the stored password, not a new time of day.
-    const Preferences again = PreferencesStore::load(store, QTime(9, 0, 0), 3, 0);
-    EXPECT_EQ(again.password, QStringLiteral("140509"));
+    // The next run keeps the stored password and makes no new one.
+    const Preferences again = PreferencesStore::load(store, 3, 0, [] { return QStringLiteral("NEW"); });
+    EXPECT_EQ(again.password, QStringLiteral("K7XMPQ3RTW"));
 }
 
 struct FixUpCase {
@@ -70,7 +75,7 @@ TEST_P(VersionFixUp, FortySecondsOfVersion21BecomeThirty)
         store.writeInt(kSec, "Version Major", c.major);
         store.writeInt(kSec, "Version Minor", c.minor);
     }
-    const Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    const Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     EXPECT_EQ(p.autonomousTimeLimit, c.expectedAutonomous);
     EXPECT_EQ(p.programVersionMajor, 3) << "the program's own version replaces the stored one";
 }
@@ -85,7 +90,7 @@ TEST(Preferences, PortsKeepTheirLow16Bits)
     MemorySettingsStore store;
     store.writeInt(kSec, "SS FtpPort", 70000);
     store.writeInt(kSec, "SS MsgPort", 65535);
-    const Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    const Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     EXPECT_EQ(p.ssFtpPort, 4464);
     EXPECT_EQ(p.ssMsgPort, 65535);
 }
@@ -101,7 +106,7 @@ TEST(Preferences, DottedAddressParsesAndFormats)
 
     MemorySettingsStore store;
     store.writeString(kSec, "SS IPAddr", "172.16.4.9");
-    Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     PreferencesStore::save(store, p);
     EXPECT_EQ(store.readString(kSec, "SS IPAddr", {}), QStringLiteral("172.16.4.9"));
 }
@@ -110,7 +115,7 @@ TEST(Preferences, FakeMessagingIsWrittenButNeverRead)
 {
     MemorySettingsStore store;
     store.writeInt(kSec, "Debug Fake Messaging", 1);
-    Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+    Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
     EXPECT_EQ(p.fakeModuleMode, 0);
     PreferencesStore::save(store, p);
     EXPECT_EQ(store.readInt(kSec, "Debug Fake Messaging", -1), 0);
@@ -128,11 +133,65 @@ TEST(Preferences, UnusableJoystickFrequencyRunsAtThirtyAndIsKept)
                          Case{1001, 33, false}}) {
         MemorySettingsStore store;
         store.writeInt(kSec, "Joystick Frequency", c.stored);
-        Preferences p = PreferencesStore::load(store, kStart, 3, 0);
+        Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
         EXPECT_EQ(p.timerPeriodMs(), c.period) << c.stored;
         EXPECT_EQ(p.joystickFrequencyUsable(), c.usable) << c.stored;
         PreferencesStore::save(store, p);
         EXPECT_EQ(store.readInt(kSec, "Joystick Frequency", 0), c.stored) << "the stored value stays";
+    }
+}
+
+TEST(Preferences, DefaultPasswordIsRandomAndEasyToReadAloud)
+{
+    const QString alphabet = QString::fromLatin1(FieldPassword::kAlphabet);
+    for (const QChar confusable : QStringLiteral("0O1lIL"))
+        EXPECT_FALSE(alphabet.contains(confusable)) << confusable.toLatin1();
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        // The real source, at one and the same time of day: nothing is derived from the clock.
+        MemorySettingsStore store;
+        const QString password = PreferencesStore::load(store, 3, 0).password;
+        ASSERT_EQ(password.size(), FieldPassword::kLength) << password.toStdString();
+        for (const QChar c : password)
+            EXPECT_TRUE(alphabet.contains(c)) << password.toStdString();
+        seen.insert(password);
+    }
+    EXPECT_EQ(seen.size(), 200) << "ten of 31 characters do not repeat in 200 draws";
+
+    // Every character of the alphabet can come up, evenly enough.
+    QRandomGenerator seeded(2026);
+    QHash<QChar, int> counts;
+    for (int i = 0; i < 3100; ++i)
+        for (const QChar c : FieldPassword::Generate(seeded))
+            ++counts[c];
+    EXPECT_EQ(counts.size(), alphabet.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        EXPECT_NEAR(it.value(), 1000, 150) << it.key().toLatin1();
+}
+
+TEST(Preferences, AStoredEmptyPasswordIsKept)
+{
+    MemorySettingsStore store;
+    store.writeString(kSec, "Password", "");
+    EXPECT_EQ(PreferencesStore::load(store, 3, 0).password, QString());
+}
+
+TEST(Preferences, PeriodLengthsAreClampedToWhatTheDialogShows)
+{
+    struct Case {
+        int stored;
+        int used;
+    };
+    for (const Case c : {Case{0, 0}, Case{45, 45}, Case{3599, 3599}, Case{3600, 3599}, Case{100000, 3599},
+                         Case{-1, 0}, Case{-2147483647, 0}}) {
+        MemorySettingsStore store;
+        store.writeInt(kSec, "Autonomous Time Limit", c.stored);
+        store.writeInt(kSec, "Teleop Time Limit", c.stored);
+        store.writeInt(kSec, "Warn End of Match Limit", c.stored);
+        const Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
+        EXPECT_EQ(p.autonomousTimeLimit, c.used) << c.stored;
+        EXPECT_EQ(p.teleopTimeLimit, c.used) << c.stored;
+        EXPECT_EQ(p.warnEndOfMatchLimit, c.used) << c.stored;
     }
 }
 

@@ -33,7 +33,7 @@ TEST(ScoringPasswordPreferences, StoredBesideThePasswordAndOptional)
 {
     MemorySettingsStore store;
     store.writeString(QString::fromLatin1(PreferencesStore::kSection), QStringLiteral("Password"), kFieldPassword);
-    Preferences older = PreferencesStore::load(store, QTime(14, 5, 9), 2, 2);
+    Preferences older = PreferencesStore::load(store, 2, 2);
     EXPECT_EQ(older.scoringPassword, QString()) << "preferences from before keep working";
     EXPECT_EQ(older.scoringServerPassword(), kFieldPassword);
 
@@ -41,7 +41,7 @@ TEST(ScoringPasswordPreferences, StoredBesideThePasswordAndOptional)
     PreferencesStore::save(store, older);
     EXPECT_EQ(store.readString(QString::fromLatin1(PreferencesStore::kSection), QStringLiteral("Scoring Password"), QString()),
               kServerPassword);
-    const Preferences again = PreferencesStore::load(store, QTime(14, 5, 9), 2, 2);
+    const Preferences again = PreferencesStore::load(store, 2, 2);
     EXPECT_EQ(again.password, kFieldPassword);
     EXPECT_EQ(again.scoringServerPassword(), kServerPassword);
 }

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr quint32 kLoopback = 0x7F000001u;
@@ -411,6 +413,42 @@ TEST_F(LinkFixture, FetchesMatchesTxtShowingBusyAndRefusesEmptyOrBinaryLists)
         EXPECT_EQ(file.readAll(), list);
     }
     EXPECT_TRUE(failures.isEmpty()) << "operator fetches answer through their own callback";
+}
+
+// A list with a configuration block carries the field password: the saved
+// copy is its owner's alone from its first byte; a plain list is not.
+TEST_F(LinkFixture, AMatchListWithAPasswordLineIsSavedOwnerOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    FtpServerFixture server(kUser, kPassword);
+    ASSERT_TRUE(server.running());
+    make(server.port());
+    ASSERT_TRUE(link->ConnectScoringServer());
+    const QString local = link->MatchListLocalPath();
+    struct Case {
+        const char* what;
+        QByteArray served;
+        QFileDevice::Permissions others;
+    };
+    const QFileDevice::Permissions none;
+    const Case cases[] = {
+        {"plain list", "1|4242|17|3|5|Q\r\n", QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"a team called Passwords", "1|Passwords|17|3|5|Q\r\n", QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"block with a password", "MajorVersion 3\r\nPassword: field 7\r\nEndConfig\r\n1|4242|17|3|5|Q\r\n", none},
+        {"lower case key", "majorversion 3\r\n  password,x\r\nEndConfig\r\n1|4242|17|3|5|Q\r\n", none},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(server.write(QStringLiteral("Matches.txt"), c.served));
+        int answers = 0;
+        ASSERT_TRUE(link->FetchMatchList(local, [&](bool, const QString&) { ++answers; }));
+        ASSERT_TRUE(pumpUntil([&] { return answers == 1; }));
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.served) << c.what;
+        EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), c.others)
+            << c.what;
+    }
+    ::umask(oldMask);
 }
 
 TEST_F(LinkFixture, RefusedLoginAsksToTurnIntegrationOffAndMasksThePassword)

@@ -11,11 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +80,34 @@ TEST_F(AppFixture, StartupOpensTheDebugLogAndShutdownSavesPreferences)
     EXPECT_EQ(preferencesWritten, 25); // the 24 of before, and "Scoring Password"
 }
 
+TEST_F(AppFixture, TheStationIdentityDoesNotGiveThePasswordAway)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->Initialise({"tervofcs"}));
+    const QString password = app->prefs().password;
+    EXPECT_EQ(password.size(), 10);
+    EXPECT_FALSE(app->fcsIdentity().contains(password));
+    // Nor any of its time digits: the password is not made from the time.
+    for (const QString& time : {QStringLiteral("140509"), QStringLiteral("020509")})
+        EXPECT_FALSE(password.contains(time));
+    app->Shutdown();
+    EXPECT_EQ(store.readString("Preferences", "Password", {}), password) << "saved at the first exit";
+}
+
+TEST_F(AppFixture, ALengthBeyondTheDialogIsClampedAndLogged)
+{
+    store.writeInt("Preferences", "Teleop Time Limit", 5000);
+    auto app = makeApp();
+    ASSERT_TRUE(app->Initialise({"tervofcs"}));
+    EXPECT_EQ(app->prefs().teleopTimeLimit, 3599);
+    QFile file(app->debugLog().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("Teleop Time Limit 5000 s is outside 0 to 3599 s; the match uses 3599 s"), 1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Autonomous Time Limit")) << "only the one that was clamped";
+}
+
 TEST_F(AppFixture, SoundCuesComeFromTheProgramsSoundFolder)
 {
     auto app = makeApp();
@@ -96,6 +129,68 @@ TEST_F(AppFixture, UnusableFrequencyIsLoggedOnce)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("Joystick Frequency 0 is outside 1 to 1000"), 1);
     EXPECT_EQ(store.readInt("Preferences", "Joystick Frequency", -1), 0);
+}
+
+// The real store with a file that cannot be read: one message that names the
+// file and says what to do, a debug-log line, and the file as it was.
+TEST(StartupSettings, UnreadablePreferencesAreReportedOnceAndKept)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    const QString path = temp.dir.filePath("tervofcs.ini");
+    const QByteArray broken = "[Preferences]\nPassword=field,2026\nJoystick Frequency 50\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(broken);
+    }
+    QtSettingsStore settings(path);
+    CTervoFCSApp app({clock, wall, settings, sound, prompt, temp.folders(), "FIELD1"});
+    ASSERT_TRUE(app.Initialise({"tervofcs"}));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].contains(path)) << prompt.asked[0].toStdString();
+    EXPECT_TRUE(prompt.asked[0].contains("line 3")) << prompt.asked[0].toStdString();
+    EXPECT_TRUE(prompt.asked[0].contains("Correct or remove the file")) << prompt.asked[0].toStdString();
+    EXPECT_EQ(app.prefs().joystickFrequency, 30) << "defaults for this run";
+    app.prefs().password = QStringLiteral("changed");
+    app.Shutdown();
+    EXPECT_EQ(prompt.asked.size(), 1) << "said once";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
+    QFile log(app.debugLog().filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("cannot be read: line 3")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Preferences not saved")) << text.toStdString();
+}
+
+TEST(StartupSettings, APreferencesFileOpenToOthersIsTightenedWithOneLogLine)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    const QString path = temp.dir.filePath("tervofcs.ini");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Preferences]\nPassword=demo\n");
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    QtSettingsStore settings(path);
+    CTervoFCSApp app({clock, wall, settings, sound, prompt, temp.folders(), "FIELD1"});
+    ASSERT_TRUE(app.Initialise({"tervofcs"}));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    QFile log(app.debugLog().filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("could be read by others (mode 0644)"), 1);
 }
 
 TEST(SettingsFile, CorruptFileGivesDefaults)
@@ -157,7 +252,9 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
     EXPECT_EQ(settings.childKeys().size(), 25);
     EXPECT_EQ(settings.value("Scoring Password", QStringLiteral("unset")).toString(), QString()) << "empty: the Password serves";
     EXPECT_EQ(settings.value("Username").toString(), QStringLiteral("JRVScoring"));
-    EXPECT_EQ(settings.value("Password").toString().size(), 6);
+    const QString password = settings.value("Password").toString();
+    EXPECT_EQ(password.size(), 10) << password.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[2-9A-HJKMNP-Z]{10}$").match(password).hasMatch()) << password.toStdString();
     EXPECT_EQ(settings.value("Joystick Frequency").toInt(), 30);
     EXPECT_EQ(settings.value("Error color").toInt(), 3947775);
 
@@ -166,6 +263,218 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
     QFile log(logDir + '/' + logs[0]);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().startsWith("LOG START on"));
+}
+
+// The real program under a HOME of its own, on loopback addresses that no
+// other test uses.
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "tervofcs not built at " << program.toStdString();
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+    }
+    QProcessEnvironment environment(const QTemporaryDir& home) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.remove("XDG_DOCUMENTS_DIR");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
+        return env;
+    }
+    QProcess& start(const QProcessEnvironment& env, const QStringList& arguments)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& process = *processes.back();
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted(10000));
+        return process;
+    }
+    // Until the run's start-up debug log exists: start-up got past its checks.
+    static bool waitForLog(const QTemporaryDir& home, QProcess& process)
+    {
+        const QString logDir = home.filePath("Documents/Tervana FCS/DebugLog");
+        for (int i = 0; i < 300 && process.state() == QProcess::Running; ++i) {
+            if (!QDir(logDir).entryList({"*.log"}).isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    static QStringList field(const char* address) { return {"--field-listen", address, "--field-request", address}; }
+    static void stop(QProcess& process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QString program;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(RealProgram, OneCopyPerUserAndField)
+{
+    QTemporaryDir home;
+    QProcess& first = start(environment(home), field("127.0.0.21"));
+    ASSERT_TRUE(waitForLog(home, first)) << first.readAllStandardError().toStdString();
+
+    // The same field: refused at once, the running one named.
+    QTemporaryDir otherHome;
+    QProcess& second = start(environment(otherHome), field("127.0.0.21"));
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 3);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("already running for this field (process %1)").arg(first.processId())))
+        << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(otherHome.filePath(".config/VANTO/tervofcs.ini"))) << "it touched nothing";
+    EXPECT_FALSE(QFileInfo::exists(otherHome.filePath("Documents/Tervana FCS")));
+
+    // Another field runs beside it.
+    QTemporaryDir thirdHome;
+    QProcess& third = start(environment(thirdHome), field("127.0.0.22"));
+    ASSERT_TRUE(waitForLog(thirdHome, third)) << third.readAllStandardError().toStdString();
+    stop(third);
+
+    // A killed holder leaves no lock behind.
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    QProcess& again = start(environment(otherHome), field("127.0.0.21"));
+    ASSERT_TRUE(waitForLog(otherHome, again)) << again.readAllStandardError().toStdString();
+    stop(again);
+}
+
+TEST_F(RealProgram, NoDisplayIsOneLineAndStatusOne)
+{
+    struct Case {
+        const char* what;
+        QStringList set; // NAME=VALUE
+        QStringList arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no DISPLAY", {}, {}, "DISPLAY is not set"},
+        {"X asked for, none there", {"QT_QPA_PLATFORM=xcb"}, {}, "DISPLAY is not set"},
+        {"a display that does not answer", {"DISPLAY=:87"}, {}, "does not answer"},
+        {"-platform xcb", {"DISPLAY=:87", "QT_QPA_PLATFORM=offscreen"}, {"-platform", "xcb"}, "does not answer"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        QProcessEnvironment env = environment(home);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        for (const QString& assignment : c.set)
+            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        QProcess& process = start(env, c.arguments + field("127.0.0.23"));
+        ASSERT_TRUE(process.waitForFinished(10000)) << c.what;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.what << ": no abort";
+        EXPECT_EQ(process.exitCode(), 1) << c.what;
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(said.count('\n'), 1) << c.what << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << c.what << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains("QT_QPA_PLATFORM=offscreen")) << c.what << ": " << said.toStdString();
+    }
+}
+
+TEST_F(RealProgram, AnOptionWithoutItsValueIsRefusedByName)
+{
+    struct Case {
+        QStringList arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--matches"}, "--matches needs a value"},
+        {{"--matches="}, "--matches needs a value"},
+        {{"--matches", "--field-listen", "127.0.0.24"}, "--matches needs a value"},
+        {{"--field-listen"}, "--field-listen needs a value"},
+        {{"--module-http-port"}, "--module-http-port needs a value"},
+        {{"--module-http-port", "web"}, "\"web\" is not a port"},
+        {{"--field-request", "robot"}, "\"robot\" is not an IPv4 address"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        // Refused before the display is even looked at.
+        QProcessEnvironment env = environment(home);
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        QProcess& process = start(env, c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        ASSERT_TRUE(process.waitForFinished(10000)) << what;
+        EXPECT_EQ(process.exitCode(), 2) << what;
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << what << ": " << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("Documents/Tervana FCS"))) << what;
+    }
+}
+
+// SIGTERM while the start-up question about the scoring server is open ends
+// the program as closing it would: nothing lost, integration left as it was.
+TEST_F(RealProgram, SigtermWhileAStartupQuestionIsOpen)
+{
+    QTemporaryDir home;
+    // A loopback port that was free a moment ago: nothing answers there.
+    quint16 port = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        port = ntohs(address.sin_port);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QDir().mkpath(home.filePath(".config/VANTO")));
+    {
+        QFile file(home.filePath(".config/VANTO/tervofcs.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Preferences]\nPassword=demo\nSS Integration=1\nSS IPAddr=127.0.0.1\n"
+                                  "SS FtpPort=%1\nSS MsgPort=%1\n")
+                       .arg(port)
+                       .toLatin1());
+    }
+    QProcess& process = start(environment(home), field("127.0.0.25"));
+    // Once the program catches SIGTERM (a slow sanitizer build takes a while),
+    // the refused connection is quick; the question then waits for an answer.
+    const QString status = QStringLiteral("/proc/%1/status").arg(process.processId());
+    const auto catchesSigterm = [&] {
+        QFile file(status);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        return false;
+    };
+    for (int i = 0; i < 600 && !catchesSigterm() && process.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(catchesSigterm());
+    QThread::msleep(1500);
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(15000)) << "the question held the program";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    QtSettingsStore saved(home.filePath(".config/VANTO/tervofcs.ini"));
+    EXPECT_EQ(saved.readInt("Preferences", "SS Integration", -1), 1) << "unanswered: integration stays on";
+    EXPECT_EQ(saved.readString("Preferences", "Password", {}), QStringLiteral("demo"));
+    EXPECT_EQ(saved.readInt("Preferences", "Joystick Frequency", -1), 30) << "the preferences were saved";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/QtSettingsStore.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -85,9 +87,11 @@ TEST(SharedStore, TervoDbLgAndTervofcsSeeEachOthersValues)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("tervofcs.ini");
+    QString password;
     {
         QtSettingsStore store(path);
-        Preferences prefs = PreferencesStore::load(store, QTime(10, 0, 0), 3, 0);
+        Preferences prefs = PreferencesStore::load(store, 3, 0);
+        password = prefs.password;
         prefs.joystickFrequency = 45;
         prefs.joystickReplyRequired = 1;
         PreferencesStore::save(store, prefs);
@@ -101,12 +105,48 @@ TEST(SharedStore, TervoDbLgAndTervofcsSeeEachOthersValues)
         settings.Save(store);
     }
     QtSettingsStore store(path);
-    const Preferences prefs = PreferencesStore::load(store, QTime(10, 0, 0), 3, 0);
+    const Preferences prefs = PreferencesStore::load(store, 3, 0);
     EXPECT_EQ(prefs.joystickFrequency, 60);
-    EXPECT_EQ(prefs.password, QStringLiteral("100000"));
+    EXPECT_EQ(prefs.password, password) << "TervoDbLg leaves the field password alone";
 
     // And the default location of both is VANTO/tervofcs.
-    EXPECT_TRUE(QtSettingsStore().fileName().endsWith(QStringLiteral("VANTO/tervofcs.ini")));
+    EXPECT_TRUE(QtSettingsStore::DefaultPath().endsWith(QStringLiteral("VANTO/tervofcs.ini")));
+}
+
+TEST(DebugSettings, NoticeWhenTheFileCannotBeReadOrTervofcsRuns)
+{
+    MemorySettingsStore fine;
+    EXPECT_EQ(DebugSettings::Notice(fine, {}), QString());
+    EXPECT_EQ(DebugSettings::Notice(fine, {4242}),
+              QStringLiteral("tervofcs is running (process 4242). What you save here takes effect when it is next "
+                             "started."));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tervofcs.ini");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Preferences]\nJoystick Frequency\n");
+    }
+    QtSettingsStore broken(path);
+    const QString notice = DebugSettings::Notice(broken, {4242});
+    EXPECT_TRUE(notice.contains(path)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("OK saves nothing"))) << notice.toStdString();
+
+    // Shown above the boxes; OK then leaves the file as it was.
+    DebugSettingsDialog dialog(DebugSettings::Load(broken));
+    dialog.setNotice(notice);
+    EXPECT_FALSE(dialog.noticeLabel()->isHidden());
+    EXPECT_EQ(dialog.frequencyEdit()->text(), QStringLiteral("30"));
+    dialog.accept();
+    dialog.settings().Save(broken);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Preferences]\nJoystick Frequency\n"));
+
+    DebugSettingsDialog quiet(DebugSettings::Load(fine));
+    quiet.setNotice({});
+    EXPECT_TRUE(quiet.noticeLabel()->isHidden());
 }
 
 } // namespace

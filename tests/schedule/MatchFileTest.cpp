@@ -189,7 +189,7 @@ TEST_F(MatchFile, FileThatCannotBeOpened)
     preset();
     const QString missing = dir.filePath(QStringLiteral("none.csv"));
     EXPECT_EQ(load(missing), LoadOutcome::Unchanged);
-    EXPECT_EQ(prompt.asked, QStringList{"Unable to open file " + missing + " because 2"});
+    EXPECT_EQ(prompt.asked, QStringList{"Unable to open file " + missing + " because No such file or directory"});
     EXPECT_EQ(table.rowCount(), 1);
 
     prompt.asked.clear();
