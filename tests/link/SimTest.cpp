@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,6 +108,58 @@ TEST(SimOptions, ParsesTheCommandLine)
     EXPECT_EQ(defaults.port, 2901);
     EXPECT_TRUE(defaults.brick.files.empty()) << "without a teleop program there is no file";
     EXPECT_TRUE(SimOptions::Usage().contains(QLatin1String("--wire-log")));
+}
+
+TEST(SimOptions, FaultKindsAndTheControlFile)
+{
+    SimOptions options;
+    QString error;
+    ASSERT_TRUE(options.Parse({"--fault", "start-error:0x87", "--fault", "read-error:138", "--fault", "battery:65535",
+                               "--control", "faults.txt"},
+                              error))
+        << error.toStdString();
+    EXPECT_EQ(options.brickFaults.startStatus, 0x87);
+    EXPECT_EQ(options.brickFaults.readStatus, 0x8A);
+    EXPECT_EQ(options.brickFaults.batteryMv, 65535);
+    EXPECT_EQ(options.controlFile, QStringLiteral("faults.txt"));
+    for (const char* bad : {"start-error:0", "start-error:0x100", "read-error:x", "battery:0"}) {
+        SimOptions rejected;
+        EXPECT_FALSE(rejected.Parse({"--fault", bad}, error)) << bad;
+    }
+
+    // A control file replaces every fault with those it lists.
+    ControlPortFaults port{true, 0, false, 0, false};
+    BrickFaults brick{0x87, 0, 0};
+    ASSERT_TRUE(SimOptions::ParseFaultList(QStringLiteral("delay:600\nread-error:0x85  double\n"), port, brick, error));
+    EXPECT_FALSE(port.silent);
+    EXPECT_EQ(port.delayMs, 600);
+    EXPECT_TRUE(port.doubled);
+    EXPECT_EQ(brick.startStatus, 0);
+    EXPECT_EQ(brick.readStatus, 0x85);
+    ASSERT_TRUE(SimOptions::ParseFaultList(QString(), port, brick, error));
+    EXPECT_EQ(port.delayMs, 0);
+    EXPECT_EQ(brick.readStatus, 0);
+    EXPECT_FALSE(SimOptions::ParseFaultList(QStringLiteral("delay:5 bogus"), port, brick, error));
+    EXPECT_EQ(port.delayMs, 0) << "a bad list changes nothing";
+}
+
+TEST(NxtBrick, FaultsRefuseStartsFailReadsAndKeepHandlesOpen)
+{
+    NxtBrick brick(brickNamed("JRV4242", "Tele", "Auto"));
+    brick.SetFaults({0x87, 0x8A, 0x2345});
+    EXPECT_EQ(brick.Execute(hex("0000" "54656c65" "00000000000000000000000000000000")).toHex(), QByteArray("020087"));
+    EXPECT_EQ(brick.currentProgram(), QByteArray("Auto")) << "nothing started";
+    EXPECT_EQ(brick.startCommands(), 1);
+    EXPECT_EQ(brick.Execute(hex("000b")).toHex(), QByteArray("020b004523"));
+    EXPECT_EQ(brick.Execute(hex("0180" "4a5256436f6e6669672e747874" "00000000000000")).toHex(),
+              QByteArray("028000" "00" "04000000"));
+    EXPECT_EQ(brick.openHandles(), 1);
+    EXPECT_EQ(brick.Execute(hex("0182000400")).toHex(), QByteArray("02828a" "00" "0000"));
+    EXPECT_EQ(brick.openHandles(), 1) << "a failed read leaves its handle open";
+    brick.SetFaults({});
+    EXPECT_EQ(brick.Execute(hex("0182000400")).toHex(), QByteArray("028200" "00" "0400" "54656c65"));
+    EXPECT_EQ(brick.Execute(hex("018400")).toHex(), QByteArray("02840000"));
+    EXPECT_EQ(brick.openHandles(), 0);
 }
 
 int connectTo(const char* host, quint16 port)
@@ -267,6 +320,33 @@ TEST(TervanaSimProgram, RunsFromTheCommandLine)
     QFile file(wireLog);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(" 00 0b\r\n"));
+
+    // Faults switched while it runs: the control file, then SIGUSR1.
+    const QString control = dir.filePath(QStringLiteral("faults.txt"));
+    QFile faults(control);
+    ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+    faults.write("battery:6000\n");
+    faults.close();
+    QProcess switched;
+    switched.start(program, {"--address", "127.0.0.68", "--port", "2901", "--battery", "7321", "--control", control});
+    ASSERT_TRUE(switched.waitForStarted(3000));
+    ASSERT_TRUE(switched.waitForReadyRead(3000));
+    const int before = connectTo("127.0.0.68", 2901);
+    ASSERT_GE(before, 0);
+    ::send(before, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(before, 5).toHex(), QByteArray("020b00991c")) << "healthy until switched";
+    ::kill(static_cast<pid_t>(switched.processId()), SIGUSR1);
+    QByteArray said;
+    for (int i = 0; i < 30 && !said.contains("faults switched"); ++i) {
+        switched.waitForReadyRead(100);
+        said += switched.readAllStandardOutput();
+    }
+    EXPECT_TRUE(said.contains("faults switched")) << said.toStdString();
+    ::send(before, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(before, 5).toHex(), QByteArray("020b007017")) << "the same connection, now faulty";
+    ::close(before);
+    switched.terminate();
+    ASSERT_TRUE(switched.waitForFinished(3000));
 
     QProcess help;
     help.start(program, {"--help"});
