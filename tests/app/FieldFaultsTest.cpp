@@ -302,13 +302,15 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     int ticks = 0;
     ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected || (++ticks, false); }, 300))
         << "the lost module is noticed";
-    const qint32 reconnectsAtLoss = entry(kVictim).reconnects;
+    EXPECT_EQ(entry(kVictim).reconnects, 1) << "one drop, one disconnect";
+    const qint32 reconnectsAtLoss = entry(kVictim).reconnectTries;
     const qint32 lossMs = clock.nowMs();
     while (clock.nowMs() - lossMs < 5000) {
         tick();
         ++ticks;
     }
-    const qint32 tries = entry(kVictim).reconnects - reconnectsAtLoss;
+    const qint32 tries = entry(kVictim).reconnectTries - reconnectsAtLoss;
+    EXPECT_EQ(entry(kVictim).reconnects, 1) << "attempts are not disconnects";
     EXPECT_GE(tries, 4) << "once a second over five seconds";
     EXPECT_LE(tries, 6) << "once a second over five seconds";
     for (int i = 0; i < 4; ++i) {
@@ -333,7 +335,8 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     field->KillRobot(kVictim);
     ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected; }, 300));
     const qint32 lastReply = entry(kVictim).lastReply;
-    const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnects;
+    EXPECT_EQ(entry(kVictim).reconnects, 2);
+    const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnectTries;
     constexpr int kStep = 100;
     while (clock.nowMs() + kStep <= lastReply + 121000) {
         tick(kStep);
@@ -348,7 +351,7 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     EXPECT_GT(clock.nowMs() - lastReply, 121000);
     EXPECT_TRUE(entry(kVictim).notes.contains("Auto E-Stop - ")) << entry(kVictim).notes.toStdString();
     EXPECT_EQ(logged(kVictim, "Auto E-Stop"), 1);
-    const qint32 silentTries = entry(kVictim).reconnects - reconnectsAtSecondLoss;
+    const qint32 silentTries = entry(kVictim).reconnectTries - reconnectsAtSecondLoss;
     // A try is due once more than a second has passed, so ticks of kStep
     // space them 1000 + kStep apart.
     EXPECT_GE(silentTries, 121000 / (1000 + kStep) - 2) << "retried about once a second while silent";
