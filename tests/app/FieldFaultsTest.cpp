@@ -34,6 +34,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -422,6 +424,77 @@ TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
         << "the robot does not return";
     ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 1000))
         << "status summary " << window->matchClock().TeamStatusSummary();
+}
+
+// The control messages a robot got, with the moments it got them (ms, monotonic).
+std::vector<long long> controlMessageTimes(const QString& wireLog)
+{
+    std::vector<long long> out;
+    for (const QByteArray& line : readAll(wireLog).split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+            continue;
+        const int space = trimmed.indexOf(' ');
+        if (isControlMessage(QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))))
+            out.push_back(trimmed.left(space).toLongLong());
+    }
+    return out;
+}
+
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
+{
+    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(startTeleop());
+    constexpr int kVictim = 2;
+    for (int i = 0; i < 10; ++i)
+        tick();
+    std::array<int, 4> before{};
+    for (int i = 0; i < 4; ++i)
+        before[size_t(i)] = controlMessageCount(field->wireLogPath(i));
+
+    // Three seconds without the link, a battery query outstanding from its start.
+    const long long outageStart = monotonicMs();
+    ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:3000")));
+    entry(kVictim).lastPoll = clock.nowMs() - TeamEntry::kPollIntervalMs - 1;
+    int ticks = 0;
+    realTickUntil([&] { return (++ticks, false); }, 3000);
+    ASSERT_TRUE(realTickUntil([&] { return entry(kVictim).connected && teleopMessagesSinceConnect(field->wireLogPath(kVictim)) > 10; },
+                              10000))
+        << "the robot is not back after the outage";
+    EXPECT_GE(logged(kVictim, "Timeout TCP Request"), 1);
+    // The drop at the time-out, and any connection the outage cut right after it was made.
+    EXPECT_GE(entry(kVictim).reconnects, 1);
+    EXPECT_TRUE(readAll(field->wireLogPath(kVictim)).contains("closed: connection reset"))
+        << "the link is closed abortively";
+
+    // No burst of what was written while the link was out: at most a tick's
+    // worth of messages (and the odd one held up by scheduling) in any 100 ms.
+    const std::vector<long long> times = controlMessageTimes(field->wireLogPath(kVictim));
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(times.begin(), times.end(), outageStart) - times.begin());
+    size_t widest = 0;
+    for (size_t a = first, b = first; b < times.size(); ++b) {
+        while (times[b] - times[a] > 100)
+            ++a;
+        widest = std::max(widest, b - a + 1);
+    }
+    EXPECT_LE(widest, 6u) << "a burst of stale messages reached the robot after the outage";
+
+    // The others were driven throughout.
+    for (int i = 0; i < 4; ++i) {
+        if (i == kVictim)
+            continue;
+        const int got = controlMessageCount(field->wireLogPath(i)) - before[size_t(i)];
+        EXPECT_GE(got, ticks - 3) << "robot " << i;
+        EXPECT_TRUE(entry(i).connected) << i;
+    }
 }
 
 struct BlockedLogCase {

@@ -191,6 +191,61 @@ QByteArray readExactly(int fd, int count)
     return out;
 }
 
+TEST(ControlPort, ImpairedLinkDelaysHoldsAndEndsAsTcpWould)
+{
+    SimRobot robot(QStringLiteral("127.0.0.63"), brickNamed("JRV1"), {}, 0);
+    ASSERT_TRUE(robot.started);
+    ControlPortFaults slow;
+    slow.linkDelayMs = 150;
+    robot.controlPort.SetFaults(slow);
+    // Delayed both ways: stamped when the brick got it, answered as late again.
+    int fd = connectTo("127.0.0.63", robot.controlPort.port());
+    ASSERT_GE(fd, 0);
+    const long long sentAt = WireLog::NowMs();
+    ::send(fd, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(fd, 5).size(), 5);
+    EXPECT_GE(WireLog::NowMs() - sentAt, 2 * 150 - 5);
+    auto timed = robot.timedCommands();
+    ASSERT_EQ(timed.size(), 1u);
+    EXPECT_GE(timed[0].first - sentAt, 150 - 5);
+
+    // Held by an outage: an orderly close still delivers what was on its way
+    // (late), a reset takes it along; no new connection gets through meanwhile.
+    struct Case {
+        const char* what;
+        bool reset;
+        int delivered;
+    } cases[] = {{"orderly close", false, 3}, {"reset", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = robot.timedCommands().size();
+        ControlPortFaults out;
+        out.outageMs = 400;
+        robot.controlPort.SetFaults(out);
+        ::send(fd, "\x80\x0b\x80\x0b\x80\x0b", 6, 0);
+        QThread::msleep(50);
+        const int during = connectTo("127.0.0.63", robot.controlPort.port());
+        if (during >= 0) { // the kernel completes the handshake; the module cuts it at once
+            char byte = 0;
+            EXPECT_LE(::recv(during, &byte, 1, 0), 0);
+            ::close(during);
+        }
+        if (c.reset) {
+            const linger abortive{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        }
+        ::close(fd);
+        QThread::msleep(600);
+        EXPECT_EQ(robot.timedCommands().size() - before, static_cast<size_t>(c.delivered));
+        robot.controlPort.SetFaults({});
+        fd = connectTo("127.0.0.63", robot.controlPort.port());
+        ASSERT_GE(fd, 0);
+        QThread::msleep(50);
+    }
+    ::close(fd);
+    EXPECT_FALSE(robot.notes().filter(QStringLiteral("connection cut by the outage")).isEmpty());
+}
+
 TEST(ControlPort, ServesCommandsAndLogsThem)
 {
     SimRobot robot(QStringLiteral("127.0.0.62"), brickNamed("JRV1"), {}, 0);

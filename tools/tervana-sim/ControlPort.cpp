@@ -132,11 +132,11 @@ void ControlPort::Run()
 {
     for (;;) {
         pollfd fds[3] = {{m_wake, POLLIN, 0}, {m_listen, POLLIN, 0}, {m_client, POLLIN, 0}};
-        const bool onTimer = m_readIntervalMs > 0 && m_client >= 0;
+        const bool onTimer = m_readIntervalMs > 0 && m_client >= 0 && !m_closing;
         int timeout = NextTimeoutMs();
         if (onTimer)
             timeout = timeout < 0 ? m_readIntervalMs : std::min(timeout, m_readIntervalMs);
-        const int ready = ::poll(fds, m_client >= 0 && !onTimer ? 3 : 2, timeout);
+        const int ready = ::poll(fds, m_client >= 0 && !onTimer && !m_closing ? 3 : 2, timeout);
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
@@ -146,6 +146,9 @@ void ControlPort::Run()
             m_inFlight.pop_front();
             Deliver(next.command, next.due);
         }
+        // An orderly close comes after the data it follows, however late that is.
+        if (m_closing && m_inFlight.empty())
+            DropClient("peer closed");
         while (!m_pending.empty() && m_pending.front().due <= WireLog::NowMs()) {
             SendReply(m_pending.front().bytes);
             m_pending.pop_front();
@@ -168,6 +171,19 @@ void ControlPort::Accept()
     const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    bool cut = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_faultsLock);
+        cut = WireLog::NowMs() < m_outageUntil;
+    }
+    if (cut) {
+        // No connection gets through an outage: the field's connect fails.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+        m_wireLog.Note(QStringLiteral("connection cut by the outage"));
+        return;
+    }
     if (m_client >= 0)
         DropClient("replaced by a new connection");
     const int on = 1;
@@ -198,6 +214,7 @@ void ControlPort::DropClient(const char* why)
     m_pending.clear();
     m_inFlight.clear();
     m_lastDelivery = 0;
+    m_closing = false;
     m_wireLog.Note(QStringLiteral("closed: %1").arg(QLatin1String(why)));
 }
 
@@ -250,8 +267,14 @@ bool ControlPort::Receive()
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(m_client, &message, MSG_DONTWAIT);
+    if (n == 0 && !m_inFlight.empty()) {
+        // Still on its way over the impaired link: delivered before the close.
+        m_closing = true;
+        return false;
+    }
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        DropClient("peer closed");
+        // A reset takes whatever was still on its way with it.
+        DropClient(n == 0 ? "peer closed" : "connection reset");
         return false;
     }
     if (n < 0)

@@ -91,6 +91,7 @@ private:
     std::deque<InFlight> m_inFlight;
     long long m_outageUntil = 0;  // guarded by m_faultsLock
     long long m_lastDelivery = 0;
+    bool m_closing = false; // the peer closed; what is still in flight is delivered first
     quint32 m_lossSeed = 12345;
     std::thread m_thread;
     ModuleCounters* m_counters = nullptr;
