@@ -281,6 +281,16 @@ int SocketEndpoint::UnsentBytes() const
     return unsent;
 }
 
+bool SocketEndpoint::IsStalled() const
+{
+    const int fd = m_socket.load();
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (fd == -1 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return info.tcpi_unacked > 0 && info.tcpi_retransmits > 0;
+}
+
 int SocketEndpoint::GetSocketType() const
 {
     const int fd = m_socket.load();

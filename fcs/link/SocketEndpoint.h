@@ -43,6 +43,9 @@ public:
     void SetAbortiveClose(bool on) { m_abortive.store(on); }
     // Bytes written but not yet sent by the network (0 when unknown).
     int UnsentBytes() const;
+    // A stream whose sent data the peer has stopped acknowledging: the
+    // network is retransmitting it (a link that went away).
+    bool IsStalled() const;
     // Safe from any thread and more than once.
     void CloseSocket();
     // At most kReadSize bytes. A peer that closed gives -1 with ECONNRESET.

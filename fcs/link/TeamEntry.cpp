@@ -605,6 +605,7 @@ void TeamEntry::CloseLink()
     m_link.Stop();
     m_replies.Clear();
     m_readingConfig = false;
+    m_stalledSince = -1;
     connected = false;
 }
 
@@ -659,14 +660,27 @@ void TeamEntry::WriteControl()
             ++lostJoysticks; // the robot did not get this tick's message
         return;
     }
-    // A message the network has not even taken from the last one would only
-    // arrive late: the robot gets the next tick's instead.
-    if (m_link.endpoint.UnsentBytes() >= kControlMessageSize) {
+    // A message the network has not even taken from the last one, or one
+    // behind data it keeps retransmitting, would only arrive late, in a burst
+    // with the others: the robot gets the tick's message after the link is back.
+    const bool stalled = m_link.endpoint.IsStalled();
+    if (stalled || m_link.endpoint.UnsentBytes() >= kControlMessageSize) {
         if (statsState == 1)
             ++lostJoysticks;
-        m_log.LogTick(position, QStringLiteral("Control message held: link not sending"));
+        if (!stalled)
+            return;
+        if (m_stalledSince < 0) {
+            m_stalledSince = now();
+            m_log.LogEvent(position, QStringLiteral("Link stalled: control messages held"));
+        } else if (now() - m_stalledSince >= kStalledLinkMs) {
+            // Closed abortively: what it still holds never reaches the robot.
+            m_log.LogEvent(position, QStringLiteral("Link stalled: closed"));
+            NoteDrop();
+            CloseLink();
+        }
         return;
     }
+    m_stalledSince = -1;
     const bool replyWanted = m_prefs.joystickReplyRequired != 0;
     control[0] = replyWanted ? 0x00 : 0x80;
     if (SendCommand(control.data(), kControlMessageSize, replyWanted ? RC_CONTROL : RC_NONE) == 0)

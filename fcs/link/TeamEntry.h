@@ -44,6 +44,8 @@ public:
     static constexpr int kStartRetryMs = 1000;
     // A robot owing a reply for longer than this says so in its status.
     static constexpr int kSilentBrickMs = 1000;
+    // A link whose data has gone unacknowledged this long is given up.
+    static constexpr int kStalledLinkMs = 2000;
     // Brick battery readings outside this range are not believed.
     static constexpr qint32 kMinBatteryMv = 3000;
     static constexpr qint32 kMaxBatteryMv = 12000;
@@ -256,6 +258,8 @@ private:
     // The configuration file is open and being read on this connection; a
     // handle left from an earlier one is closed before anything else.
     bool m_readingConfig = false;
+    // Since when the network has been retransmitting instead of delivering; -1 while it delivers.
+    qint32 m_stalledSince = -1;
     std::unique_ptr<QObject> m_events;
     ControlLinkHandler m_handler;
     SocketClientImpl<ControlLinkHandler, 2048> m_link;

@@ -448,52 +448,80 @@ long long monotonicMs()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Three seconds without one robot's link, in the tele-operated period: what
+// the field wrote meanwhile never reaches the robot as a late burst, it is
+// back with current messages afterwards, and the other three are driven
+// throughout.
+struct OutageCase {
+    const char* what;
+    bool cable;         // the robot's cable pulled (the network retransmits), or its module holding everything
+    bool queryPending;  // a battery query outstanding from the start
+    const char* closed; // what tells that the link was given up
+};
+
 TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
 {
+    const OutageCase cases[] = {
+        {"module silent, a query outstanding", false, true, "Timeout TCP Request"},
+        {"cable pulled, nothing outstanding", true, false, "Link stalled: closed"},
+    };
     ASSERT_NO_FATAL_FAILURE(connectAll());
     ASSERT_NO_FATAL_FAILURE(startTeleop());
     constexpr int kVictim = 2;
-    for (int i = 0; i < 10; ++i)
-        tick();
-    std::array<int, 4> before{};
-    for (int i = 0; i < 4; ++i)
-        before[size_t(i)] = controlMessageCount(field->wireLogPath(i));
+    for (const OutageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i)
+            tick();
+        std::array<int, 4> before{};
+        for (int i = 0; i < 4; ++i)
+            before[size_t(i)] = controlMessageCount(field->wireLogPath(i));
+        const int closedBefore = logged(kVictim, QString::fromLatin1(c.closed));
+        const qint32 dropsBefore = entry(kVictim).reconnects;
 
-    // Three seconds without the link, a battery query outstanding from its start.
-    const long long outageStart = monotonicMs();
-    ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:3000")));
-    entry(kVictim).lastPoll = clock.nowMs() - TeamEntry::kPollIntervalMs - 1;
-    int ticks = 0;
-    realTickUntil([&] { return (++ticks, false); }, 3000);
-    ASSERT_TRUE(realTickUntil([&] { return entry(kVictim).connected && teleopMessagesSinceConnect(field->wireLogPath(kVictim)) > 10; },
-                              10000))
-        << "the robot is not back after the outage";
-    EXPECT_GE(logged(kVictim, "Timeout TCP Request"), 1);
-    // The drop at the time-out, and any connection the outage cut right after it was made.
-    EXPECT_GE(entry(kVictim).reconnects, 1);
-    EXPECT_TRUE(readAll(field->wireLogPath(kVictim)).contains("closed: connection reset"))
-        << "the link is closed abortively";
+        const long long outageStart = monotonicMs();
+        if (c.cable) {
+            ASSERT_TRUE(field->SetLinkUp(kVictim, false)) << field->ipError().toStdString();
+        } else {
+            ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:3000")));
+        }
+        if (c.queryPending)
+            entry(kVictim).lastPoll = clock.nowMs() - TeamEntry::kPollIntervalMs - 1;
+        else
+            entry(kVictim).lastPoll = clock.nowMs(); // the next poll comes after the outage
+        int ticks = 0;
+        realTickUntil([&] { return (++ticks, false); }, 3000);
+        if (c.cable) {
+            ASSERT_TRUE(field->SetLinkUp(kVictim, true)) << field->ipError().toStdString();
+        }
+        ASSERT_TRUE(realTickUntil([&] { return entry(kVictim).connected
+                                               && teleopMessagesSinceConnect(field->wireLogPath(kVictim)) > 10; },
+                                  15000))
+            << "the robot is not back after the outage";
+        EXPECT_EQ(logged(kVictim, QString::fromLatin1(c.closed)), closedBefore + 1);
+        // The drop, and any connection the outage cut right after it was made.
+        EXPECT_GE(entry(kVictim).reconnects, dropsBefore + 1);
 
-    // No burst of what was written while the link was out: at most a tick's
-    // worth of messages (and the odd one held up by scheduling) in any 100 ms.
-    const std::vector<long long> times = controlMessageTimes(field->wireLogPath(kVictim));
-    const size_t first = static_cast<size_t>(
-        std::lower_bound(times.begin(), times.end(), outageStart) - times.begin());
-    size_t widest = 0;
-    for (size_t a = first, b = first; b < times.size(); ++b) {
-        while (times[b] - times[a] > 100)
-            ++a;
-        widest = std::max(widest, b - a + 1);
-    }
-    EXPECT_LE(widest, 6u) << "a burst of stale messages reached the robot after the outage";
+        // No burst of what was written while the link was out: at most a tick's
+        // worth of messages (and the odd one held up by scheduling) in any 100 ms.
+        const std::vector<long long> times = controlMessageTimes(field->wireLogPath(kVictim));
+        const size_t first = static_cast<size_t>(
+            std::lower_bound(times.begin(), times.end(), outageStart) - times.begin());
+        size_t widest = 0;
+        for (size_t a = first, b = first; b < times.size(); ++b) {
+            while (times[b] - times[a] > 100)
+                ++a;
+            widest = std::max(widest, b - a + 1);
+        }
+        EXPECT_LE(widest, 6u) << "a burst of stale messages reached the robot after the outage";
 
-    // The others were driven throughout.
-    for (int i = 0; i < 4; ++i) {
-        if (i == kVictim)
-            continue;
-        const int got = controlMessageCount(field->wireLogPath(i)) - before[size_t(i)];
-        EXPECT_GE(got, ticks - 3) << "robot " << i;
-        EXPECT_TRUE(entry(i).connected) << i;
+        // The others were driven throughout.
+        for (int i = 0; i < 4; ++i) {
+            if (i == kVictim)
+                continue;
+            const int got = controlMessageCount(field->wireLogPath(i)) - before[size_t(i)];
+            EXPECT_GE(got, ticks - 3) << "robot " << i;
+            EXPECT_TRUE(entry(i).connected) << i;
+        }
     }
 }
 

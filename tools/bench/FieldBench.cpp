@@ -9,9 +9,10 @@
 //               [--impair KINDS]
 //
 // --impair: robot 2 (Red 2) gets an impaired link for the tele-operated period
-// (tervana-sim fault kinds, e.g. "link-delay:300", "loss:10", "outage:3000";
-// an outage begins 3 s into the period). The others must not notice, and the
-// impaired robot's gaps must be no longer than the impairment itself.
+// (tervana-sim fault kinds, e.g. "link-delay:300", "loss:10", "outage:3000",
+// or "cable:MS", its cable pulled for MS; outages begin 3 s into the period).
+// The others must not notice, and the impaired robot's gaps must be no longer
+// than the impairment itself.
 //
 // Beside the matches runs bench_stall_watch (unless --stall-watch off): missing
 // messages are also counted apart where they fell into a moment when every
@@ -484,11 +485,19 @@ int main(int argc, char** argv)
                 }, 10000);
                 from = monotonicMs();
                 start->click();
-                if (!options.impair.isEmpty())
+                if (options.impair.startsWith(QLatin1String("cable:"))) {
+                    // The cable out for a while: the network itself loses everything, both ways.
+                    const int outMs = options.impair.mid(6).toInt();
+                    QTimer::singleShot(3000, [&field, outMs] {
+                        field.SetLinkUp(kImpaired, false);
+                        QTimer::singleShot(outMs, [&field] { field.SetLinkUp(kImpaired, true); });
+                    });
+                } else if (!options.impair.isEmpty()) {
                     QTimer::singleShot(options.impair.startsWith(QLatin1String("outage")) ? 3000 : 0, [&] {
                         if (!field.SwitchFaults(kImpaired, options.impair))
                             std::fprintf(stderr, "bench_field: the impairment was not switched on\n");
                     });
+                }
                 waitFor([&] { return window.matchClock().phase() == MatchPhase::MatchOver
                                      || window.matchClock().phase() == MatchPhase::Idle; },
                         limit);
@@ -537,7 +546,7 @@ int main(int argc, char** argv)
                 if (auto* connect = qobject_cast<QAbstractButton*>(window.control(117 + t)))
                     if (window.matchClock().phase() == MatchPhase::MatchOver)
                         connect->click();
-            if (!options.impair.isEmpty())
+            if (!options.impair.isEmpty() && !options.impair.startsWith(QLatin1String("cable:")))
                 field.SwitchFaults(kImpaired, QString());
             if (m + 1 < options.matches)
                 if (auto* next = qobject_cast<QAbstractButton*>(window.control(189)))
