@@ -420,6 +420,8 @@ int main(int argc, char** argv)
 
         std::vector<double> intervals;
         std::vector<std::vector<double>> perRobot(4);
+        // The most messages a robot got within 100 ms: a burst of stale ones after an outage.
+        std::vector<size_t> burst(4, 0);
         std::vector<int> missing(4, 0);
         // The gaps that lost messages: from, to (ms, monotonic) and how many.
         struct Gap {
@@ -529,6 +531,11 @@ int main(int argc, char** argv)
                     const std::vector<qint64> times =
                         controlMessageTimes(field.wireLogPath(t), begin + 100, end - 100);
                     received[static_cast<size_t>(t)] += static_cast<int>(times.size());
+                    for (size_t a = 0, b = 0; b < times.size(); ++b) {
+                        while (times[b] - times[a] > 100)
+                            ++a;
+                        burst[static_cast<size_t>(t)] = std::max(burst[static_cast<size_t>(t)], b - a + 1);
+                    }
                     for (size_t k = 1; k < times.size(); ++k) {
                         const double gap = static_cast<double>(times[k] - times[k - 1]);
                         intervals.push_back(gap);
@@ -624,10 +631,10 @@ int main(int argc, char** argv)
                         qPrintable(options.impair));
         for (int t = 0; t < 4; ++t) {
             const std::vector<double>& own = perRobot[static_cast<size_t>(t)];
-            std::printf("  robot %d interval ms: median %.1f  p99 %.1f  max %.1f  missing %d\n", t + 1,
-                        percentile(own, 0.5), percentile(own, 0.99),
+            std::printf("  robot %d interval ms: median %.1f  p99 %.1f  max %.1f  missing %d  most in 100 ms %zu\n",
+                        t + 1, percentile(own, 0.5), percentile(own, 0.99),
                         own.empty() ? 0.0 : *std::max_element(own.begin(), own.end()),
-                        missing[static_cast<size_t>(t)]);
+                        missing[static_cast<size_t>(t)], burst[static_cast<size_t>(t)]);
         }
         std::printf("  interval ms: median %.1f  p99 %.1f  max %.1f  (n=%zu)  missing %d\n",
                     percentile(intervals, 0.5), percentile(intervals, 0.99),
