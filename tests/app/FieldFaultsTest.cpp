@@ -448,7 +448,7 @@ long long monotonicMs()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Three seconds without one robot's link, in the tele-operated period: what
+// Seconds without one robot's link, in the tele-operated period: what
 // the field wrote meanwhile never reaches the robot as a late burst, it is
 // back with current messages afterwards, and the other three are driven
 // throughout.
@@ -457,13 +457,14 @@ struct OutageCase {
     bool cable;         // the robot's cable pulled (the network retransmits), or its module holding everything
     bool queryPending;  // a battery query outstanding from the start
     const char* closed; // what tells that the link was given up
+    int outageMs;       // the network's first retransmission may come a second late: room for it
 };
 
 TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
 {
     const OutageCase cases[] = {
-        {"module silent, a query outstanding", false, true, "Timeout TCP Request"},
-        {"cable pulled, nothing outstanding", true, false, "Link stalled: closed"},
+        {"module silent, a query outstanding", false, true, "Timeout TCP Request", 3000},
+        {"cable pulled, nothing outstanding", true, false, "Link stalled: closed", 4500},
     };
     ASSERT_NO_FATAL_FAILURE(connectAll());
     ASSERT_NO_FATAL_FAILURE(startTeleop());
@@ -482,14 +483,14 @@ TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
         if (c.cable) {
             ASSERT_TRUE(field->SetLinkUp(kVictim, false)) << field->ipError().toStdString();
         } else {
-            ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:3000")));
+            ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:%1").arg(c.outageMs)));
         }
         if (c.queryPending)
             entry(kVictim).lastPoll = clock.nowMs() - TeamEntry::kPollIntervalMs - 1;
         else
             entry(kVictim).lastPoll = clock.nowMs(); // the next poll comes after the outage
         int ticks = 0;
-        realTickUntil([&] { return (++ticks, false); }, 3000);
+        realTickUntil([&] { return (++ticks, false); }, c.outageMs);
         if (c.cable) {
             ASSERT_TRUE(field->SetLinkUp(kVictim, true)) << field->ipError().toStdString();
         }

@@ -350,7 +350,10 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     // The module goes away and comes back.
     robot.reset();
     ASSERT_TRUE(ticksUntil([&] { return !entry.connected; }, 33, 200));
-    EXPECT_TRUE(entry.dropped);
+    // Every tick writes, so the loss shows as the lost peer or as the next
+    // write failing, whichever the busy machine lets come first.
+    EXPECT_TRUE(entry.dropped || log.lines.filter(QStringLiteral("0|Send Fail: ")).size() > 0);
+    EXPECT_EQ(entry.reconnects, 1);
     robot = std::make_unique<SimRobot>(address, config);
     ASSERT_TRUE(robot->started);
     entry.moduleHttpPort = robot->webPort; // the module came back on another port
@@ -419,13 +422,15 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
                                   &sticks, &finder, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
     bool refusalShown = false;
+    // Half the real time of the fake: replies have time to come on a busy machine,
+    // where a reply time-out in fake time would otherwise cut a robot off.
     auto ticksUntil = [&](const std::function<bool()>& done, int maxTicks) {
         for (int i = 0; i < maxTicks; ++i) {
             if (done())
                 return true;
             clock.advance(33);
             match.OnTick();
-            pumpFor(3);
+            pumpFor(16);
             refusalShown = refusalShown
                            || view.texts[kRefusing].contains(QLatin1String("Cannot start Teleop.rxe: file not found"));
         }
@@ -437,12 +442,20 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
                 return false;
         return true;
     }, 600)) << "robots inspected";
+    // Start Match asks nothing once every position shows its status.
+    ASSERT_TRUE(ticksUntil([&] {
+        for (const QString& text : view.texts)
+            if (!text.contains(QLatin1String("NXT: ")))
+                return false;
+        return true;
+    }, 200)) << "status shown";
 
     std::vector<long long> matchStart;
     for (const auto& robot : robots)
         matchStart.push_back(robot->wireLog.NowMs());
     const qint32 startedAt = clock.nowMs();
     match.StartMatch();
+    ASSERT_EQ(match.phase(), MatchPhase::AutonomousStarting);
     ASSERT_TRUE(ticksUntil([&] { return match.phase() == MatchPhase::Idle; }, 400));
     const qint32 took = clock.nowMs() - startedAt;
     EXPECT_LE(took, (2 + 3) * 1000 + 600) << "the match ends on time";

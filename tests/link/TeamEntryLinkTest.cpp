@@ -668,3 +668,43 @@ TEST_F(Linked, CountersAndStatusTellWhatReallyHappened)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Linked, RobotBackAfterItsPeriodEndedIsStopped)
+{
+    SimRobot robot(QStringLiteral("127.0.0.58"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
+    ASSERT_TRUE(robot.started);
+    auto entry = makeEntry(QStringLiteral("127.0.0.58"), robot.webPort);
+    ASSERT_TRUE(connectAndInspect(*entry));
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0); // autonomous runs
+    // The link drops; the period ends while it is down: nothing to stop now.
+    robot.controlPort.SetFaults({false, 0, false, 1, false});
+    entry->PollStatus();
+    clock.advance(5001);
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0);
+    ASSERT_TRUE(pumpUntil([&] { return entry->dropped && !entry->connected; }));
+    EXPECT_TRUE(entry->StopRobot(1));
+    robot.controlPort.SetFaults({});
+
+    // Back (the idle service polls it every tick): the stop follows it.
+    const int before = static_cast<int>(robot.commands().size());
+    entry->Connect(false);
+    ASSERT_TRUE(pumpUntil([&] { return entry->isSocketOpen() && !entry->dropped; }));
+    for (int tick = 0; tick < 40 && !robot.brick.currentProgram().isEmpty(); ++tick) {
+        clock.advance(33);
+        entry->PollStatus();
+        pumpFor(5);
+    }
+    int stops = 0, running = 0;
+    for (const QString& hex : robot.commands().mid(before)) {
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (bytes.size() == kControlMessageSize && bytes[1] == 0x09)
+            (bytes[6] == 1 ? stops : running) += 1;
+    }
+    EXPECT_GE(stops, TeamEntry::kStopBurstMessages);
+    EXPECT_EQ(running, 0) << "nothing that lets it run";
+    EXPECT_TRUE(robot.brick.currentProgram().isEmpty()) << "its program stopped";
+}
+
+} // namespace
