@@ -104,6 +104,10 @@ HttpResult CurlHttpClient::Get(const HttpRequest& request, const std::atomic<boo
         curl_easy_setopt(e, CURLOPT_PROXY, "");
         curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        // From the field interface, wherever the routing table would send it.
+        const QByteArray local = QByteArrayLiteral("host!") + request.localAddress.toLatin1();
+        if (!request.localAddress.isEmpty())
+            curl_easy_setopt(e, CURLOPT_INTERFACE, local.constData());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,

@@ -23,6 +23,24 @@ constexpr bool IsRetryable(int code)
 {
     return code == kTimeout || code == kConnectionAborted || code == kConnectionReset;
 }
+
+// What an error code means, for people.
+inline const char* Text(int code)
+{
+    switch (code) {
+    case kNone: return "no error";
+    case kInternal: return "internal error";
+    case kInvalidUrl: return "the module's address makes no valid page address";
+    case kNameNotResolved: return "the module's name is not known";
+    case kCancelled: return "cancelled";
+    case kCannotConnect: return "the module's web server cannot be reached";
+    case kTimeout: return "the module did not answer in time";
+    case kConnectionAborted: return "the module ended the connection";
+    case kConnectionReset: return "the module reset the connection";
+    case kInvalidResponse: return "the module's answer was no page";
+    default: return "unknown error";
+    }
+}
 }
 
 struct HttpRequest {
@@ -36,6 +54,9 @@ struct HttpRequest {
     int transferTimeoutMs = 5000;
     // Bigger bodies are refused (kInvalidResponse): no module page comes near it.
     int maxBytes = 256 * 1024;
+    // The local address the request leaves from (the field interface); empty:
+    // wherever routing sends it.
+    QString localAddress;
 };
 
 struct HttpResult {

@@ -321,7 +321,9 @@ void MatchClock::StartAutonomous()
     m_phase = MatchPhase::AutonomousStarting;
     for (int t = 0; t < 4; ++t) {
         entry(t).lastReply = m_periodStart;
-        entry(t).connectedAtTeleopStart = false;
+        // A robot linked at the start is brought back whenever it drops.
+        entry(t).connectedAtTeleopStart = entry(t).connected;
+        entry(t).nextConnectTry = m_periodStart;
     }
 }
 
@@ -338,7 +340,8 @@ void MatchClock::StartTeleop()
         TeamEntry& position = entry(t);
         if (!position.joystickLost)
             position.lostJoysticks = 0;
-        position.connectedAtTeleopStart = position.connected;
+        // One that dropped in autonomous is still brought back.
+        position.connectedAtTeleopStart = position.connected || position.connectedAtTeleopStart;
         position.nextConnectTry = m_periodStart;
         position.lastReply = m_periodStart;
     }
@@ -392,9 +395,11 @@ void MatchClock::EndMatch()
 void MatchClock::FinishMatch()
 {
     m_phase = m_settings.autonomousEnabled ? MatchPhase::Idle : MatchPhase::MatchOver;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
+        entry(t).connectedAtTeleopStart = false;
         if (entry(t).statsState == 1)
             entry(t).FinishMatchStats();
+    }
     if (m_phase == MatchPhase::MatchOver)
         for (int t = 0; t < 4; ++t)
             entry(t).matchOver = entry(t).connected;
@@ -445,9 +450,10 @@ void MatchClock::runningService()
                 m_s.log.LogEvent(t, QStringLiteral("Auto E-Stop"));
                 HaltPosition(t);
             } else if (position.nextConnectTry < now) {
+                // The drop itself was counted by the entry; attempts are not drops.
                 position.nextConnectTry = now + kReconnectIntervalMs;
                 position.Connect(false);
-                ++position.reconnects;
+                ++position.reconnectTries;
             }
         }
         refreshStatus(t, true);

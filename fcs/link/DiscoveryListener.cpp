@@ -1,8 +1,16 @@
 #include "fcs/link/DiscoveryListener.h"
 
 #include <arpa/inet.h>
+#include <ctime>
 
 namespace {
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 QString dotted(const sockaddr_in& address)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -56,6 +64,17 @@ void DiscoveryListener::SocketFailed(SocketEndpoint&, int)
 void DiscoveryListener::DataArrived(SocketEndpoint& endpoint, const char* bytes, int count,
                                     const sockaddr_in& from)
 {
+    // Modules announce every few seconds; more than this is junk or a flood,
+    // and handling it would cost the field program time that the robots need.
+    const long long now = monotonicMs();
+    if (now - m_turnStartMs >= kTurnMs) {
+        m_turnStartMs = now;
+        m_turnCount = 0;
+    }
+    if (++m_turnCount > kDatagramsPerTurn) {
+        ++m_dropped;
+        return;
+    }
     sockaddr_in local{};
     const QString socketAddress = endpoint.GetLocalAddress(local) ? dotted(local)
                                                                   : QString();

@@ -5,6 +5,7 @@
 #include "fcs/link/SocketHandler.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,10 @@
 class DiscoveryListener : public SocketHandler {
 public:
     using Deliver = std::function<void(std::unique_ptr<CNXTEntry>)>;
+    // A flood on the discovery port is shed: at most this many datagrams are
+    // handled per turn, the rest dropped unread and counted.
+    static constexpr int kDatagramsPerTurn = 16;
+    static constexpr int kTurnMs = 100;
 
     // options: the socket layer's option bits (broadcast, interface-wide).
     DiscoveryListener(QString localAddress, const AnnouncementParser& parser, Deliver deliver,
@@ -31,6 +36,8 @@ public:
     const QString& localAddress() const { return m_localAddress; }
     // The port the socket is bound to, 0 while it is not open.
     quint16 boundPort() const;
+    // Datagrams shed so far.
+    int dropped() const { return m_dropped.load(); }
 
     void SocketFailed(SocketEndpoint&, int error) override;
     void DataArrived(SocketEndpoint& endpoint, const char* bytes, int count,
@@ -41,5 +48,9 @@ private:
     const AnnouncementParser& m_parser;
     Deliver m_deliver;
     int m_options;
+    // Watch thread only: the current turn and what it handled.
+    long long m_turnStartMs = 0;
+    int m_turnCount = 0;
+    std::atomic<int> m_dropped{0};
     SocketClientImpl<DiscoveryListener, 2048> m_client;
 };

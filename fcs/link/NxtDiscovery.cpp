@@ -8,6 +8,7 @@
 #include "platform/UiQueue.h"
 
 #include <QObject>
+#include <QTimer>
 
 namespace {
 const QString kBroadcastAddress = QStringLiteral("255.255.255.255");
@@ -29,6 +30,38 @@ CNXTDiscovery::CNXTDiscovery(LogSink& log, DiscoveryOptions options)
         CreateListeners();
     else
         m_parser = std::make_unique<AnnouncementParser>();
+    if (m_options.openListeners && m_options.port != 0) {
+        auto* retry = new QTimer(m_receiver.get());
+        QObject::connect(retry, &QTimer::timeout, m_receiver.get(), [this] { RetryBusyPorts(); });
+        retry->start(m_options.portRetryMs);
+    }
+}
+
+void CNXTDiscovery::RetryBusyPorts()
+{
+    QStringList busy;
+    for (auto& listener : m_listeners) {
+        const quint16 bound = listener->boundPort();
+        if (bound == 0 || bound == m_options.port)
+            continue;
+        // Taken by another program: heard only when asked. Try for it again.
+        busy << listener->localAddress();
+        listener->Stop();
+        listener->Start(m_options.port);
+    }
+    QString problem;
+    if (!busy.isEmpty())
+        problem = QStringLiteral("Discovery port %1 is in use by another program on %2: modules are heard "
+                                 "only when asked; trying again every %3 s")
+                      .arg(m_options.port)
+                      .arg(busy.join(QStringLiteral(", ")))
+                      .arg(m_options.portRetryMs / 1000.0);
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    m_log.LogEvent(-1, problem.isEmpty() ? QStringLiteral("Discovery port %1 bound").arg(m_options.port) : problem);
+    if (m_problemChanged)
+        m_problemChanged(m_problem);
 }
 
 CNXTDiscovery::~CNXTDiscovery()
@@ -87,10 +120,22 @@ void CNXTDiscovery::Register(ListChanged listChanged)
     m_listChanged = std::move(listChanged);
 }
 
+int CNXTDiscovery::DroppedDatagrams() const
+{
+    int dropped = 0;
+    for (const auto& listener : m_listeners)
+        dropped += listener->dropped();
+    return dropped;
+}
+
 void CNXTDiscovery::Broadcast()
 {
     for (auto& entry : m_entries)
         ++entry->age;
+    if (const int dropped = DroppedDatagrams(); dropped != m_droppedLogged) {
+        m_log.LogEvent(-1, QStringLiteral("Discovery flood: %1 datagrams dropped").arg(dropped - m_droppedLogged));
+        m_droppedLogged = dropped;
+    }
     const QStringList targets =
         m_options.requestTargets.isEmpty() ? QStringList{kBroadcastAddress} : m_options.requestTargets;
     static const QByteArray request("D");
@@ -120,14 +165,24 @@ void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
                            .arg(entry->name, entry->mac, entry->address, entry->localAddress,
                                 entry->nullInterface ? QStringLiteral(" (NULL Iface)") : QString(),
                                 entry->state == 6 ? QStringLiteral(" [FROZEN]") : QString()));
-    // An empty hardware address says nothing about which module it is.
+    // The hardware address tells modules apart; only where one of them has
+    // none does the name. Two modules announcing one brick name are two
+    // entries: which of them is the robot is not discovery's guess.
     int found = -1;
     for (int i = 0; i < GetEntryCount(); ++i) {
         const CNXTEntry& old = *m_entries[static_cast<size_t>(i)];
-        if ((!entry->mac.isEmpty() && old.mac == entry->mac) || old.name == entry->name) {
+        const bool bothKnown = !entry->mac.isEmpty() && !old.mac.isEmpty();
+        if (bothKnown ? old.mac == entry->mac : old.name == entry->name) {
             found = i;
             break;
         }
+    }
+    if (found < 0) {
+        for (const auto& other : m_entries)
+            if (other->name == entry->name)
+                m_log.LogEvent(-1, QStringLiteral("Name %1 announced from %2 (%3) and %4 (%5)")
+                                       .arg(entry->name, other->address, other->mac, entry->address,
+                                            entry->mac));
     }
     if (found < 0) {
         m_entries.push_back(std::move(entry));
@@ -157,6 +212,7 @@ int CNXTDiscovery::FindByName(const QString& teamName) const
     const int number = numberMatching ? AnnouncementParser::TeamNumberOf(teamName) : -1;
     const QString names[] = {teamName, QStringLiteral("NXT") + teamName, QStringLiteral("JRV") + teamName};
     int match = -1;
+    int stale = -1;
     for (int i = 0; i < GetEntryCount(); ++i) {
         const CNXTEntry& entry = *m_entries[static_cast<size_t>(i)];
         if (entry.state == 0)
@@ -166,11 +222,20 @@ int CNXTDiscovery::FindByName(const QString& teamName) const
             candidate = candidate || entry.name.compare(name, Qt::CaseInsensitive) == 0;
         if (!candidate)
             continue;
+        // A module not heard for a few requests has gone: it no longer
+        // competes with one that still answers.
+        if (entry.age > kGoneAfterRequests) {
+            if (stale == -1)
+                stale = i;
+            else
+                stale = -2;
+            continue;
+        }
         if (match >= 0)
             return -2;
         match = i;
     }
-    return match;
+    return match >= 0 ? match : stale;
 }
 
 int CNXTDiscovery::GetEntryCount() const { return static_cast<int>(m_entries.size()); }

@@ -23,6 +23,8 @@ struct DiscoveryOptions {
     quint16 port = 30303;
     // False: no listener at all, only the list that MergeEntry is given.
     bool openListeners = true;
+    // A listener that could not have the port tries again this often.
+    int portRetryMs = 5000;
 };
 
 // Module discovery: one UDP listener per local interface, the "D" request and
@@ -47,7 +49,11 @@ public:
     void Broadcast();
     // Runs on the UI thread for each parsed announcement; none reports a listener error.
     void MergeEntry(std::unique_ptr<CNXTEntry> entry);
-    // Index of the single match, -1 when none, -2 when several.
+    // Requests a module may miss before it counts as gone.
+    static constexpr int kGoneAfterRequests = 2;
+
+    // Index of the single match, -1 when none, -2 when several. Modules
+    // still heard are preferred to those not heard for a few requests.
     int FindByName(const QString& teamName) const;
     int GetEntryCount() const;
     const CNXTEntry* GetEntry(int index) const;
@@ -56,6 +62,14 @@ public:
     QString GetEntryLocalAddress(int index) const;
     // Whether one of this PC's listeners has this local address.
     bool IsListenerAddress(const QString& address) const;
+
+    // Datagrams the listeners shed under a flood, since the start.
+    int DroppedDatagrams() const;
+    // What keeps discovery from hearing the modules, for the operator;
+    // empty while nothing does.
+    QString Problem() const { return m_problem; }
+    // Called on the UI thread when Problem changes.
+    void OnProblemChanged(std::function<void(const QString&)> changed) { m_problemChanged = std::move(changed); }
 
     // The listeners, in the order they were made.
     int GetListenerCount() const;
@@ -71,6 +85,8 @@ private:
     void CreateListeners();
     void AddListener(const QString& address);
     void PostListChanged(bool added, int index);
+    // Rebinds listeners that had to take another port than the discovery port.
+    void RetryBusyPorts();
 
     LogSink& m_log;
     DiscoveryOptions m_options;
@@ -80,4 +96,7 @@ private:
     std::unique_ptr<QObject> m_receiver;
     std::unique_ptr<AnnouncementParser> m_parser;
     std::vector<std::unique_ptr<DiscoveryListener>> m_listeners;
+    int m_droppedLogged = 0;
+    QString m_problem;
+    std::function<void(const QString&)> m_problemChanged;
 };

@@ -53,6 +53,50 @@ QByteArray Read(quint8 handle, quint16 count)
 
 QByteArray Close(quint8 handle) { return bytes({0x01, 0x84, handle}); }
 
+QString StatusText(quint8 status)
+{
+    switch (status) {
+    case 0x00: return QStringLiteral("success");
+    case 0x20: return QStringLiteral("pending communication transaction in progress");
+    case 0x40: return QStringLiteral("mailbox queue empty");
+    case 0x81: return QStringLiteral("no more handles");
+    case 0x82: return QStringLiteral("no space");
+    case 0x83: return QStringLiteral("no more files");
+    case 0x84: return QStringLiteral("end of file expected");
+    case 0x85: return QStringLiteral("end of file");
+    case 0x86: return QStringLiteral("not a linear file");
+    case 0x87: return QStringLiteral("file not found");
+    case 0x88: return QStringLiteral("handle already closed");
+    case 0x89: return QStringLiteral("no linear space");
+    case 0x8A: return QStringLiteral("undefined error");
+    case 0x8B: return QStringLiteral("file is busy");
+    case 0x8C: return QStringLiteral("no write buffers");
+    case 0x8D: return QStringLiteral("append not possible");
+    case 0x8E: return QStringLiteral("file is full");
+    case 0x8F: return QStringLiteral("file exists");
+    case 0x90: return QStringLiteral("module not found");
+    case 0x91: return QStringLiteral("out of boundary");
+    case 0x92: return QStringLiteral("illegal file name");
+    case 0x93: return QStringLiteral("illegal handle");
+    case 0xBD: return QStringLiteral("request failed (file not found)");
+    case 0xBE: return QStringLiteral("unknown command");
+    case 0xBF: return QStringLiteral("insane packet");
+    case 0xC0: return QStringLiteral("data out of range");
+    case 0xDD: return QStringLiteral("communication bus error");
+    case 0xDE: return QStringLiteral("no free memory in communication buffer");
+    case 0xDF: return QStringLiteral("connection not valid");
+    case 0xE0: return QStringLiteral("connection not configured or busy");
+    case 0xEC: return QStringLiteral("no active program");
+    case 0xED: return QStringLiteral("illegal size");
+    case 0xEE: return QStringLiteral("illegal mailbox");
+    case 0xEF: return QStringLiteral("invalid field");
+    case 0xF0: return QStringLiteral("bad input or output");
+    case 0xFB: return QStringLiteral("insufficient memory");
+    case 0xFF: return QStringLiteral("bad arguments");
+    default: return QStringLiteral("error 0x%1").arg(status, 2, 16, QLatin1Char('0'));
+    }
+}
+
 void WriteDriverBlock(quint8* block, const JoystickState* state)
 {
     if (!state || state->status == JS_NOT_READ) {

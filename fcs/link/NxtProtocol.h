@@ -83,6 +83,11 @@ void WriteControlFrame(std::array<quint8, kControlMessageSize>& message, int aut
 // Never more than kReplySize.
 int ReplyLength(int code, const quint8* partial, int have);
 
+// Reply status bytes the entry acts on.
+inline constexpr quint8 kStatusEndOfFile = 0x85;
+// What a reply status byte means, in the published protocol's words.
+QString StatusText(quint8 status);
+
 quint16 le16(const quint8* p);
 quint32 le32(const quint8* p);
 

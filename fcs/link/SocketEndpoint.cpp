@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -34,8 +36,9 @@ bool setOption(int fd, int level, int option)
     return setsockopt(fd, level, option, &on, sizeof on) == 0;
 }
 
-// Connects a non-blocking socket, waiting on it and on the wake descriptor.
-bool connectWaking(int fd, const sockaddr_in& remote, int wakeFd)
+// Connects a non-blocking socket, waiting on it and on the wake descriptor,
+// for at most timeoutMs.
+bool connectWaking(int fd, const sockaddr_in& remote, int wakeFd, int timeoutMs)
 {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
@@ -43,14 +46,25 @@ bool connectWaking(int fd, const sockaddr_in& remote, int wakeFd)
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
         if (errno != EINPROGRESS)
             return false;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
         for (;;) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+            if (spent >= timeoutMs) {
+                errno = ETIMEDOUT;
+                return false;
+            }
             pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, -1);
+            const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(timeoutMs - spent));
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
                 return false;
             }
+            if (ready == 0)
+                continue;
             if (fds[1].revents != 0) {
                 errno = ECANCELED;
                 return false;
@@ -130,7 +144,8 @@ bool SocketEndpoint::CreateSocket(const QString& localHost, const QString& servi
 }
 
 bool SocketEndpoint::ConnectTo(const QString& localHost, const QString& remoteHost,
-                               const QString& service, int family, int type, int wakeFd)
+                               const QString& service, int family, int type, int wakeFd,
+                               int timeoutMs)
 {
     if (isOpen()) {
         errno = SocketErrors::kAccessDenied;
@@ -155,10 +170,7 @@ bool SocketEndpoint::ConnectTo(const QString& localHost, const QString& remoteHo
         SocketAddress::BuildAddress(service, remote, remoteHost, AF_INET);
         if (type == SOCK_STREAM)
             setOption(fd, IPPROTO_TCP, TCP_NODELAY); // control messages go out as they are made
-        if (wakeFd >= 0)
-            ok = connectWaking(fd, remote, wakeFd);
-        else
-            ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
+        ok = connectWaking(fd, remote, wakeFd, timeoutMs);
     }
     if (!ok) {
         closeKeepingErrno(fd);
@@ -173,7 +185,13 @@ void SocketEndpoint::CloseSocket()
     if (fd == -1)
         return;
     const int saved = errno;
-    ::shutdown(fd, SHUT_RDWR);
+    if (m_abortive.load()) {
+        // No shutdown: it would send what is queued first. The reset comes with the close.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+        ::shutdown(fd, SHUT_RDWR);
+    }
     const int wakeFd = m_wakeFd.load();
     if (wakeFd >= 0) {
         const int older = m_parked.exchange(fd);
@@ -252,6 +270,25 @@ int SocketEndpoint::Write(const void* bytes, int length, const sockaddr_in* to, 
     else
         n = ::send(fd, bytes, static_cast<size_t>(length), flags);
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int SocketEndpoint::UnsentBytes() const
+{
+    const int fd = m_socket.load();
+    int unsent = 0;
+    if (fd == -1 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0)
+        return 0;
+    return unsent;
+}
+
+bool SocketEndpoint::IsStalled() const
+{
+    const int fd = m_socket.load();
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (fd == -1 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return info.tcpi_unacked > 0 && info.tcpi_retransmits > 0;
 }
 
 int SocketEndpoint::GetSocketType() const

@@ -22,6 +22,8 @@ public:
     static constexpr int kInterfaceWide = 0x10000;
     static constexpr int kReadSize = 2048;
     static constexpr quint32 kInfinite = 0xFFFFFFFFu;
+    // A connect that neither succeeds nor fails in this time is given up (ETIMEDOUT).
+    static constexpr int kConnectTimeoutMs = 3000;
 
     SocketEndpoint() = default;
     ~SocketEndpoint();
@@ -32,9 +34,18 @@ public:
     bool CreateSocket(const QString& localHost, const QString& service, int family, int type,
                       int options);
     // Creates and connects. With a wake descriptor the connect waits in poll on
-    // both, and a wake-up abandons it (errno ECANCELED).
+    // both, and a wake-up abandons it (errno ECANCELED); it waits at most
+    // timeoutMs (errno ETIMEDOUT).
     bool ConnectTo(const QString& localHost, const QString& remoteHost, const QString& service,
-                   int family, int type, int wakeFd = -1);
+                   int family, int type, int wakeFd = -1, int timeoutMs = kConnectTimeoutMs);
+    // An abortive close resets the connection: whatever is still queued to
+    // send is dropped instead of delivered late.
+    void SetAbortiveClose(bool on) { m_abortive.store(on); }
+    // Bytes written but not yet sent by the network (0 when unknown).
+    int UnsentBytes() const;
+    // A stream whose sent data the peer has stopped acknowledging: the
+    // network is retransmitting it (a link that went away).
+    bool IsStalled() const;
     // Safe from any thread and more than once.
     void CloseSocket();
     // At most kReadSize bytes. A peer that closed gives -1 with ECONNRESET.
@@ -64,4 +75,5 @@ private:
     std::atomic<int> m_socket{-1};
     std::atomic<int> m_parked{-1};
     std::atomic<int> m_wakeFd{-1};
+    std::atomic<bool> m_abortive{false};
 };

@@ -42,6 +42,10 @@ constexpr int kStrModuleBattery = 2117;
 constexpr int kStrTervanaVersion = 2118;
 constexpr int kStrDisabledNote = 2119;
 constexpr int kStrSendFail = 258;
+constexpr int kStrCannotStart = 2140;
+constexpr int kStrNoAnswer = 2141;
+constexpr int kStrNxtBatteryUnknown = 2142;
+constexpr int kStrConnectFailed = 2143;
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kControlService = QStringLiteral("2901");
@@ -123,6 +127,7 @@ void TeamEntry::Reset()
     joystickLost = connectedAtTeleopStart = matchOver = false;
     statsState = 0;
     messagesSent = lostJoysticks = receivedDuringMatch = lostDuringMatch = reconnects = 0;
+    reconnectTries = 0;
     startNxtMv = startModuleMv = startTotal = endNxtMv = endModuleMv = endTotal = 0;
     counterEnd.fill(0);
     counterStart.fill(0);
@@ -134,6 +139,11 @@ void TeamEntry::Reset()
     batteryLevel = 3;
     fileHandle = 255;
     bytesLeft = 0;
+    stopBurstSent = 0;
+    stopOwed = false;
+    startAttempts = 0;
+    nextStartTry = 0;
+    startError = 0;
     // Whatever the previous module said, including its last error, belongs to it.
     moduleInfo = ModuleInfo();
     heldByOther = false;
@@ -273,18 +283,35 @@ int TeamEntry::EvaluateStatus(QString& text, bool inMatch, MatchPhase phase)
         text += FormatMessage(kStrLostJoysticks, {lostJoysticks}) + kLineEnd;
         lower(1);
     }
+    if (m_replies.waiting() && now() - m_replies.oldestSentAt() > kSilentBrickMs) {
+        text += FormatMessage(kStrNoAnswer,
+                              {QString::asprintf("%.1f", (now() - m_replies.oldestSentAt()) / 1000.0)})
+                + kLineEnd;
+        lower(1);
+    }
+    if (startError != 0 && currentProgram != teleopProgram) {
+        text += FormatMessage(kStrCannotStart, {teleopProgram, NxtProtocol::StatusText(startError)})
+                + kLineEnd;
+        lower(1);
+    }
     if (currentProgram.isEmpty()) {
         text += Str(kStrNoProgram) + kLineEnd;
         lower(!inMatch || phase == MatchPhase::AutonomousRunning ? 2 : 1);
     }
 
     int level = 3;
-    text += FormatMessage(kStrNxtBattery, {volts(nxtBatteryMv)});
-    if (nxtBatteryMv < 7500) {
-        level = nxtBatteryMv < 7000 ? 1 : 2;
-        text += Str(level == 1 ? kStrBad : kStrLow);
+    if (nxtBatteryMv < kMinBatteryMv || nxtBatteryMv > kMaxBatteryMv) {
+        // No brick battery reads like this: a missing or garbled reading.
+        text += Str(kStrNxtBatteryUnknown);
+        lower(2);
+    } else {
+        text += FormatMessage(kStrNxtBattery, {volts(nxtBatteryMv)});
+        if (nxtBatteryMv < 7500) {
+            level = nxtBatteryMv < 7000 ? 1 : 2;
+            text += Str(level == 1 ? kStrBad : kStrLow);
+        }
+        lower(level);
     }
-    lower(level);
 
     int moduleLevel = 3;
     text += kLineEnd + FormatMessage(kStrModuleBattery, {volts(moduleBatteryMv)});
@@ -316,6 +343,7 @@ void TeamEntry::BeginMatchStats()
 {
     statsState = 1;
     messagesSent = lostJoysticks = receivedDuringMatch = lostDuringMatch = reconnects = 0;
+    reconnectTries = 0;
     autonomousProgram = currentProgram;
     notes.clear();
     startNxtMv = endNxtMv = nxtBatteryMv;
@@ -400,6 +428,7 @@ void TeamEntry::StartRequest(const QString& url, HttpRequest::Transfer transfer,
     const bool exclusive = code == PageCode::kExclusive;
     request.connectTimeoutMs = exclusive ? kExclusiveConnectMs : kPageConnectMs;
     request.connectRetries = exclusive ? 0 : kPageConnectRetries;
+    request.localAddress = localAddress;
 
     PageResult record;
     record.code = code;
@@ -448,7 +477,13 @@ void TeamEntry::OnHttpDone(const PageResult& result)
         m_log.LogDump(position, marker, result.bytes);
     else
         m_log.LogMessage(position, marker,
-                         ok ? result.text : QStringLiteral("Error %1").arg(result.error));
+                         ok ? result.text
+                            : QStringLiteral("Error %1: %2")
+                                  .arg(result.error)
+                                  .arg(QLatin1String(HttpError::Text(result.error))));
+    if (result.error == HttpError::kInvalidUrl)
+        moduleInfo.lastError = QStringLiteral("No page address can be made from the module address %1")
+                                   .arg(moduleAddress);
 
     switch (result.code) {
     case PageCode::kLogo:
@@ -553,6 +588,8 @@ void TeamEntry::ConnectLink()
     m_handler.setConnection(++m_connection);
     m_replies.Clear();
     m_link.SetHandler(&m_handler);
+    // A closed control link must not deliver what it still had queued.
+    m_link.endpoint.SetAbortiveClose(true);
     if (!m_link.Start(localAddress, moduleAddress, kControlService, QString(), AF_INET, SOCK_STREAM,
                       0))
         connected = false;
@@ -568,12 +605,21 @@ void TeamEntry::CloseLink()
     ++m_connection; // events still queued for this connection are dropped
     m_link.Stop();
     m_replies.Clear();
+    m_readingConfig = false;
+    m_stalledSince = -1;
     connected = false;
 }
 
 void TeamEntry::QueueControlMessage(const JoystickState* driver1, const JoystickState* driver2,
                                     int autonomousFlag, int stopFlag)
 {
+    // This tick's message replaces whatever an earlier period still owed.
+    stopOwed = false;
+    if (flags & STOP_BURST) {
+        // A stop in progress is not overridden by a tick that would let the robot run.
+        driver1 = driver2 = nullptr;
+        stopFlag = 1;
+    }
     WriteControlFrame(control, autonomousFlag, stopFlag);
     if (driver1 && driver1->status == JS_NOT_READ) {
         ++lostJoysticks;
@@ -592,27 +638,79 @@ void TeamEntry::QueueControlMessage(const JoystickState* driver1, const Joystick
         WriteDriverBlock(control.data() + 14, driver2);
     }
 
-    flags |= CONTROL_PENDING;
     if (m_fakeModuleMode) {
         flags |= WANT_BATTERY | WANT_LOGO;
     } else if (now() - lastPoll > kPollIntervalMs) {
         lastPoll = now();
         flags |= WANT_BATTERY | WANT_PARTIAL_INFO;
     }
+    // Written in this tick, whatever replies are outstanding: queries run
+    // beside the stream, never in front of it.
+    WriteControl();
+    if (flags & STOP_BURST) {
+        lastStopSend = now();
+        ++stopBurstSent;
+    }
     Update();
+}
+
+void TeamEntry::WriteControl()
+{
+    if (!connected || !isSocketOpen()) {
+        if (statsState == 1)
+            ++lostJoysticks; // the robot did not get this tick's message
+        return;
+    }
+    // A message the network has not even taken from the last one, or one
+    // behind data it keeps retransmitting, would only arrive late, in a burst
+    // with the others: the robot gets the tick's message after the link is back.
+    const bool stalled = m_link.endpoint.IsStalled();
+    if (stalled || m_link.endpoint.UnsentBytes() >= kControlMessageSize) {
+        if (statsState == 1)
+            ++lostJoysticks;
+        if (!stalled)
+            return;
+        if (m_stalledSince < 0) {
+            m_stalledSince = now();
+            m_log.LogEvent(position, QStringLiteral("Link stalled: control messages held"));
+        } else if (now() - m_stalledSince >= kStalledLinkMs) {
+            // Closed abortively: what it still holds never reaches the robot.
+            m_log.LogEvent(position, QStringLiteral("Link stalled: closed"));
+            NoteDrop();
+            CloseLink();
+        }
+        return;
+    }
+    m_stalledSince = -1;
+    const bool replyWanted = m_prefs.joystickReplyRequired != 0;
+    control[0] = replyWanted ? 0x00 : 0x80;
+    if (SendCommand(control.data(), kControlMessageSize, replyWanted ? RC_CONTROL : RC_NONE) == 0)
+        ++messagesSent;
+    else if (statsState == 1)
+        ++lostJoysticks;
 }
 
 bool TeamEntry::StopRobot(int autonomousFlag)
 {
     savedAutonomous = static_cast<quint8>(autonomousFlag);
-    if (currentProgram.isEmpty() || !connected || !isSocketOpen())
+    if (currentProgram.isEmpty() || !connected || !isSocketOpen()) {
+        // Sent when the link is back: a robot that returns must not run on.
+        if (!connected || !isSocketOpen())
+            stopOwed = true;
         return true;
+    }
     if (!(flags & (STOP_BURST | WANT_STOP_PROGRAM))) {
         if (halted)
             notes += Str(kStrDisabledNote);
         flags |= STOP_BURST;
         lastStopSend = 0;
+        stopBurstSent = 0;
         stopUntil = now() + kStopBurstMs;
+        // Nothing is started once the robot is being stopped; the next
+        // period's program gets attempts of its own.
+        flags &= ~WANT_START_TELEOP;
+        startAttempts = 0;
+        startError = 0;
     }
     Update();
     return false;
@@ -626,9 +724,12 @@ bool TeamEntry::PrepareTeleop()
         return false;
     if (!currentProgram.isEmpty())
         flags |= WANT_STOP_PROGRAM;
-    flags |= WANT_START_TELEOP;
+    // A brick that refused the program does not hold the match: the
+    // remaining attempts run beside the period.
+    if (startAttempts < kMaxStartAttempts)
+        flags |= WANT_START_TELEOP;
     Update();
-    return false;
+    return startError != 0 || startAttempts >= kMaxStartAttempts;
 }
 
 void TeamEntry::PollStatus()
@@ -651,35 +752,31 @@ void TeamEntry::Update()
 void TeamEntry::ServiceLink()
 {
     const qint32 t = now();
-    if (flags & AWAITING_REPLY) {
-        if (t - sentAt < kReplyTimeoutMs)
-            return;
+    if (m_replies.waiting() && t - m_replies.oldestSentAt() >= kReplyTimeoutMs) {
         m_log.LogEvent(position, QStringLiteral("Timeout TCP Request"));
+        NoteDrop();
         CloseLink();
         flags &= ~AWAITING_REPLY;
     }
-    if (flags & CONTROL_PENDING) {
-        if (m_prefs.joystickReplyRequired) {
-            control[0] = 0x00;
-            SendCommand(control.data(), kControlMessageSize, RC_CONTROL);
-            ++messagesSent;
-            return;
-        }
-        control[0] = 0x80;
-        flags &= ~CONTROL_PENDING;
-        SendCommand(control.data(), kControlMessageSize, RC_NONE);
-        ++messagesSent;
-    }
     if (flags & STOP_BURST) {
-        if (t <= stopUntil) {
-            if (t > lastStopSend + kStopBurstSpacingMs) {
-                lastStopSend = t;
+        if (stopBurstSent < kStopBurstMessages || t <= stopUntil) {
+            if (stopBurstSent == 0 || t - lastStopSend >= kStopBurstSpacingMs) {
                 QueueControlMessage(nullptr, nullptr, savedAutonomous, 1);
+                if (!connected)
+                    flags &= ~STOP_BURST; // nothing more can be written
             }
             return;
         }
         flags &= ~STOP_BURST;
         flags |= WANT_STOP_PROGRAM;
+    }
+    // One query at a time; the control stream never waits for its reply.
+    if (flags & AWAITING_REPLY)
+        return;
+    if (fileHandle != 255 && !m_readingConfig) {
+        // A handle left open by a read that failed or a link that dropped.
+        SendCommand(Close(fileHandle), RC_CONFIG_CLOSE);
+        return;
     }
     if (flags & WANT_PROGRAM_NAME) {
         SendCommand(GetCurrentProgramName(), RC_PROGRAM_NAME);
@@ -693,11 +790,23 @@ void TeamEntry::ServiceLink()
         flags &= ~WANT_STOP_PROGRAM;
     }
     if (flags & WANT_START_TELEOP) {
-        if (teleopProgram != currentProgram) {
-            SendCommand(StartProgram(teleopProgram), RC_START_PROGRAM);
+        if (teleopProgram == currentProgram) {
+            flags &= ~WANT_START_TELEOP;
+        } else if (startAttempts >= kMaxStartAttempts) {
+            flags &= ~WANT_START_TELEOP;
+            m_log.LogEvent(position,
+                           QStringLiteral("Start program %1 given up after %2 attempts: %3")
+                               .arg(teleopProgram)
+                               .arg(startAttempts)
+                               .arg(startError != 0 ? NxtProtocol::StatusText(startError)
+                                                    : QStringLiteral("%1 runs").arg(currentProgram)));
+        } else if (startAttempts == 0 || t - nextStartTry >= 0) {
+            if (SendCommand(StartProgram(teleopProgram), RC_START_PROGRAM) == 0) {
+                ++startAttempts;
+                nextStartTry = t + kStartRetryMs;
+            }
             return;
         }
-        flags &= ~WANT_START_TELEOP;
     }
     if (flags & WANT_DEVICE_INFO)
         SendCommand(GetDeviceInfo(), RC_DEVICE_INFO);
@@ -707,6 +816,12 @@ void TeamEntry::ServiceLink()
         SendCommand(OpenRead(), RC_CONFIG_OPEN);
     else if (flags & WANT_BATTERY)
         SendCommand(NxtProtocol::GetBatteryLevel(), RC_BATTERY);
+}
+
+void TeamEntry::NoteDrop()
+{
+    if (statsState == 1 && connected && isSocketOpen())
+        ++reconnects;
 }
 
 int TeamEntry::SendCommand(const QByteArray& bytes, int code)
@@ -726,6 +841,7 @@ int TeamEntry::SendCommand(const quint8* bytes, int length, int code)
         // A short write leaves the stream out of step with the brick: as bad as none.
         const int error = sent < 0 ? errno : EAGAIN;
         const QString text = FormatMessage(kStrSendFail, {error});
+        NoteDrop();
         CloseLink();
         m_log.LogDump(position, LogSink::ToBrickOdd, view);
         m_log.LogEvent(position, text);
@@ -733,9 +849,12 @@ int TeamEntry::SendCommand(const quint8* bytes, int length, int code)
     }
     m_log.LogDump(position, LogSink::ToBrick, view);
     if ((bytes[0] & 0x80) == 0) {
-        flags |= AWAITING_REPLY;
-        sentAt = now();
-        m_replies.Expect(code);
+        m_replies.Expect(code, now());
+        // A control message's reply holds nothing back; a query's holds the next query.
+        if (code != RC_CONTROL) {
+            flags |= AWAITING_REPLY;
+            sentAt = now();
+        }
     }
     return 0;
 }
@@ -744,6 +863,7 @@ void TeamEntry::ReadNextChunk()
 {
     if (bytesLeft <= 0) {
         flags &= ~WANT_CONFIG_FILE;
+        m_readingConfig = false;
         SendCommand(Close(fileHandle), RC_CONFIG_CLOSE);
     } else {
         SendCommand(Read(fileHandle, static_cast<quint16>(std::min(bytesLeft, kMaxReadChunk))),
@@ -756,6 +876,14 @@ void TeamEntry::OnLinkEvent(int code, int count)
     lastActivity = now();
     if (code == RC_CONNECTED) {
         dropped = false;
+        startAttempts = 0;
+        startError = 0;
+        if (stopOwed && !currentProgram.isEmpty()) {
+            // Back after its period ended or it was stopped: stopped it stays.
+            flags |= STOP_BURST;
+            stopBurstSent = 0;
+            stopUntil = now() + kStopBurstMs;
+        }
         if (!m_fakeModuleMode)
             flags |= WANT_DEVICE_INFO | WANT_FIRMWARE | WANT_BATTERY | WANT_CONFIG_FILE;
         flags |= WANT_DEVICE_PAGE | WANT_LOGO;
@@ -768,6 +896,7 @@ void TeamEntry::OnLinkEvent(int code, int count)
         flags = 0;
         dropped = true;
         m_replies.Clear();
+        m_readingConfig = false;
         m_link.Stop();
         return;
     }
@@ -788,20 +917,30 @@ void TeamEntry::OnLinkEvent(int code, int count)
         }
         teleopProgram.clear();
         fileHandle = reply[3];
+        m_readingConfig = true;
         bytesLeft = static_cast<qint32>(le32(reply.data() + 4));
         if (bytesLeft < 0 || bytesLeft > kMaxConfigFileSize)
             bytesLeft = 0; // not a program name: close it unread
         ReadNextChunk();
         break;
     case RC_CONFIG_READ: {
-        if (status != 0)
+        if (status != 0 && status != kStatusEndOfFile) {
+            // A failed read still holds its handle: closed now, the name left unread.
+            m_log.LogEvent(position, QStringLiteral("Read of %1 failed: %2")
+                                         .arg(QLatin1String(kConfigFileName), StatusText(status)));
+            teleopProgram.clear();
+            bytesLeft = 0;
+            ReadNextChunk();
             break;
+        }
         int n = le16(reply.data() + 4);
         n = std::min({n, std::max(count - 6, 0), bytesLeft});
         teleopProgram += Text8::decode(
             QByteArrayView(reinterpret_cast<const char*>(reply.data() + 6), n));
         // A read that brings nothing ends the file: asking again would bring nothing again.
-        bytesLeft = n == 0 ? 0 : bytesLeft - n;
+        bytesLeft = n == 0 || status == kStatusEndOfFile ? 0 : bytesLeft - n;
+        if (bytesLeft == 0)
+            teleopProgram = CleanProgramName(teleopProgram);
         ReadNextChunk();
         break;
     }
@@ -814,12 +953,14 @@ void TeamEntry::OnLinkEvent(int code, int count)
         if (status == 0) {
             const auto* name = reinterpret_cast<const char*>(reply.data() + 3);
             const size_t field = static_cast<size_t>(std::clamp(count - 3, 0, 20));
-            currentProgram = Text8::decode(QByteArrayView(name, static_cast<qsizetype>(strnlen(name, field))));
+            currentProgram = CleanProgramName(
+                Text8::decode(QByteArrayView(name, static_cast<qsizetype>(strnlen(name, field)))));
         } else {
             currentProgram.clear();
         }
         break;
     case RC_CONFIG_CLOSE:
+        // Closed, or unknown to the brick: either way no longer ours to close.
         fileHandle = 255;
         break;
     case RC_DEVICE_INFO:
@@ -839,6 +980,11 @@ void TeamEntry::OnLinkEvent(int code, int count)
         firmwareMajor = reply[6];
         break;
     case RC_START_PROGRAM:
+        startError = status;
+        if (status != 0 && startAttempts == 1) // the attempts that follow are in the dumps
+            m_log.LogEvent(position, FormatMessage(kStrCannotStart, {teleopProgram, StatusText(status)}));
+        flags |= WANT_PROGRAM_NAME;
+        break;
     case RC_STOP_PROGRAM:
         flags |= WANT_PROGRAM_NAME;
         break;
@@ -862,22 +1008,29 @@ void TeamEntry::onLinkData(quint32 connection, const QByteArray& bytes)
 {
     if (connection != m_connection)
         return;
-    const int code = m_replies.code();
-    if (!m_replies.waiting()) {
-        m_log.LogDump(position, LogSink::FromBrickOdd, bytes);
-        return;
+    QByteArrayView rest(bytes);
+    while (!rest.isEmpty()) {
+        if (!m_replies.waiting()) {
+            m_log.LogDump(position, LogSink::FromBrickOdd, rest);
+            return;
+        }
+        const ReplyAssembler::Result result = m_replies.Feed(rest, reply);
+        if (result.discarded > 0)
+            m_log.LogDump(position, LogSink::FromBrickOdd, rest.last(result.discarded));
+        rest = rest.sliced(result.consumed + result.discarded);
+        if (!result.complete)
+            return;
+        OnLinkEvent(result.code, result.length);
+        if (connection != m_connection)
+            return; // the reply closed the link
     }
-    const ReplyAssembler::Result result = m_replies.Feed(bytes, reply);
-    if (result.discarded > 0)
-        m_log.LogDump(position, LogSink::FromBrickOdd, QByteArrayView(bytes).last(result.discarded));
-    if (result.complete)
-        OnLinkEvent(code, result.length);
 }
 
 void TeamEntry::onLinkLost(quint32 connection)
 {
     if (connection != m_connection)
         return;
+    NoteDrop();
     OnLinkEvent(RC_DISCONNECTED, 0);
     connected = false;
 }
@@ -886,6 +1039,9 @@ void TeamEntry::onLinkFailed(quint32 connection, int error)
 {
     if (connection != m_connection)
         return;
+    if (error != 0 && !isSocketOpen())
+        m_log.LogEvent(position, FormatMessage(kStrConnectFailed,
+                                               {moduleAddress, QString::fromLocal8Bit(std::strerror(error))}));
     connected = false;
     if (error == 0)
         everConnected = true;
@@ -896,4 +1052,14 @@ void TeamEntry::onLinkEnded(quint32 connection)
     if (connection != m_connection)
         return;
     connected = false;
+}
+
+QString TeamEntry::CleanProgramName(const QString& name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name)
+        if (!c.isNull() && c.category() != QChar::Other_Control)
+            clean += c;
+    return clean.trimmed();
 }

@@ -36,6 +36,19 @@ public:
     static constexpr int kPollIntervalMs = 5000;
     static constexpr int kStopBurstMs = 100;
     static constexpr int kStopBurstSpacingMs = 33;
+    // A stop burst is complete after this many stop messages went on the
+    // wire and kStopBurstMs passed, however long the replies take.
+    static constexpr int kStopBurstMessages = 3;
+    // Start attempts of the tele-operated program per period, and their spacing.
+    static constexpr int kMaxStartAttempts = 5;
+    static constexpr int kStartRetryMs = 1000;
+    // A robot owing a reply for longer than this says so in its status.
+    static constexpr int kSilentBrickMs = 1000;
+    // A link whose data has gone unacknowledged this long is given up.
+    static constexpr int kStalledLinkMs = 2000;
+    // Brick battery readings outside this range are not believed.
+    static constexpr qint32 kMinBatteryMv = 3000;
+    static constexpr qint32 kMaxBatteryMv = 12000;
     // A "JRVConfig.txt" that claims more than this is not a program name.
     static constexpr qint32 kMaxConfigFileSize = 4096;
     // Module pages: connect time-outs, and how long a time-out may go
@@ -108,6 +121,10 @@ public:
     void SetHttpClient(std::shared_ptr<HttpClient> client);
     bool isHttpWorkerRunning() const { return m_httpWorker.running(); }
 
+    // A program name as the brick gave it, without surrounding blanks, line
+    // ends or other control characters.
+    static QString CleanProgramName(const QString& name);
+
     bool isSocketOpen() const { return m_link.endpoint.isOpen(); }
     bool isLinkThreadRunning() const { return m_link.IsRunning(); }
 
@@ -136,7 +153,8 @@ public:
     qint32 lostJoysticks = 0;
     qint32 receivedDuringMatch = 0;
     qint32 lostDuringMatch = 0;
-    qint32 reconnects = 0;
+    qint32 reconnects = 0; // links that dropped during the match ("NXT Disconnects")
+    qint32 reconnectTries = 0; // the match clock's attempts to bring a dropped one back
     qint32 startNxtMv = 0;
     qint32 startModuleMv = 0;
     qint32 startTotal = 0;
@@ -177,6 +195,16 @@ public:
     qint32 lastPoll = 0;
     std::array<quint8, NxtProtocol::kReplySize> reply{};
     quint8 savedAutonomous = 0;
+    // Stop messages written in the current stop burst.
+    int stopBurstSent = 0;
+    // A stop that could not be written (link down): sent when the link is back,
+    // unless a later period's message has replaced it.
+    bool stopOwed = false;
+    // Start attempts of the tele-operated program in this period, the earliest
+    // time of the next, and the brick's status of the latest refusal (0 none).
+    int startAttempts = 0;
+    qint32 nextStartTry = 0;
+    quint8 startError = 0;
     std::array<quint8, NxtProtocol::kControlMessageSize> control{};
     int batteryLevel = 3;
     bool batteryLatch = false;
@@ -219,12 +247,21 @@ private:
 
     // 0 sent, 1 send failed (link closed), -1 not connected (nothing sent).
     int SendCommand(const quint8* bytes, int length, int code);
+    // Writes the control message as it stands now, or counts it lost.
+    void WriteControl();
+    // A link that was up went down (not an operator's close).
+    void NoteDrop();
     int SendCommand(const QByteArray& bytes, int code);
     void ReadNextChunk();
     qint32 now() const;
 
     quint32 m_connection = 0;
     ReplyAssembler m_replies;
+    // The configuration file is open and being read on this connection; a
+    // handle left from an earlier one is closed before anything else.
+    bool m_readingConfig = false;
+    // Since when the network has been retransmitting instead of delivering; -1 while it delivers.
+    qint32 m_stalledSince = -1;
     std::unique_ptr<QObject> m_events;
     ControlLinkHandler m_handler;
     SocketClientImpl<ControlLinkHandler, 2048> m_link;

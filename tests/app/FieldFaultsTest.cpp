@@ -34,6 +34,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -302,13 +304,15 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     int ticks = 0;
     ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected || (++ticks, false); }, 300))
         << "the lost module is noticed";
-    const qint32 reconnectsAtLoss = entry(kVictim).reconnects;
+    EXPECT_EQ(entry(kVictim).reconnects, 1) << "one drop, one disconnect";
+    const qint32 reconnectsAtLoss = entry(kVictim).reconnectTries;
     const qint32 lossMs = clock.nowMs();
     while (clock.nowMs() - lossMs < 5000) {
         tick();
         ++ticks;
     }
-    const qint32 tries = entry(kVictim).reconnects - reconnectsAtLoss;
+    const qint32 tries = entry(kVictim).reconnectTries - reconnectsAtLoss;
+    EXPECT_EQ(entry(kVictim).reconnects, 1) << "attempts are not disconnects";
     EXPECT_GE(tries, 4) << "once a second over five seconds";
     EXPECT_LE(tries, 6) << "once a second over five seconds";
     for (int i = 0; i < 4; ++i) {
@@ -333,7 +337,8 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     field->KillRobot(kVictim);
     ASSERT_TRUE(tickUntil([&] { return !entry(kVictim).connected; }, 300));
     const qint32 lastReply = entry(kVictim).lastReply;
-    const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnects;
+    EXPECT_EQ(entry(kVictim).reconnects, 2);
+    const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnectTries;
     constexpr int kStep = 100;
     while (clock.nowMs() + kStep <= lastReply + 121000) {
         tick(kStep);
@@ -348,7 +353,7 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     EXPECT_GT(clock.nowMs() - lastReply, 121000);
     EXPECT_TRUE(entry(kVictim).notes.contains("Auto E-Stop - ")) << entry(kVictim).notes.toStdString();
     EXPECT_EQ(logged(kVictim, "Auto E-Stop"), 1);
-    const qint32 silentTries = entry(kVictim).reconnects - reconnectsAtSecondLoss;
+    const qint32 silentTries = entry(kVictim).reconnectTries - reconnectsAtSecondLoss;
     // A try is due once more than a second has passed, so ticks of kStep
     // space them 1000 + kStep apart.
     EXPECT_GE(silentTries, 121000 / (1000 + kStep) - 2) << "retried about once a second while silent";
@@ -419,6 +424,106 @@ TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
         << "the robot does not return";
     ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 1000))
         << "status summary " << window->matchClock().TeamStatusSummary();
+}
+
+// The control messages a robot got, with the moments it got them (ms, monotonic).
+std::vector<long long> controlMessageTimes(const QString& wireLog)
+{
+    std::vector<long long> out;
+    for (const QByteArray& line : readAll(wireLog).split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+            continue;
+        const int space = trimmed.indexOf(' ');
+        if (isControlMessage(QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))))
+            out.push_back(trimmed.left(space).toLongLong());
+    }
+    return out;
+}
+
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Seconds without one robot's link, in the tele-operated period: what
+// the field wrote meanwhile never reaches the robot as a late burst, it is
+// back with current messages afterwards, and the other three are driven
+// throughout.
+struct OutageCase {
+    const char* what;
+    bool cable;         // the robot's cable pulled (the network retransmits), or its module holding everything
+    bool queryPending;  // a battery query outstanding from the start
+    const char* closed; // what tells that the link was given up
+    int outageMs;       // the network's first retransmission may come a second late: room for it
+};
+
+TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
+{
+    const OutageCase cases[] = {
+        {"module silent, a query outstanding", false, true, "Timeout TCP Request", 3000},
+        {"cable pulled, nothing outstanding", true, false, "Link stalled: closed", 4500},
+    };
+    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(startTeleop());
+    constexpr int kVictim = 2;
+    for (const OutageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i)
+            tick();
+        std::array<int, 4> before{};
+        for (int i = 0; i < 4; ++i)
+            before[size_t(i)] = controlMessageCount(field->wireLogPath(i));
+        const int closedBefore = logged(kVictim, QString::fromLatin1(c.closed));
+        const qint32 dropsBefore = entry(kVictim).reconnects;
+
+        const long long outageStart = monotonicMs();
+        if (c.cable) {
+            ASSERT_TRUE(field->SetLinkUp(kVictim, false)) << field->ipError().toStdString();
+        } else {
+            ASSERT_TRUE(field->SwitchFaults(kVictim, QStringLiteral("outage:%1").arg(c.outageMs)));
+        }
+        if (c.queryPending)
+            entry(kVictim).lastPoll = clock.nowMs() - TeamEntry::kPollIntervalMs - 1;
+        else
+            entry(kVictim).lastPoll = clock.nowMs(); // the next poll comes after the outage
+        int ticks = 0;
+        realTickUntil([&] { return (++ticks, false); }, c.outageMs);
+        if (c.cable) {
+            ASSERT_TRUE(field->SetLinkUp(kVictim, true)) << field->ipError().toStdString();
+        }
+        ASSERT_TRUE(realTickUntil([&] { return entry(kVictim).connected
+                                               && teleopMessagesSinceConnect(field->wireLogPath(kVictim)) > 10; },
+                                  15000))
+            << "the robot is not back after the outage";
+        EXPECT_EQ(logged(kVictim, QString::fromLatin1(c.closed)), closedBefore + 1);
+        // The drop, and any connection the outage cut right after it was made.
+        EXPECT_GE(entry(kVictim).reconnects, dropsBefore + 1);
+
+        // No burst of what was written while the link was out: at most a tick's
+        // worth of messages (and the odd one held up by scheduling) in any 100 ms.
+        const std::vector<long long> times = controlMessageTimes(field->wireLogPath(kVictim));
+        const size_t first = static_cast<size_t>(
+            std::lower_bound(times.begin(), times.end(), outageStart) - times.begin());
+        size_t widest = 0;
+        for (size_t a = first, b = first; b < times.size(); ++b) {
+            while (times[b] - times[a] > 100)
+                ++a;
+            widest = std::max(widest, b - a + 1);
+        }
+        EXPECT_LE(widest, 6u) << "a burst of stale messages reached the robot after the outage";
+
+        // The others were driven throughout.
+        for (int i = 0; i < 4; ++i) {
+            if (i == kVictim)
+                continue;
+            const int got = controlMessageCount(field->wireLogPath(i)) - before[size_t(i)];
+            EXPECT_GE(got, ticks - 3) << "robot " << i;
+            EXPECT_TRUE(entry(i).connected) << i;
+        }
+    }
 }
 
 struct BlockedLogCase {

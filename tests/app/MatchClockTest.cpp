@@ -441,6 +441,43 @@ TEST_F(ClockFixture, ControlMessagesCarryModeAndStopFlags)
     EXPECT_EQ(pos(2)->messages.back().stopFlag, 1);
 }
 
+TEST_F(ClockFixture, DroppedRobotIsReconnectedInEveryRunningPeriod)
+{
+    struct Case {
+        const char* what;
+        MatchPhase dropIn;
+    } cases[] = {{"autonomous", MatchPhase::AutonomousRunning},
+                 {"tele-operated", MatchPhase::TeleopRunning}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.autonomousEnabled = true;
+        settings.autonomousSeconds = 10;
+        settings.teleopSeconds = 10;
+        settings.pauseBetweenPeriods = false;
+        teamsPresent();
+        build();
+        for (int t = 0; t < 4; ++t)
+            pos(t)->connected = true;
+        tick();
+        match->StartMatch();
+        ASSERT_EQ(tickUntilPhaseLeaves(MatchPhase::AutonomousStarting), 1);
+        if (c.dropIn == MatchPhase::TeleopRunning) {
+            tickUntilPhaseLeaves(MatchPhase::AutonomousRunning);
+            tickUntilPhaseLeaves(MatchPhase::AutonomousEnded);
+            tickUntilPhaseLeaves(MatchPhase::Waiting);
+            tickUntilPhaseLeaves(MatchPhase::TeleopStarting);
+        }
+        ASSERT_EQ(match->phase(), c.dropIn);
+        const int before = pos(1)->connectCalls;
+        pos(1)->connected = false;
+        for (int i = 0; i < 3 * 30; ++i)
+            tick();
+        EXPECT_GE(pos(1)->connectCalls - before, 2) << "retried about once a second";
+        EXPECT_LE(pos(1)->connectCalls - before, 4);
+        EXPECT_EQ(pos(0)->connectCalls, 0) << "a linked robot is left alone";
+    }
+}
+
 TEST_F(ClockFixture, AutoEStopOnlyAfter121SecondsOfSilence)
 {
     settings.autonomousEnabled = false;
@@ -462,7 +499,8 @@ TEST_F(ClockFixture, AutoEStopOnlyAfter121SecondsOfSilence)
     }
     EXPECT_GE(pos(0)->connectCalls, 105) << "reconnect tried about once a second";
     EXPECT_LE(pos(0)->connectCalls, 121);
-    EXPECT_EQ(pos(0)->reconnects, pos(0)->connectCalls);
+    EXPECT_EQ(pos(0)->reconnectTries, pos(0)->connectCalls);
+    EXPECT_EQ(pos(0)->reconnects, 0) << "attempts are not drops: the entry counts those";
     tick(967); // exactly 121 s of silence: not yet
     EXPECT_FALSE(pos(0)->halted);
     tick(1);

@@ -67,15 +67,45 @@ TEST_F(DiscoveryList, SameModuleByMacOrByName)
     discovery.MergeEntry(heard("NXT2", "mac-2", "10.0.0.8", "10.0.0.2"));
     // Renamed brick, same module.
     discovery.MergeEntry(heard("NXT1b", "mac-1", "10.0.0.7", "10.0.0.2"));
-    // Same name on a replaced module.
-    discovery.MergeEntry(heard("NXT2", "mac-9", "10.0.0.9", "10.0.0.2"));
     ASSERT_EQ(discovery.GetEntryCount(), 2);
     EXPECT_EQ(discovery.GetEntryName(0), QStringLiteral("NXT1b"));
-    EXPECT_EQ(discovery.GetEntryAddress(1), QStringLiteral("10.0.0.9"));
     // Without a hardware address only the name tells modules apart.
     discovery.MergeEntry(heard("NXT3", "", "10.0.0.10", "10.0.0.2"));
     discovery.MergeEntry(heard("NXT4", "", "10.0.0.11", "10.0.0.2"));
+    discovery.MergeEntry(heard("NXT4", "", "10.0.0.12", "10.0.0.2"));
     EXPECT_EQ(discovery.GetEntryCount(), 4);
+    EXPECT_EQ(discovery.GetEntryAddress(3), QStringLiteral("10.0.0.12"));
+}
+
+TEST_F(DiscoveryList, TwoModulesWithOneBrickNameAreNeitherChosen)
+{
+    discovery.MergeEntry(heard("NXT2", "mac-2", "10.0.0.8", "10.0.0.2"));
+    discovery.MergeEntry(heard("NXT2", "mac-9", "10.0.0.9", "10.0.0.2"));
+    ASSERT_EQ(discovery.GetEntryCount(), 2) << "the later announcement does not take the name over";
+    EXPECT_EQ(discovery.GetEntryAddress(0), QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(discovery.GetEntryAddress(1), QStringLiteral("10.0.0.9"));
+    EXPECT_TRUE(log.lines.contains(
+        QStringLiteral("-1|Name NXT2 announced from 10.0.0.8 (mac-2) and 10.0.0.9 (mac-9)")));
+    DiscoveryFinder finder(discovery);
+    bool multiple = false;
+    EXPECT_EQ(finder.FindByName(QStringLiteral("NXT2"), multiple), -1);
+    EXPECT_TRUE(multiple) << "the position says so; the password goes to neither";
+    // Both keep announcing: still neither.
+    for (int i = 0; i < 5; ++i) {
+        discovery.Broadcast();
+        discovery.MergeEntry(heard("NXT2", "mac-2", "10.0.0.8", "10.0.0.2"));
+        discovery.MergeEntry(heard("NXT2", "mac-9", "10.0.0.9", "10.0.0.2"));
+    }
+    EXPECT_EQ(discovery.FindByName(QStringLiteral("NXT2")), -2);
+    // One goes quiet (a replaced module): once it missed a few requests, the other is the robot.
+    for (int i = 0; i <= CNXTDiscovery::kGoneAfterRequests; ++i) {
+        EXPECT_EQ(discovery.FindByName(QStringLiteral("NXT2")), -2) << i;
+        discovery.Broadcast();
+        discovery.MergeEntry(heard("NXT2", "mac-9", "10.0.0.9", "10.0.0.2"));
+    }
+    EXPECT_EQ(discovery.FindByName(QStringLiteral("NXT2")), 1);
+    EXPECT_EQ(finder.FindByName(QStringLiteral("NXT2"), multiple), 1);
+    EXPECT_FALSE(multiple);
 }
 
 TEST_F(DiscoveryList, ModuleHeardOnTwoInterfacesStaysOnTheCloserOne)

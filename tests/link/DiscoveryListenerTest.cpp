@@ -1,3 +1,4 @@
+#include "fcs/link/DiscoveryListener.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "tests/link/SimRobot.h"
 #include "tests/support/RecordingLog.h"
@@ -127,6 +128,60 @@ TEST(DiscoveryListener, TakenPortFallsBackToAnEphemeralOne)
     UdpPeer module("127.0.0.85");
     module.sendTo("127.0.0.84", discovery.GetListenerPort(0), "NXT9\nm9\n");
     EXPECT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == 1; }, 3000));
+}
+
+TEST(DiscoveryListener, BusyPortIsToldAndTakenOnceFree)
+{
+    auto blocker = std::make_unique<UdpPeer>("127.0.0.84", 30303);
+    ASSERT_TRUE(blocker->bound);
+    RecordingLog log;
+    DiscoveryOptions options = listenOn({QStringLiteral("127.0.0.84")});
+    options.portRetryMs = 100;
+    CNXTDiscovery discovery(log, options);
+    QStringList told;
+    discovery.OnProblemChanged([&](const QString& problem) { told << problem; });
+    ASSERT_TRUE(pumpUntil([&] { return !discovery.Problem().isEmpty(); }, 3000));
+    EXPECT_TRUE(discovery.Problem().startsWith(QLatin1String("Discovery port 30303 is in use by another program on 127.0.0.84")))
+        << discovery.Problem().toStdString();
+    EXPECT_EQ(log.lines.filter(QStringLiteral("-1|Discovery port 30303 is in use")).size(), 1) << "said once";
+    pumpFor(300);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("-1|Discovery port 30303 is in use")).size(), 1) << "said once";
+
+    blocker.reset();
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) == 30303; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.Problem().isEmpty(); }, 3000));
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("-1|Discovery port 30303 bound")));
+    UdpPeer module("127.0.0.85");
+    module.sendTo("127.0.0.84", 30303, "NXT9\nm9\n");
+    EXPECT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == 1; }, 3000));
+}
+
+TEST(DiscoveryListener, FloodIsShedAndCounted)
+{
+    RecordingLog log;
+    CNXTDiscovery discovery(log, listenOn({QStringLiteral("127.0.0.86")}));
+    ASSERT_TRUE(pumpUntil([&] { return discovery.GetListenerPort(0) != 0; }, 2000));
+    const quint16 port = discovery.GetListenerPort(0);
+    UdpPeer flood("127.0.0.87");
+    constexpr int kFlood = 3000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < kFlood; ++i)
+        flood.sendTo("127.0.0.86", port, "NXT" + QByteArray::number(5000 + i) + "\nm" + QByteArray::number(i) + "\n");
+    pumpFor(300);
+    const qint64 turns = elapsed.elapsed() / DiscoveryListener::kTurnMs + 2;
+    // Bounded per turn: the list (and the UI thread) saw only that many.
+    EXPECT_LE(discovery.GetEntryCount(), turns * DiscoveryListener::kDatagramsPerTurn);
+    EXPECT_GT(discovery.DroppedDatagrams(), 0);
+    discovery.Broadcast();
+    EXPECT_EQ(log.lines.filter(QStringLiteral("-1|Discovery flood: ")).size(), 1);
+
+    // Once it is over, a module is heard again.
+    const int before = discovery.GetEntryCount();
+    pumpFor(DiscoveryListener::kTurnMs + 20);
+    flood.sendTo("127.0.0.86", port, "NXT0042\nm42\nA\n");
+    EXPECT_TRUE(pumpUntil([&] { return discovery.GetEntryCount() == before + 1; }, 2000));
 }
 
 TEST(DiscoveryListener, UnusableAddressGivesAListenerThatReportsTheError)

@@ -350,7 +350,10 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     // The module goes away and comes back.
     robot.reset();
     ASSERT_TRUE(ticksUntil([&] { return !entry.connected; }, 33, 200));
-    EXPECT_TRUE(entry.dropped);
+    // Every tick writes, so the loss shows as the lost peer or as the next
+    // write failing, whichever the busy machine lets come first.
+    EXPECT_TRUE(entry.dropped || log.lines.filter(QStringLiteral("0|Send Fail: ")).size() > 0);
+    EXPECT_EQ(entry.reconnects, 1);
     robot = std::make_unique<SimRobot>(address, config);
     ASSERT_TRUE(robot->started);
     entry.moduleHttpPort = robot->webPort; // the module came back on another port
@@ -374,3 +377,106 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     EXPECT_FALSE(entry.isLinkThreadRunning() && entry.isSocketOpen());
 }
 }
+
+namespace {
+
+// A whole match on the fake clock in which one brick refuses its
+// tele-operated program: the match keeps its times, that robot is asked a
+// bounded number of times and says why, and the other three are driven
+// throughout.
+TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
+{
+    FakeClock clock;
+    FixedWallClock wallClock;
+    RecordingLog log;
+    ScriptedPrompt prompt;
+    CMatchArray matches;
+    NullView view;
+    LoopbackFinder finder;
+    SteadySticks sticks;
+    Preferences prefs;
+    constexpr int kRefusing = 1;
+
+    QTemporaryDir logos;
+    std::vector<std::unique_ptr<SimRobot>> robots;
+    std::array<std::unique_ptr<TeamEntry>, 4> entries;
+    for (int t = 0; t < 4; ++t) {
+        const BrickConfig config = brickNamed(QByteArray("JRV100") + QByteArray::number(t + 1), "Teleop.rxe", "Auto.rxe");
+        robots.push_back(std::make_unique<SimRobot>(QStringLiteral("127.0.0.%1").arg(20 + t), config));
+        ASSERT_TRUE(robots.back()->started) << robots.back()->error.toStdString();
+        auto& entry = entries[static_cast<size_t>(t)];
+        entry = std::make_unique<TeamEntry>(clock, log, prefs, t);
+        entry->SetModuleName(QStringLiteral("JRV100%1").arg(t + 1));
+        entry->moduleHttpPort = robots.back()->webPort;
+        entry->logoFolders = {QString(), logos.filePath(QStringLiteral("teamlogo")),
+                              logos.filePath(QStringLiteral("teamtimerlogo"))};
+    }
+    robots[kRefusing]->brick.SetFaults({0x87, 0, 0});
+
+    MatchSettings settings;
+    settings.autonomousSeconds = 2;
+    settings.teleopSeconds = 3;
+    settings.pauseBetweenPeriods = false;
+    MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+                                  {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
+                                  &sticks, &finder, {}, {}, {}, {}, {}};
+    MatchClock match(std::move(services), settings);
+    bool refusalShown = false;
+    // Half the real time of the fake: replies have time to come on a busy machine,
+    // where a reply time-out in fake time would otherwise cut a robot off.
+    auto ticksUntil = [&](const std::function<bool()>& done, int maxTicks) {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            clock.advance(33);
+            match.OnTick();
+            pumpFor(16);
+            refusalShown = refusalShown
+                           || view.texts[kRefusing].contains(QLatin1String("Cannot start Teleop.rxe: file not found"));
+        }
+        return done();
+    };
+    ASSERT_TRUE(ticksUntil([&] {
+        for (const auto& e : entries)
+            if (!e->connected || e->currentProgram != QLatin1String("Auto.rxe") || (e->flags & 0x1FF) != 0)
+                return false;
+        return true;
+    }, 600)) << "robots inspected";
+    // Start Match asks nothing once every position shows its status.
+    ASSERT_TRUE(ticksUntil([&] {
+        for (const QString& text : view.texts)
+            if (!text.contains(QLatin1String("NXT: ")))
+                return false;
+        return true;
+    }, 200)) << "status shown";
+
+    std::vector<long long> matchStart;
+    for (const auto& robot : robots)
+        matchStart.push_back(robot->wireLog.NowMs());
+    const qint32 startedAt = clock.nowMs();
+    match.StartMatch();
+    ASSERT_EQ(match.phase(), MatchPhase::AutonomousStarting);
+    ASSERT_TRUE(ticksUntil([&] { return match.phase() == MatchPhase::Idle; }, 400));
+    const qint32 took = clock.nowMs() - startedAt;
+    EXPECT_LE(took, (2 + 3) * 1000 + 600) << "the match ends on time";
+    EXPECT_TRUE(refusalShown) << view.texts[kRefusing].toStdString();
+    EXPECT_LE(robots[kRefusing]->brick.startCommands(), 6);
+    EXPECT_GE(robots[kRefusing]->brick.startCommands(), 1);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("1|Cannot start Teleop.rxe: file not found")).size(), 1)
+        << "one line in the debug log";
+
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        int withSticks = 0;
+        for (const WireCommand& c : wire(*robots[static_cast<size_t>(t)]))
+            if (c.ms >= matchStart[static_cast<size_t>(t)] && isControl(c.bytes) && c.bytes[5] == 1 && c.bytes[6] == 0)
+                ++withSticks;
+        // Three seconds of 33 ms ticks, every one of them driven.
+        EXPECT_GE(withSticks, 3000 / 33 - 2);
+        if (t != kRefusing) {
+            EXPECT_EQ(robots[static_cast<size_t>(t)]->brick.startCommands(), 1);
+        }
+    }
+}
+
+} // namespace

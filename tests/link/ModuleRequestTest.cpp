@@ -203,7 +203,7 @@ TEST_F(Requests, TimeOutRetriesAndClosesOnlyAfterFiveSilentSeconds)
         bool retried;
     } cases[] = {{HttpError::kConnectionAborted, true}, {HttpError::kConnectionReset, true},
                  {HttpError::kCannotConnect, false}, {HttpError::kInvalidResponse, false},
-                 {HttpError::kNameNotResolved, false}};
+                 {HttpError::kNameNotResolved, false}, {HttpError::kInvalidUrl, false}};
     for (const Case& c : cases) {
         http->clearAnswers();
         http->answerError(kDevice, c.error);
@@ -212,8 +212,15 @@ TEST_F(Requests, TimeOutRetriesAndClosesOnlyAfterFiveSilentSeconds)
         entry->Update();
         ASSERT_TRUE(pumpUntil([&] { return !entry->isHttpWorkerRunning() && !(entry->flags & HTTP_BUSY); }));
         EXPECT_EQ((entry->flags & WANT_DEVICE_PAGE) != 0, c.retried) << c.error;
+        // An address that makes no page address is told in words, not as a number.
+        EXPECT_EQ(entry->moduleInfo.lastError.startsWith(QLatin1String("No page address")),
+                  c.error == HttpError::kInvalidUrl)
+            << c.error;
         if (!c.retried) {
-            EXPECT_TRUE(log.lines.contains(QStringLiteral("msg 1 7 Error %1").arg(c.error))) << c.error;
+            EXPECT_TRUE(log.lines.contains(QStringLiteral("msg 1 7 Error %1: %2")
+                                               .arg(c.error)
+                                               .arg(QLatin1String(HttpError::Text(c.error)))))
+                << c.error;
         }
     }
 }

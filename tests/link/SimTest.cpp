@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,58 @@ TEST(SimOptions, ParsesTheCommandLine)
     EXPECT_TRUE(SimOptions::Usage().contains(QLatin1String("--wire-log")));
 }
 
+TEST(SimOptions, FaultKindsAndTheControlFile)
+{
+    SimOptions options;
+    QString error;
+    ASSERT_TRUE(options.Parse({"--fault", "start-error:0x87", "--fault", "read-error:138", "--fault", "battery:65535",
+                               "--control", "faults.txt"},
+                              error))
+        << error.toStdString();
+    EXPECT_EQ(options.brickFaults.startStatus, 0x87);
+    EXPECT_EQ(options.brickFaults.readStatus, 0x8A);
+    EXPECT_EQ(options.brickFaults.batteryMv, 65535);
+    EXPECT_EQ(options.controlFile, QStringLiteral("faults.txt"));
+    for (const char* bad : {"start-error:0", "start-error:0x100", "read-error:x", "battery:0"}) {
+        SimOptions rejected;
+        EXPECT_FALSE(rejected.Parse({"--fault", bad}, error)) << bad;
+    }
+
+    // A control file replaces every fault with those it lists.
+    ControlPortFaults port{true, 0, false, 0, false};
+    BrickFaults brick{0x87, 0, 0};
+    ASSERT_TRUE(SimOptions::ParseFaultList(QStringLiteral("delay:600\nread-error:0x85  double\n"), port, brick, error));
+    EXPECT_FALSE(port.silent);
+    EXPECT_EQ(port.delayMs, 600);
+    EXPECT_TRUE(port.doubled);
+    EXPECT_EQ(brick.startStatus, 0);
+    EXPECT_EQ(brick.readStatus, 0x85);
+    ASSERT_TRUE(SimOptions::ParseFaultList(QString(), port, brick, error));
+    EXPECT_EQ(port.delayMs, 0);
+    EXPECT_EQ(brick.readStatus, 0);
+    EXPECT_FALSE(SimOptions::ParseFaultList(QStringLiteral("delay:5 bogus"), port, brick, error));
+    EXPECT_EQ(port.delayMs, 0) << "a bad list changes nothing";
+}
+
+TEST(NxtBrick, FaultsRefuseStartsFailReadsAndKeepHandlesOpen)
+{
+    NxtBrick brick(brickNamed("JRV4242", "Tele", "Auto"));
+    brick.SetFaults({0x87, 0x8A, 0x2345});
+    EXPECT_EQ(brick.Execute(hex("0000" "54656c65" "00000000000000000000000000000000")).toHex(), QByteArray("020087"));
+    EXPECT_EQ(brick.currentProgram(), QByteArray("Auto")) << "nothing started";
+    EXPECT_EQ(brick.startCommands(), 1);
+    EXPECT_EQ(brick.Execute(hex("000b")).toHex(), QByteArray("020b004523"));
+    EXPECT_EQ(brick.Execute(hex("0180" "4a5256436f6e6669672e747874" "00000000000000")).toHex(),
+              QByteArray("028000" "00" "04000000"));
+    EXPECT_EQ(brick.openHandles(), 1);
+    EXPECT_EQ(brick.Execute(hex("0182000400")).toHex(), QByteArray("02828a" "00" "0000"));
+    EXPECT_EQ(brick.openHandles(), 1) << "a failed read leaves its handle open";
+    brick.SetFaults({});
+    EXPECT_EQ(brick.Execute(hex("0182000400")).toHex(), QByteArray("028200" "00" "0400" "54656c65"));
+    EXPECT_EQ(brick.Execute(hex("018400")).toHex(), QByteArray("02840000"));
+    EXPECT_EQ(brick.openHandles(), 0);
+}
+
 int connectTo(const char* host, quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,6 +189,61 @@ QByteArray readExactly(int fd, int count)
         out.append(buffer, n);
     }
     return out;
+}
+
+TEST(ControlPort, ImpairedLinkDelaysHoldsAndEndsAsTcpWould)
+{
+    SimRobot robot(QStringLiteral("127.0.0.63"), brickNamed("JRV1"), {}, 0);
+    ASSERT_TRUE(robot.started);
+    ControlPortFaults slow;
+    slow.linkDelayMs = 150;
+    robot.controlPort.SetFaults(slow);
+    // Delayed both ways: stamped when the brick got it, answered as late again.
+    int fd = connectTo("127.0.0.63", robot.controlPort.port());
+    ASSERT_GE(fd, 0);
+    const long long sentAt = WireLog::NowMs();
+    ::send(fd, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(fd, 5).size(), 5);
+    EXPECT_GE(WireLog::NowMs() - sentAt, 2 * 150 - 5);
+    auto timed = robot.timedCommands();
+    ASSERT_EQ(timed.size(), 1u);
+    EXPECT_GE(timed[0].first - sentAt, 150 - 5);
+
+    // Held by an outage: an orderly close still delivers what was on its way
+    // (late), a reset takes it along; no new connection gets through meanwhile.
+    struct Case {
+        const char* what;
+        bool reset;
+        int delivered;
+    } cases[] = {{"orderly close", false, 3}, {"reset", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = robot.timedCommands().size();
+        ControlPortFaults out;
+        out.outageMs = 400;
+        robot.controlPort.SetFaults(out);
+        ::send(fd, "\x80\x0b\x80\x0b\x80\x0b", 6, 0);
+        QThread::msleep(50);
+        const int during = connectTo("127.0.0.63", robot.controlPort.port());
+        if (during >= 0) { // the kernel completes the handshake; the module cuts it at once
+            char byte = 0;
+            EXPECT_LE(::recv(during, &byte, 1, 0), 0);
+            ::close(during);
+        }
+        if (c.reset) {
+            const linger abortive{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        }
+        ::close(fd);
+        QThread::msleep(600);
+        EXPECT_EQ(robot.timedCommands().size() - before, static_cast<size_t>(c.delivered));
+        robot.controlPort.SetFaults({});
+        fd = connectTo("127.0.0.63", robot.controlPort.port());
+        ASSERT_GE(fd, 0);
+        QThread::msleep(50);
+    }
+    ::close(fd);
+    EXPECT_FALSE(robot.notes().filter(QStringLiteral("connection cut by the outage")).isEmpty());
 }
 
 TEST(ControlPort, ServesCommandsAndLogsThem)
@@ -267,6 +375,33 @@ TEST(TervanaSimProgram, RunsFromTheCommandLine)
     QFile file(wireLog);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(" 00 0b\r\n"));
+
+    // Faults switched while it runs: the control file, then SIGUSR1.
+    const QString control = dir.filePath(QStringLiteral("faults.txt"));
+    QFile faults(control);
+    ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+    faults.write("battery:6000\n");
+    faults.close();
+    QProcess switched;
+    switched.start(program, {"--address", "127.0.0.68", "--port", "2901", "--battery", "7321", "--control", control});
+    ASSERT_TRUE(switched.waitForStarted(3000));
+    ASSERT_TRUE(switched.waitForReadyRead(3000));
+    const int before = connectTo("127.0.0.68", 2901);
+    ASSERT_GE(before, 0);
+    ::send(before, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(before, 5).toHex(), QByteArray("020b00991c")) << "healthy until switched";
+    ::kill(static_cast<pid_t>(switched.processId()), SIGUSR1);
+    QByteArray said;
+    for (int i = 0; i < 30 && !said.contains("faults switched"); ++i) {
+        switched.waitForReadyRead(100);
+        said += switched.readAllStandardOutput();
+    }
+    EXPECT_TRUE(said.contains("faults switched")) << said.toStdString();
+    ::send(before, "\x00\x0b", 2, 0);
+    EXPECT_EQ(readExactly(before, 5).toHex(), QByteArray("020b007017")) << "the same connection, now faulty";
+    ::close(before);
+    switched.terminate();
+    ASSERT_TRUE(switched.waitForFinished(3000));
 
     QProcess help;
     help.start(program, {"--help"});

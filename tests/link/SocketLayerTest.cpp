@@ -294,6 +294,89 @@ TEST(SocketClientImpl, StopEndsAThreadStillConnecting)
         ::close(fd);
 }
 
+TEST(SocketEndpoint, ConnectThatIsSwallowedTimesOut)
+{
+    Listener listener(kHost, 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(listener.port.toUShort());
+        inet_pton(AF_INET, "127.0.0.30", &address.sin_addr);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    // Through the watch thread, as the control link connects: reported as failed.
+    RecordingHandler handler;
+    SocketClientImpl<RecordingHandler> client;
+    client.SetHandler(&handler);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(client.Start(QString(), kHost, listener.port, QString(), AF_INET, SOCK_STREAM, 0));
+    ASSERT_TRUE(handler.waitFor("failed " + std::to_string(ETIMEDOUT), 6000ms));
+    EXPECT_GE(elapsed.elapsed(), SocketEndpoint::kConnectTimeoutMs - 50);
+    EXPECT_LT(elapsed.elapsed(), SocketEndpoint::kConnectTimeoutMs + 1500);
+    EXPECT_TRUE(handler.waitFor("ending"));
+    client.Stop();
+    EXPECT_FALSE(client.endpoint.isOpen());
+    // And directly, with a shorter bound.
+    SocketEndpoint endpoint;
+    errno = 0;
+    EXPECT_FALSE(endpoint.ConnectTo(QString(), kHost, listener.port, AF_INET, SOCK_STREAM, -1, 200));
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_FALSE(endpoint.isOpen());
+    for (const int fd : fillers)
+        ::close(fd);
+}
+
+TEST(SocketEndpoint, AbortiveCloseResetsInsteadOfDeliveringWhatIsQueued)
+{
+    struct Case {
+        const char* what;
+        bool abortive;
+        bool watched;
+    } cases[] = {{"orderly", false, false}, {"abortive", true, false}, {"abortive, watched", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Listener listener(kHost);
+        RecordingHandler handler;
+        SocketClientImpl<RecordingHandler> client;
+        client.SetHandler(&handler);
+        SocketEndpoint plain;
+        SocketEndpoint& endpoint = c.watched ? client.endpoint : plain;
+        if (c.watched) {
+            ASSERT_TRUE(client.Start(QString(), kHost, listener.port, QString(), AF_INET, SOCK_STREAM, 0));
+            ASSERT_TRUE(handler.waitFor("ready"));
+        } else {
+            ASSERT_TRUE(endpoint.ConnectTo(QString(), kHost, listener.port, AF_INET, SOCK_STREAM));
+        }
+        const int peer = listener.acceptOne();
+        ASSERT_GE(peer, 0);
+        endpoint.SetAbortiveClose(c.abortive);
+        ASSERT_EQ(endpoint.Write("stale", 5), 5);
+        if (c.watched)
+            client.Stop();
+        else
+            endpoint.CloseSocket();
+        // What arrived may be read; then an orderly close ends the stream, an
+        // abortive one resets it.
+        char buffer[64];
+        ssize_t n = 0;
+        int reads = 0;
+        errno = 0;
+        while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0 && ++reads < 10) {
+        }
+        if (c.abortive) {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(errno, ECONNRESET);
+        } else {
+            EXPECT_EQ(n, 0);
+        }
+        ::close(peer);
+    }
+}
+
 TEST(SocketAddress, ResolvesHostsAndPorts)
 {
     EXPECT_EQ(SocketAddress::ResolveHost(QStringLiteral("127.0.0.5")), 0x7F000005u);

@@ -280,7 +280,7 @@ TEST_F(Linked, PrepareTeleopSwitchesPrograms)
                            "00 00 54 65 6c 65 6f 70 2e 72 78 65 00 00 00 00 00 00 00 00 00 00", "00 11"}));
 }
 
-TEST_F(Linked, BatteryQueryRidesAlongAndHoldsTheNextMessage)
+TEST_F(Linked, BatteryQueryRidesAlongAndHoldsNothingBack)
 {
     SimRobot robot(QStringLiteral("127.0.0.55"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
     ASSERT_TRUE(robot.started);
@@ -289,13 +289,84 @@ TEST_F(Linked, BatteryQueryRidesAlongAndHoldsTheNextMessage)
     const int before = static_cast<int>(robot.commands().size());
     const QString control = QStringLiteral("80 09 00 12 00 00 00 00 00 00 00 00 00 ff 00 00 00 00 00 00 ff 00");
 
+    robot.controlPort.SetFaults({false, 500, false, 0, false}); // the reply comes late
     clock.advance(5001); // a battery poll is due
     entry->QueueControlMessage(nullptr, nullptr, 1, 0);
     EXPECT_NE(entry->flags & AWAITING_REPLY, 0u);
-    entry->QueueControlMessage(nullptr, nullptr, 1, 0); // waits for the battery reply
-    ASSERT_TRUE(pumpUntil([&] { return robot.commands().size() >= before + 3; }));
+    clock.advance(33);
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0); // written though the reply is outstanding
+    ASSERT_TRUE(pumpUntil([&] { return robot.commands().size() >= before + 3; }, 400));
     EXPECT_EQ(robot.commands().mid(before), QStringList({control, "00 0b", control}));
     EXPECT_EQ(entry->messagesSent, 2) << "counted when written";
+}
+
+// A robot whose replies are late or missing still gets every tick's message
+// in that tick, and a stop burst completes while a reply is outstanding.
+struct StreamCase {
+    const char* what;
+    ControlPortFaults faults;
+    bool replyRequired;
+};
+
+const StreamCase kStreamCases[] = {
+    {"replies 500 ms late", {false, 500, false, 0, false}, false},
+    {"no replies at all", {true, 0, false, 0, false}, false},
+    {"control replies asked for, 500 ms late", {false, 500, false, 0, false}, true},
+};
+
+TEST_F(Linked, EveryTickWritesItsMessageWhateverRepliesAreOutstanding)
+{
+    int n = 0;
+    for (const StreamCase& c : kStreamCases) {
+        SCOPED_TRACE(c.what);
+        const QString address = QStringLiteral("127.0.0.%1").arg(56 + n++);
+        prefs.joystickReplyRequired = c.replyRequired ? 1 : 0;
+        SimRobot robot(address, brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
+        ASSERT_TRUE(robot.started);
+        auto entry = makeEntry(address, robot.webPort);
+        ASSERT_TRUE(connectAndInspect(*entry));
+        robot.controlPort.SetFaults(c.faults);
+        const int before = static_cast<int>(robot.commands().size());
+
+        // Running ticks with a battery query outstanding from the first on.
+        clock.advance(5001);
+        constexpr int kRunning = 12;
+        for (int tick = 0; tick < kRunning; ++tick) {
+            entry->QueueControlMessage(nullptr, nullptr, 0, 0);
+            clock.advance(33);
+            pumpFor(8);
+        }
+        ASSERT_NE(entry->flags & AWAITING_REPLY, 0u) << "the battery reply is still outstanding";
+        // The period ends: the stop burst runs on the following ticks.
+        bool stopped = entry->StopRobot(0);
+        for (int tick = 0; tick < 6 && !stopped; ++tick) {
+            clock.advance(33);
+            pumpFor(8);
+            stopped = entry->StopRobot(0);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return robot.commands().size() >= before + kRunning + 4; }, 400));
+        pumpFor(30);
+
+        int running = 0, stops = 0, runningAfterStop = 0;
+        for (const QString& hex : robot.commands().mid(before)) {
+            const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+            if (bytes.size() != kControlMessageSize || bytes[1] != 0x09)
+                continue;
+            if (bytes[6] == 0) {
+                ++running;
+                runningAfterStop += stops > 0 ? 1 : 0;
+            } else {
+                ++stops;
+            }
+        }
+        EXPECT_EQ(running, kRunning) << robot.commands().mid(before).join('\n').toStdString();
+        EXPECT_GE(stops, TeamEntry::kStopBurstMessages) << "the burst is not lost to the outstanding reply";
+        EXPECT_EQ(runningAfterStop, 0);
+        EXPECT_EQ(entry->messagesSent, running + stops);
+        EXPECT_EQ(entry->flags & STOP_BURST, 0u) << "burst complete";
+        EXPECT_TRUE(entry->connected) << "no time-out within 2 s";
+    }
+    prefs.joystickReplyRequired = 0;
 }
 
 TEST_F(Linked, ReplyTimeoutClosesTheLink)
@@ -308,11 +379,12 @@ TEST_F(Linked, ReplyTimeoutClosesTheLink)
     ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
     entry->QueueControlMessage(nullptr, nullptr, 1, 0);
     entry->QueueControlMessage(nullptr, nullptr, 1, 0);
-    ASSERT_TRUE(pumpUntil([&] { return robot.commands().size() >= 1; }));
+    const QString control = QStringLiteral("00 09 00 12 00 00 00 00 00 00 00 00 00 ff 00 00 00 00 00 00 ff 00");
+    ASSERT_TRUE(pumpUntil([&] { return robot.commands().filter(control).size() >= 2; }));
     pumpFor(30);
-    EXPECT_EQ(robot.commands(), QStringList({"00 09 00 12 00 00 00 00 00 00 00 00 00 ff 00 00 00 00 00 00 ff 00"}))
-        << "no second control message while the first waits for its reply";
-    EXPECT_EQ(entry->messagesSent, 1);
+    EXPECT_EQ(robot.commands().filter(control).size(), 2)
+        << "the second control message does not wait for the first one's reply";
+    EXPECT_EQ(entry->messagesSent, 2);
 
     clock.advance(1999);
     entry->Update();
@@ -437,3 +509,202 @@ TEST_F(Linked, GarbageFromThePeerCostsNothing)
     EXPECT_TRUE(entry->dropped);
 }
 }
+
+namespace {
+
+struct StartCase {
+    const char* what;
+    QByteArray configured; // content of the brick's configuration file
+    quint8 refusal;        // the brick's answer to start program (0: it starts)
+    const char* teleop;    // the program name the entry keeps
+    bool starts;
+    const char* statusLine;
+};
+
+TEST_F(Linked, StartAttemptsAreBoundedAndARefusalIsNamed)
+{
+    const StartCase cases[] = {
+        {"file not found", "Teleop.rxe", 0x87, "Teleop.rxe", false, "Cannot start Teleop.rxe: file not found"},
+        {"request failed", "Teleop.rxe", 0xBD, "Teleop.rxe", false,
+         "Cannot start Teleop.rxe: request failed (file not found)"},
+        {"name ending in CR LF", "Teleop.rxe\r\n", 0, "Teleop.rxe", true, nullptr},
+        {"name in blanks", "  Teleop.rxe \t", 0, "Teleop.rxe", true, nullptr},
+    };
+    int n = 0;
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString address = QStringLiteral("127.0.0.%1").arg(56 + n++ % 3);
+        BrickConfig config = brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe");
+        config.files["JRVConfig.txt"] = c.configured;
+        SimRobot robot(address, config);
+        ASSERT_TRUE(robot.started);
+        robot.brick.SetFaults({c.refusal, 0, 0});
+        log.lines.clear();
+        auto entry = makeEntry(address, robot.webPort);
+        ASSERT_TRUE(connectAndInspect(*entry));
+        EXPECT_EQ(entry->teleopProgram, QLatin1String(c.teleop));
+
+        // The pause between the periods, ticked for 10 s as the match clock does.
+        bool ready = false;
+        int readyAfter = -1;
+        for (int tick = 0; tick < 300; ++tick) {
+            ready = entry->PrepareTeleop();
+            if (ready && readyAfter < 0)
+                readyAfter = tick;
+            clock.advance(33);
+            pumpFor(2);
+        }
+        pumpFor(20);
+        EXPECT_TRUE(ready) << "the match is not held";
+        EXPECT_LT(readyAfter, 30) << "held about one round trip, not for every attempt";
+        if (c.starts) {
+            EXPECT_EQ(robot.brick.startCommands(), 1);
+            EXPECT_EQ(entry->currentProgram, QLatin1String(c.teleop));
+            continue;
+        }
+        EXPECT_EQ(robot.brick.startCommands(), TeamEntry::kMaxStartAttempts);
+        EXPECT_LE(robot.brick.startCommands(), 6);
+        EXPECT_EQ(linesStartingWith(QStringLiteral("0|") + QLatin1String(c.statusLine)), 1);
+        EXPECT_EQ(linesStartingWith(QStringLiteral("0|Start program Teleop.rxe given up")), 1);
+        QString text;
+        EXPECT_EQ(entry->EvaluateStatus(text, true, MatchPhase::TeleopRunning), 1);
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.statusLine))) << text.toStdString();
+        // The attempts were spaced out, not sent back to back.
+        std::vector<long long> starts;
+        for (const auto& [ms, hex] : robot.timedCommands())
+            if (hex.startsWith(QLatin1String("00 00")))
+                starts.push_back(ms);
+        ASSERT_EQ(starts.size(), static_cast<size_t>(TeamEntry::kMaxStartAttempts));
+    }
+}
+
+TEST_F(Linked, EveryHandleOpenedIsClosed)
+{
+    // A read that fails.
+    {
+        SimRobot robot(QStringLiteral("127.0.0.56"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
+        ASSERT_TRUE(robot.started);
+        robot.brick.SetFaults({0, 0x8A, 0});
+        log.lines.clear();
+        auto entry = makeEntry(QStringLiteral("127.0.0.56"), robot.webPort);
+        ASSERT_TRUE(connectAndInspect(*entry));
+        EXPECT_EQ(robot.brick.openHandles(), 0);
+        EXPECT_TRUE(robot.commands().contains(QStringLiteral("01 84 00")));
+        EXPECT_TRUE(entry->teleopProgram.isEmpty()) << "half a name is no name";
+        EXPECT_EQ(linesStartingWith(QStringLiteral("0|Read of JRVConfig.txt failed: undefined error")), 1);
+    }
+    // A link that drops with the file open: closed first on the next connection.
+    {
+        SimRobot robot(QStringLiteral("127.0.0.57"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"),
+                       {false, 0, false, 4, false});
+        ASSERT_TRUE(robot.started);
+        auto entry = makeEntry(QStringLiteral("127.0.0.57"), robot.webPort);
+        entry->Connect(false);
+        ASSERT_TRUE(pumpUntil([&] { return entry->everConnected && entry->isSocketOpen(); }));
+        entry->PollStatus();
+        ASSERT_TRUE(pumpUntil([&] { return entry->dropped && !entry->connected; }));
+        ASSERT_EQ(robot.brick.openHandles(), 1) << robot.commands().join('\n').toStdString();
+        robot.controlPort.SetFaults({});
+        const int before = static_cast<int>(robot.commands().size());
+        entry->Connect(false);
+        ASSERT_TRUE(pumpUntil([&] { return entry->isSocketOpen() && !entry->dropped; }));
+        entry->Update();
+        ASSERT_TRUE(pumpUntil([&] { return (entry->flags & (kQueries | kPages)) == 0 && entry->fileHandle == 255; }));
+        EXPECT_EQ(robot.brick.openHandles(), 0);
+        ASSERT_GT(robot.commands().size(), before);
+        EXPECT_EQ(robot.commands().at(before), QStringLiteral("01 84 00")) << "the old handle first";
+        EXPECT_EQ(entry->teleopProgram, QStringLiteral("Teleop.rxe"));
+    }
+}
+
+TEST_F(Linked, CountersAndStatusTellWhatReallyHappened)
+{
+    SimRobot robot(QStringLiteral("127.0.0.58"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
+    ASSERT_TRUE(robot.started);
+    auto entry = makeEntry(QStringLiteral("127.0.0.58"), robot.webPort);
+    ASSERT_TRUE(connectAndInspect(*entry));
+    entry->BeginMatchStats();
+
+    // A brick that stops answering says so after a second.
+    robot.controlPort.SetFaults({true, 0, false, 0, false});
+    robot.brick.SetFaults({0, 0, 65535});
+    clock.advance(5001);
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0);
+    QString text;
+    clock.advance(1000);
+    entry->EvaluateStatus(text, true, MatchPhase::AutonomousRunning);
+    EXPECT_FALSE(text.contains(QLatin1String("No answer"))) << text.toStdString();
+    clock.advance(101);
+    EXPECT_EQ(entry->EvaluateStatus(text, true, MatchPhase::AutonomousRunning), 1);
+    EXPECT_TRUE(text.startsWith(QLatin1String("No answer for 1.1 s\r\n"))) << text.toStdString();
+
+    // Two seconds without the reply: the link is dropped, and that counts.
+    clock.advance(900);
+    entry->Update();
+    EXPECT_FALSE(entry->connected);
+    EXPECT_EQ(entry->reconnects, 1);
+
+    // A reading no brick battery gives is unknown, not a voltage.
+    robot.controlPort.SetFaults({});
+    entry->Connect(false);
+    ASSERT_TRUE(pumpUntil([&] { return entry->isSocketOpen(); }));
+    entry->Update();
+    ASSERT_TRUE(pumpUntil([&] { return (entry->flags & kQueries) == 0; }));
+    EXPECT_EQ(entry->nxtBatteryMv, 65535);
+    entry->EvaluateStatus(text, true, MatchPhase::AutonomousRunning);
+    EXPECT_TRUE(text.contains(QLatin1String("NXT: unknown"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("65.535"))) << text.toStdString();
+
+
+    // Only what went on the wire is sent; the rest is lost.
+    const qint32 sent = entry->messagesSent;
+    const qint32 lost = entry->lostJoysticks;
+    entry->CloseLink();
+    EXPECT_EQ(entry->reconnects, 1) << "the operator's close is no drop";
+    for (int tick = 0; tick < 5; ++tick)
+        entry->QueueControlMessage(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(entry->messagesSent, sent);
+    EXPECT_EQ(entry->lostJoysticks, lost + 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linked, RobotBackAfterItsPeriodEndedIsStopped)
+{
+    SimRobot robot(QStringLiteral("127.0.0.58"), brickNamed("JRV4242", "Teleop.rxe", "Auto.rxe"));
+    ASSERT_TRUE(robot.started);
+    auto entry = makeEntry(QStringLiteral("127.0.0.58"), robot.webPort);
+    ASSERT_TRUE(connectAndInspect(*entry));
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0); // autonomous runs
+    // The link drops; the period ends while it is down: nothing to stop now.
+    robot.controlPort.SetFaults({false, 0, false, 1, false});
+    entry->PollStatus();
+    clock.advance(5001);
+    entry->QueueControlMessage(nullptr, nullptr, 1, 0);
+    ASSERT_TRUE(pumpUntil([&] { return entry->dropped && !entry->connected; }));
+    EXPECT_TRUE(entry->StopRobot(1));
+    robot.controlPort.SetFaults({});
+
+    // Back (the idle service polls it every tick): the stop follows it.
+    const int before = static_cast<int>(robot.commands().size());
+    entry->Connect(false);
+    ASSERT_TRUE(pumpUntil([&] { return entry->isSocketOpen() && !entry->dropped; }));
+    for (int tick = 0; tick < 40 && !robot.brick.currentProgram().isEmpty(); ++tick) {
+        clock.advance(33);
+        entry->PollStatus();
+        pumpFor(5);
+    }
+    int stops = 0, running = 0;
+    for (const QString& hex : robot.commands().mid(before)) {
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (bytes.size() == kControlMessageSize && bytes[1] == 0x09)
+            (bytes[6] == 1 ? stops : running) += 1;
+    }
+    EXPECT_GE(stops, TeamEntry::kStopBurstMessages);
+    EXPECT_EQ(running, 0) << "nothing that lets it run";
+    EXPECT_TRUE(robot.brick.currentProgram().isEmpty()) << "its program stopped";
+}
+
+} // namespace

@@ -194,9 +194,23 @@ TEST_F(Fixture, OnLinkEventReplyTable)
              EXPECT_EQ(e.bytesLeft, 57);
          },
          WANT_CONFIG_FILE},
-        {"read failed", RC_CONFIG_READ, "028285" "03" "0000", WANT_CONFIG_FILE,
-         [](TeamEntry& e) { e.bytesLeft = 5; },
-         [](const TeamEntry& e) { EXPECT_EQ(e.bytesLeft, 5); }, WANT_CONFIG_FILE},
+        {"read failed", RC_CONFIG_READ, "02828a" "03" "0000", WANT_CONFIG_FILE,
+         [](TeamEntry& e) { e.bytesLeft = 5; e.teleopProgram = QStringLiteral("Te"); },
+         [](const TeamEntry& e) {
+             EXPECT_EQ(e.bytesLeft, 0) << "given up: the handle is closed, not read again";
+             EXPECT_TRUE(e.teleopProgram.isEmpty());
+         },
+         0},
+        {"end of file with the last bytes", RC_CONFIG_READ, "028285" "03" "0100" "41", WANT_CONFIG_FILE,
+         [](TeamEntry& e) { e.bytesLeft = 5; e.teleopProgram = QStringLiteral("Te"); },
+         [](const TeamEntry& e) {
+             EXPECT_EQ(e.bytesLeft, 0);
+             EXPECT_EQ(e.teleopProgram, QStringLiteral("TeA"));
+         },
+         0},
+        {"name with its line end", RC_CONFIG_READ, "028200" "03" "0400" "410d0a20", WANT_CONFIG_FILE,
+         [](TeamEntry& e) { e.bytesLeft = 4; e.teleopProgram = QStringLiteral(" Te"); },
+         [](const TeamEntry& e) { EXPECT_EQ(e.teleopProgram, QStringLiteral("TeA")); }, 0},
         {"close", RC_CONFIG_CLOSE, "02840003", 0, [](TeamEntry& e) { e.fileHandle = 3; },
          [](const TeamEntry& e) { EXPECT_EQ(e.fileHandle, 255); }, 0},
         {"control reply", RC_CONTROL, "020900", CONTROL_PENDING | AWAITING_REPLY, {}, {}, 0},
@@ -270,7 +284,7 @@ TEST_F(Fixture, ControlMessageCountsUnreadableDrivers)
     EXPECT_EQ(entry.control[7], 0);
     EXPECT_EQ(entry.control[13], 255);
     EXPECT_EQ(entry.control[14], 5);
-    EXPECT_EQ(entry.messagesSent, 1);
+    EXPECT_EQ(entry.messagesSent, 0) << "not connected: nothing went on the wire";
     EXPECT_EQ(entry.flags & CONTROL_PENDING, 0u) << "sent without asking a reply";
 
     entry.QueueControlMessage(&good, &lost, 0, 0);
@@ -285,7 +299,8 @@ TEST_F(Fixture, ControlMessageCountsUnreadableDrivers)
     EXPECT_TRUE(entry.joystickLost) << "without a driver 1 record the mark stays";
     EXPECT_EQ(entry.control[5], 0);
     EXPECT_EQ(entry.control[6], 1);
-    EXPECT_EQ(entry.messagesSent, 4);
+    EXPECT_EQ(entry.messagesSent, 0);
+    EXPECT_EQ(entry.lostJoysticks, 2) << "outside a match, messages not written are no lost joysticks";
 }
 
 TEST_F(Fixture, ControlMessageAsksForBatteryEveryFiveSeconds)

@@ -112,6 +112,21 @@ TEST_F(WebLinked, ConnectExclusiveUseLinkDevicePageAndRealCounts)
     EXPECT_EQ(entry->lostDuringMatch, 0);
 }
 
+TEST_F(WebLinked, PagesLeaveFromTheFieldInterface)
+{
+    // The field interface is 127.0.0.114; routing alone would send from 127.0.0.1.
+    const QString address = QStringLiteral("127.0.0.113");
+    auto sim = robot(address);
+    ASSERT_TRUE(sim->started) << sim->error.toStdString();
+    auto entry = entryFor(*sim, address);
+    entry->localAddress = QStringLiteral("127.0.0.114");
+    entry->Connect(false);
+    ASSERT_TRUE(run(*entry, [&] { return entry->everConnected && entry->isSocketOpen() && (entry->flags & kBusy) == 0; }))
+        << "flags " << std::hex << entry->flags;
+    EXPECT_EQ(sim->pages.holder(), QStringLiteral("127.0.0.114")) << "exclusive use taken from the field interface";
+    EXPECT_EQ(entry->moduleInfo.clientIp, QStringLiteral("127.0.0.114")) << "the device page asked from it too";
+}
+
 TEST_F(WebLinked, HeldElsewhereThenForced)
 {
     const QString address = QStringLiteral("127.0.0.107");
@@ -185,7 +200,8 @@ TEST_F(WebLinked, ModuleWithoutWebPagesIsNotLinked)
     entry->moduleHttpPort = 1;
     entry->Connect(false);
     ASSERT_TRUE(run(*entry, [&] { return !(entry->flags & (WANT_EXCLUSIVE | HTTP_BUSY)); }));
-    EXPECT_TRUE(log.lines.contains(QStringLiteral("msg 0 7 Error 12029")));
+    EXPECT_TRUE(log.lines.contains(
+        QStringLiteral("msg 0 7 Error 12029: the module's web server cannot be reached")));
     EXPECT_FALSE(entry->connected) << "no exclusive use, no control link";
 }
 

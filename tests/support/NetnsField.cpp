@@ -159,7 +159,8 @@ bool NetnsField::StartRobot(int i, const QStringList& extraArguments)
                              QStringLiteral("--address"), robotAddress(i),
                              QStringLiteral("--discovery-address"), QStringLiteral("0.0.0.0"),
                              QStringLiteral("--announce-interval"), QStringLiteral("1000"),
-                             QStringLiteral("--wire-log"), wireLogPath(i)};
+                             QStringLiteral("--wire-log"), wireLogPath(i),
+                             QStringLiteral("--control"), controlPath(i)};
     arguments << extraArguments;
     robot.sim->start(QStringLiteral("ip"), arguments);
     if (!robot.sim->waitForStarted(kStartLimitMs)) {
@@ -175,6 +176,34 @@ bool NetnsField::StartRobot(int i, const QStringList& extraArguments)
             return false;
         }
         robot.sim->waitForReadyRead(100);
+        robot.output += QString::fromLocal8Bit(robot.sim->readAll());
+    }
+    return true;
+}
+
+QString NetnsField::controlPath(int i) const
+{
+    return m_dir.filePath(QStringLiteral("robot%1-faults.txt").arg(i));
+}
+
+bool NetnsField::SwitchFaults(int i, const QString& kinds)
+{
+    if (!IsRunning(i))
+        return false;
+    Robot& robot = m_robots[static_cast<size_t>(i)];
+    QFile control(controlPath(i));
+    if (!control.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    control.write(kinds.toLocal8Bit());
+    control.close();
+    const qsizetype said = robot.output.count(QLatin1String("faults switched"));
+    ::kill(static_cast<pid_t>(robot.sim->processId()), SIGUSR1);
+    QElapsedTimer timer;
+    timer.start();
+    while (robot.output.count(QLatin1String("faults switched")) == said) {
+        if (timer.elapsed() > kStartLimitMs)
+            return false;
+        robot.sim->waitForReadyRead(20);
         robot.output += QString::fromLocal8Bit(robot.sim->readAll());
     }
     return true;

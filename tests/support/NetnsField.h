@@ -58,6 +58,8 @@ public:
     static QString robotAddress(int i) { return QStringLiteral("10.77.0.%1").arg(11 + i); }
     QString robotNamespace(int i) const;
     QString wireLogPath(int i) const;
+    // The file robot i's simulator reads its faults from when SwitchFaults signals it.
+    QString controlPath(int i) const;
 
     // Starts robot i's simulator and waits (bounded) until it serves; false
     // with error() set when it does not. A running one is stopped first.
@@ -69,6 +71,9 @@ public:
     bool IsRunning(int i) const;
     // What the simulator printed so far.
     QString RobotOutput(int i);
+    // Switches robot i's faults while it runs (tervana-sim's fault kinds,
+    // blank separated; empty clears them) and waits, bounded, until it says so.
+    bool SwitchFaults(int i, const QString& kinds);
     // The robot's cable: the PC side of its veth pair down or up.
     bool SetLinkUp(int i, bool up);
 

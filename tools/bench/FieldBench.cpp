@@ -6,7 +6,13 @@
 //
 //   bench_field [--frequency N] [--autonomous S] [--teleop S] [--matches K]
 //               [--server none|gone] [--out DIR] [--stall-watch on|off]
-//               [--viewers N]
+//               [--viewers N] [--impair KINDS]
+//
+// --impair: robot 2 (Red 2) gets an impaired link for the tele-operated period
+// (tervana-sim fault kinds, e.g. "link-delay:300", "loss:10", "outage:3000",
+// or "cable:MS", its cable pulled for MS; outages begin 3 s into the period).
+// The others must not notice, and the impaired robot's gaps must be no longer
+// than the impairment itself.
 //
 // Beside the matches runs bench_stall_watch (unless --stall-watch off): missing
 // messages are also counted apart where they fell into a moment when every
@@ -177,7 +183,11 @@ struct Options {
     bool stallWatch = true;
     int viewers = 0;
     QString out = QStringLiteral("bench-field");
+    QString impair;
 };
+
+// The robot whose link --impair impairs.
+constexpr int kImpaired = 1;
 
 Options parse(const QStringList& arguments)
 {
@@ -201,6 +211,8 @@ Options parse(const QStringList& arguments)
             o.stallWatch = value != QLatin1String("off");
         else if (key == QLatin1String("--viewers"))
             o.viewers = std::max(0, value.toInt());
+        else if (key == QLatin1String("--impair"))
+            o.impair = value;
     }
     return o;
 }
@@ -422,6 +434,9 @@ int main(int argc, char** argv)
         sticks.start(20);
 
         std::vector<double> intervals;
+        std::vector<std::vector<double>> perRobot(4);
+        // The most messages a robot got within 100 ms: a burst of stale ones after an outage.
+        std::vector<size_t> burst(4, 0);
         std::vector<int> missing(4, 0);
         // The gaps that lost messages: from, to (ms, monotonic) and how many.
         struct Gap {
@@ -494,6 +509,19 @@ int main(int argc, char** argv)
                 }, 10000);
                 from = monotonicMs();
                 start->click();
+                if (options.impair.startsWith(QLatin1String("cable:"))) {
+                    // The cable out for a while: the network itself loses everything, both ways.
+                    const int outMs = options.impair.mid(6).toInt();
+                    QTimer::singleShot(3000, [&field, outMs] {
+                        field.SetLinkUp(kImpaired, false);
+                        QTimer::singleShot(outMs, [&field] { field.SetLinkUp(kImpaired, true); });
+                    });
+                } else if (!options.impair.isEmpty()) {
+                    QTimer::singleShot(options.impair.startsWith(QLatin1String("outage")) ? 3000 : 0, [&] {
+                        if (!field.SwitchFaults(kImpaired, options.impair))
+                            std::fprintf(stderr, "bench_field: the impairment was not switched on\n");
+                    });
+                }
                 waitFor([&] { return window.matchClock().phase() == MatchPhase::MatchOver
                                      || window.matchClock().phase() == MatchPhase::Idle; },
                         limit);
@@ -525,9 +553,15 @@ int main(int argc, char** argv)
                     const std::vector<qint64> times =
                         controlMessageTimes(field.wireLogPath(t), begin + 100, end - 100);
                     received[static_cast<size_t>(t)] += static_cast<int>(times.size());
+                    for (size_t a = 0, b = 0; b < times.size(); ++b) {
+                        while (times[b] - times[a] > 100)
+                            ++a;
+                        burst[static_cast<size_t>(t)] = std::max(burst[static_cast<size_t>(t)], b - a + 1);
+                    }
                     for (size_t k = 1; k < times.size(); ++k) {
                         const double gap = static_cast<double>(times[k] - times[k - 1]);
                         intervals.push_back(gap);
+                        perRobot[static_cast<size_t>(t)].push_back(gap);
                         if (gap > 1.5 * period) {
                             const int lost = static_cast<int>(std::lround(gap / period)) - 1;
                             missing[static_cast<size_t>(t)] += lost;
@@ -541,6 +575,8 @@ int main(int argc, char** argv)
                 if (auto* connect = qobject_cast<QAbstractButton*>(window.control(117 + t)))
                     if (window.matchClock().phase() == MatchPhase::MatchOver)
                         connect->click();
+            if (!options.impair.isEmpty() && !options.impair.startsWith(QLatin1String("cable:")))
+                field.SwitchFaults(kImpaired, QString());
             if (m + 1 < options.matches)
                 if (auto* next = qobject_cast<QAbstractButton*>(window.control(189)))
                     next->click();
@@ -553,6 +589,8 @@ int main(int argc, char** argv)
         QString tag = QStringLiteral("f%1-%2").arg(options.frequency).arg(options.server);
         if (options.viewers > 0)
             tag += QStringLiteral("-v%1").arg(options.viewers);
+        if (!options.impair.isEmpty())
+            tag += QLatin1Char('-') + QString(options.impair).replace(QLatin1Char(':'), QLatin1Char('-'));
         {
             QFile file(QDir(options.out).filePath(tag + "-intervals.txt"));
             if (file.open(QIODevice::WriteOnly))
@@ -612,6 +650,16 @@ int main(int argc, char** argv)
                     options.teleop);
         std::printf("  control messages received per robot: %d %d %d %d\n", received[0], received[1],
                     received[2], received[3]);
+        if (!options.impair.isEmpty())
+            std::printf("  robot %d impaired in the tele-operated period: %s\n", kImpaired + 1,
+                        qPrintable(options.impair));
+        for (int t = 0; t < 4; ++t) {
+            const std::vector<double>& own = perRobot[static_cast<size_t>(t)];
+            std::printf("  robot %d interval ms: median %.1f  p99 %.1f  max %.1f  missing %d  most in 100 ms %zu\n",
+                        t + 1, percentile(own, 0.5), percentile(own, 0.99),
+                        own.empty() ? 0.0 : *std::max_element(own.begin(), own.end()),
+                        missing[static_cast<size_t>(t)], burst[static_cast<size_t>(t)]);
+        }
         std::printf("  interval ms: median %.1f  p99 %.1f  max %.1f  (n=%zu)  missing %d\n",
                     percentile(intervals, 0.5), percentile(intervals, 0.99),
                     intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()),

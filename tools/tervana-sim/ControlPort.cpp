@@ -28,6 +28,19 @@ ControlPort::~ControlPort()
     Stop();
 }
 
+void ControlPort::SetFaults(const ControlPortFaults& faults)
+{
+    const std::lock_guard<std::mutex> lock(m_faultsLock);
+    m_faults = faults;
+    m_outageUntil = faults.outageMs > 0 ? WireLog::NowMs() + faults.outageMs : 0;
+}
+
+ControlPortFaults ControlPort::faults() const
+{
+    const std::lock_guard<std::mutex> lock(m_faultsLock);
+    return m_faults;
+}
+
 bool ControlPort::Start(const QString& address, quint16 port, QString* error)
 {
     auto fail = [&](const char* what) {
@@ -84,25 +97,58 @@ void ControlPort::Stop()
 
 int ControlPort::NextTimeoutMs() const
 {
-    if (m_pending.empty())
+    long long due = -1;
+    if (!m_pending.empty())
+        due = m_pending.front().due;
+    if (!m_inFlight.empty() && (due < 0 || m_inFlight.front().due < due))
+        due = m_inFlight.front().due;
+    if (due < 0)
         return -1;
-    const long long wait = m_pending.front().due - WireLog::NowMs();
+    const long long wait = due - WireLog::NowMs();
     return wait < 0 ? 0 : static_cast<int>(wait);
+}
+
+long long ControlPort::DeliveryTime(const ControlPortFaults& faults, long long arrival)
+{
+    // A lost segment comes again after the retransmission time-out.
+    constexpr int kRetransmitMs = 200;
+    long long due = arrival + faults.linkDelayMs;
+    if (faults.lossPercent > 0) {
+        m_lossSeed = m_lossSeed * 1103515245u + 12345u;
+        if (static_cast<int>((m_lossSeed >> 16) % 100) < faults.lossPercent)
+            due += kRetransmitMs;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_faultsLock);
+        due = std::max(due, m_outageUntil);
+    }
+    // A stream keeps its order: nothing overtakes what was held back.
+    due = std::max(due, m_lastDelivery);
+    m_lastDelivery = due;
+    return due;
 }
 
 void ControlPort::Run()
 {
     for (;;) {
         pollfd fds[3] = {{m_wake, POLLIN, 0}, {m_listen, POLLIN, 0}, {m_client, POLLIN, 0}};
-        const bool onTimer = m_readIntervalMs > 0 && m_client >= 0;
+        const bool onTimer = m_readIntervalMs > 0 && m_client >= 0 && !m_closing;
         int timeout = NextTimeoutMs();
         if (onTimer)
             timeout = timeout < 0 ? m_readIntervalMs : std::min(timeout, m_readIntervalMs);
-        const int ready = ::poll(fds, m_client >= 0 && !onTimer ? 3 : 2, timeout);
+        const int ready = ::poll(fds, m_client >= 0 && !onTimer && !m_closing ? 3 : 2, timeout);
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
             return;
+        while (!m_inFlight.empty() && m_inFlight.front().due <= WireLog::NowMs() && m_client >= 0) {
+            const InFlight next = m_inFlight.front();
+            m_inFlight.pop_front();
+            Deliver(next.command, next.due);
+        }
+        // An orderly close comes after the data it follows, however late that is.
+        if (m_closing && m_inFlight.empty())
+            DropClient("peer closed");
         while (!m_pending.empty() && m_pending.front().due <= WireLog::NowMs()) {
             SendReply(m_pending.front().bytes);
             m_pending.pop_front();
@@ -125,6 +171,19 @@ void ControlPort::Accept()
     const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    bool cut = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_faultsLock);
+        cut = WireLog::NowMs() < m_outageUntil;
+    }
+    if (cut) {
+        // No connection gets through an outage: the field's connect fails.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+        m_wireLog.Note(QStringLiteral("connection cut by the outage"));
+        return;
+    }
     if (m_client >= 0)
         DropClient("replaced by a new connection");
     const int on = 1;
@@ -153,6 +212,9 @@ void ControlPort::DropClient(const char* why)
     m_client = -1;
     m_buffer.clear();
     m_pending.clear();
+    m_inFlight.clear();
+    m_lastDelivery = 0;
+    m_closing = false;
     m_wireLog.Note(QStringLiteral("closed: %1").arg(QLatin1String(why)));
 }
 
@@ -205,8 +267,14 @@ bool ControlPort::Receive()
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(m_client, &message, MSG_DONTWAIT);
+    if (n == 0 && !m_inFlight.empty()) {
+        // Still on its way over the impaired link: delivered before the close.
+        m_closing = true;
+        return false;
+    }
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        DropClient("peer closed");
+        // A reset takes whatever was still on its way with it.
+        DropClient(n == 0 ? "peer closed" : "connection reset");
         return false;
     }
     if (n < 0)
@@ -227,24 +295,42 @@ bool ControlPort::Receive()
         }
         const QByteArray command = m_buffer.left(length);
         m_buffer.remove(0, length);
-        m_wireLog.Command(command, m_arrivalMs);
-        ++m_commands;
-        if (m_counters)
-            m_counters->CountCommand(command);
-        const QByteArray reply = m_brick.Execute(command);
-        if (!reply.isEmpty() && !m_faults.silent) {
-            if (m_faults.delayMs > 0)
-                m_pending.push_back({WireLog::NowMs() + m_faults.delayMs, reply});
-            else
-                SendReply(reply);
+        const ControlPortFaults faults = this->faults();
+        const long long arrival = m_arrivalMs >= 0 ? m_arrivalMs : WireLog::NowMs();
+        const long long due = DeliveryTime(faults, arrival);
+        if (due > arrival || !m_inFlight.empty()) {
+            m_inFlight.push_back({due, command});
+            continue;
         }
-        if (m_faults.closeAfter > 0 && m_commands >= m_faults.closeAfter) {
-            DropClient("command limit reached");
-            return false;
-        }
+        Deliver(command, arrival);
         if (m_client < 0)
             return false;
     }
+}
+
+void ControlPort::Deliver(const QByteArray& command, long long atMs)
+{
+    // Stamped when the brick got it: over an impaired link, later than it left the field.
+    m_wireLog.Command(command, atMs);
+    ++m_commands;
+    if (m_counters)
+        m_counters->CountCommand(command);
+    const QByteArray reply = m_brick.Execute(command);
+    const ControlPortFaults faults = this->faults();
+    if (!reply.isEmpty() && !faults.silent) {
+        // Replies leave in order: one made while others wait is not sent ahead of them.
+        long long due = WireLog::NowMs() + faults.delayMs + faults.linkDelayMs;
+        {
+            const std::lock_guard<std::mutex> lock(m_faultsLock);
+            due = std::max(due, m_outageUntil);
+        }
+        if (due > WireLog::NowMs() || !m_pending.empty())
+            m_pending.push_back({due, reply});
+        else
+            SendReply(reply);
+    }
+    if (faults.closeAfter > 0 && m_commands >= faults.closeAfter)
+        DropClient("command limit reached");
 }
 
 void ControlPort::SendReply(const QByteArray& reply)
@@ -253,6 +339,7 @@ void ControlPort::SendReply(const QByteArray& reply)
         return;
     if (m_counters)
         m_counters->CountReply(reply.size());
+    const ControlPortFaults faults = this->faults();
     auto sendAll = [this](const char* data, qsizetype size) {
         while (size > 0) {
             const ssize_t n = ::send(m_client, data, static_cast<size_t>(size), MSG_NOSIGNAL);
@@ -263,7 +350,7 @@ void ControlPort::SendReply(const QByteArray& reply)
         }
         return true;
     };
-    if (m_faults.split && reply.size() > 1) {
+    if (faults.split && reply.size() > 1) {
         const qsizetype half = reply.size() / 2;
         if (!sendAll(reply.constData(), half)) {
             DropClient("send failed");
@@ -275,7 +362,7 @@ void ControlPort::SendReply(const QByteArray& reply)
             DropClient("send failed");
         return;
     }
-    const QByteArray bytes = m_faults.doubled ? reply + reply : reply;
+    const QByteArray bytes = faults.doubled ? reply + reply : reply;
     if (!sendAll(bytes.constData(), bytes.size()))
         DropClient("send failed");
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 // Misbehaviours of the simulated module, for tests.
@@ -15,6 +16,15 @@ struct ControlPortFaults {
     bool split = false;   // every reply leaves in two TCP segments
     int closeAfter = 0;   // the connection is closed after this many commands (0 never)
     bool doubled = false; // every reply is sent twice in one segment
+    // The wireless link between field and robot, impaired as a busy event
+    // network is: every command reaches the brick this much later, and every
+    // reply the field as much later again.
+    int linkDelayMs = 0;
+    // This share (percent) of the commands is lost on the way and only comes
+    // with the retransmission, holding back everything behind it as TCP does.
+    int lossPercent = 0;
+    // Nothing gets through for this long from the moment the faults are set.
+    int outageMs = 0;
 };
 
 // The module's control port: TCP, one client at a time, every command handed
@@ -39,12 +49,24 @@ public:
     // own. Commands that arrive within one interval share the stamp of the
     // latest, so keep the interval below the sender's period. Set before Start.
     void SetReadInterval(int ms) { m_readIntervalMs = ms; }
+    // Switches the misbehaviours while the port serves (safe from any thread);
+    // they apply from the next command on.
+    void SetFaults(const ControlPortFaults& faults);
+    ControlPortFaults faults() const;
 
 private:
     struct PendingReply {
         long long due;
         QByteArray bytes;
     };
+    // A command on its way over the impaired link.
+    struct InFlight {
+        long long due;
+        QByteArray command;
+    };
+    // When a command that arrived now reaches the brick over the impaired link.
+    long long DeliveryTime(const ControlPortFaults& faults, long long arrival);
+    void Deliver(const QByteArray& command, long long atMs);
 
     void Run();
     void Accept();
@@ -55,6 +77,7 @@ private:
 
     NxtBrick& m_brick;
     WireLog& m_wireLog;
+    mutable std::mutex m_faultsLock;
     ControlPortFaults m_faults;
     int m_listen = -1;
     int m_client = -1;
@@ -65,6 +88,11 @@ private:
     long long m_arrivalMs = -1;
     int m_readIntervalMs = 0;
     std::deque<PendingReply> m_pending;
+    std::deque<InFlight> m_inFlight;
+    long long m_outageUntil = 0;  // guarded by m_faultsLock
+    long long m_lastDelivery = 0;
+    bool m_closing = false; // the peer closed; what is still in flight is delivered first
+    quint32 m_lossSeed = 12345;
     std::thread m_thread;
     ModuleCounters* m_counters = nullptr;
 };

@@ -32,6 +32,18 @@ quint8 at(QByteArrayView v, int i)
 
 NxtBrick::NxtBrick(BrickConfig config) : m_config(std::move(config)), m_running(m_config.running) {}
 
+void NxtBrick::SetFaults(const BrickFaults& faults)
+{
+    const std::lock_guard<std::mutex> lock(m_faultsLock);
+    m_faults = faults;
+}
+
+BrickFaults NxtBrick::faults() const
+{
+    const std::lock_guard<std::mutex> lock(m_faultsLock);
+    return m_faults;
+}
+
 int NxtBrick::CommandLength(QByteArrayView b)
 {
     const int length = DeclaredLength(b);
@@ -115,7 +127,8 @@ QByteArray NxtBrick::directCommand(quint8 op, QByteArrayView command)
     switch (op) {
     case 0x0B: {
         QByteArray out = header(op, kSuccess);
-        putLe16(out, m_config.batteryMv);
+        const quint16 faulty = faults().batteryMv;
+        putLe16(out, faulty != 0 ? faulty : m_config.batteryMv);
         return out;
     }
     case 0x11: {
@@ -131,7 +144,10 @@ QByteArray NxtBrick::directCommand(quint8 op, QByteArrayView command)
         return header(op, status);
     }
     case 0x00: {
+        ++m_startCommands;
         const QByteArray name = nameField(command, 2);
+        if (const quint8 refused = faults().startStatus; refused != 0)
+            return header(op, refused);
         if (m_config.programs.count(name) == 0)
             return header(op, kRequestFailed);
         m_running = name;
@@ -180,6 +196,7 @@ QByteArray NxtBrick::systemCommand(quint8 op, QByteArrayView command)
         }
         const quint8 handle = m_nextHandle++;
         m_open[handle] = OpenFile{file->second, 0};
+        m_openCount = static_cast<int>(m_open.size());
         QByteArray out = header(op, kSuccess);
         out.append(static_cast<char>(handle));
         putLe32(out, static_cast<quint32>(file->second.size()));
@@ -191,6 +208,12 @@ QByteArray NxtBrick::systemCommand(quint8 op, QByteArrayView command)
         const auto open = m_open.find(handle);
         if (open == m_open.end()) {
             QByteArray out = header(op, kHandleInvalid);
+            out.append(static_cast<char>(handle));
+            putLe16(out, 0);
+            return out;
+        }
+        if (const quint8 failing = faults().readStatus; failing != 0) {
+            QByteArray out = header(op, failing);
             out.append(static_cast<char>(handle));
             putLe16(out, 0);
             return out;
@@ -207,6 +230,7 @@ QByteArray NxtBrick::systemCommand(quint8 op, QByteArrayView command)
     case 0x84: {
         const quint8 handle = at(command, 2);
         const bool known = m_open.erase(handle) > 0;
+        m_openCount = static_cast<int>(m_open.size());
         QByteArray out = header(op, known ? kSuccess : kHandleInvalid);
         out.append(static_cast<char>(handle));
         return out;

@@ -4,7 +4,9 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <array>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 
 // What the simulated brick holds.
@@ -23,6 +25,14 @@ struct BrickConfig {
     QByteArray running;                     // program running at power-on
 };
 
+// A brick that misbehaves, switchable while it runs.
+struct BrickFaults {
+    quint8 startStatus = 0; // start program answers this status (0: as the brick would)
+    quint8 readStatus = 0;  // every read of an open file answers this status (0: as the brick would)
+    // The battery reading answered instead of the configured one (0: the configured one).
+    quint16 batteryMv = 0;
+};
+
 // An NXT brick as its direct and system commands see it: one whole command in,
 // the reply of the published protocol out. Used by one thread at a time.
 class NxtBrick {
@@ -38,6 +48,14 @@ public:
     static constexpr quint8 kIllegalSize = 0xED;
 
     explicit NxtBrick(BrickConfig config);
+
+    // Safe from any thread, also while commands are executed.
+    void SetFaults(const BrickFaults& faults);
+    BrickFaults faults() const;
+    // Files opened and not yet closed (a real brick has few handles).
+    int openHandles() const { return m_openCount.load(); }
+    // Start-program commands received, answered or not.
+    int startCommands() const { return m_startCommands.load(); }
 
     // Length of the command at the head of the buffer: > 0 its length, -1 when
     // more bytes are needed, 0 when the head is no command this brick knows.
@@ -69,4 +87,8 @@ private:
     quint8 m_nextHandle = 0;
     int m_mailboxWrites = 0;
     QByteArray m_lastMessage;
+    mutable std::mutex m_faultsLock;
+    BrickFaults m_faults;
+    std::atomic<int> m_openCount{0};
+    std::atomic<int> m_startCommands{0};
 };

@@ -1,5 +1,7 @@
 #include "tools/tervana-sim/SimOptions.h"
 
+#include <QRegularExpression>
+
 namespace {
 bool parseNumber(const QString& text, int low, int high, int& value)
 {
@@ -30,8 +32,13 @@ QString SimOptions::Usage()
         "  --read-interval MS     read the control connection every MS ms instead of\n"
         "                         on each arrival; arrival times stay exact while MS\n"
         "                         is below the sender's period\n"
-        "  --fault KIND           silent | delay:MS | split | double | close-after:N\n"
-        "                         (repeatable)\n"
+        "  --fault KIND           silent | delay:MS | split | double | close-after:N |\n"
+        "                         start-error:STATUS | read-error:STATUS |\n"
+        "                         battery:MV | link-delay:MS | loss:PERCENT |\n"
+        "                         outage:MS (repeatable; STATUS a brick status\n"
+        "                         byte such as 0x87)\n"
+        "  --control FILE         on SIGUSR1, switch to the fault kinds listed in FILE\n"
+        "                         (blank or line separated; empty or none: no fault)\n"
         "  --http-port N          port of the web pages (default 80)\n"
         "  --password PW          field password for exclusive use (default empty)\n"
         "  --held-by ADDR         another station holds exclusive use at start\n"
@@ -178,26 +185,73 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
                 return false;
             }
         } else if (option == QLatin1String("--fault")) {
-            if (value == QLatin1String("silent")) {
-                faults.silent = true;
-            } else if (value == QLatin1String("split")) {
-                faults.split = true;
-            } else if (value == QLatin1String("double")) {
-                faults.doubled = true;
-            } else if (value.startsWith(QLatin1String("delay:"))
-                       && parseNumber(value.mid(6), 1, 600000, number)) {
-                faults.delayMs = number;
-            } else if (value.startsWith(QLatin1String("close-after:"))
-                       && parseNumber(value.mid(12), 1, 1000000, number)) {
-                faults.closeAfter = number;
-            } else {
-                error = QStringLiteral("unknown fault: %1").arg(value);
+            if (!ParseFault(value, faults, brickFaults, error))
                 return false;
-            }
+        } else if (option == QLatin1String("--control")) {
+            controlFile = value;
         } else {
             error = QStringLiteral("unknown option: %1").arg(option);
             return false;
         }
     }
+    return true;
+}
+
+bool SimOptions::ParseFault(const QString& value, ControlPortFaults& faults, BrickFaults& brick,
+                            QString& error)
+{
+    int number = 0;
+    auto status = [&value](qsizetype from, quint8& out) {
+        bool ok = false;
+        const uint v = value.mid(from).toUInt(&ok, 0);
+        if (!ok || v == 0 || v > 0xFF)
+            return false;
+        out = static_cast<quint8>(v);
+        return true;
+    };
+    if (value == QLatin1String("none")) {
+        faults = {};
+        brick = {};
+    } else if (value == QLatin1String("silent")) {
+        faults.silent = true;
+    } else if (value == QLatin1String("split")) {
+        faults.split = true;
+    } else if (value == QLatin1String("double")) {
+        faults.doubled = true;
+    } else if (value.startsWith(QLatin1String("delay:"))
+               && parseNumber(value.mid(6), 1, 600000, number)) {
+        faults.delayMs = number;
+    } else if (value.startsWith(QLatin1String("close-after:"))
+               && parseNumber(value.mid(12), 1, 1000000, number)) {
+        faults.closeAfter = number;
+    } else if (value.startsWith(QLatin1String("start-error:")) && status(12, brick.startStatus)) {
+    } else if (value.startsWith(QLatin1String("read-error:")) && status(11, brick.readStatus)) {
+    } else if (value.startsWith(QLatin1String("link-delay:"))
+               && parseNumber(value.mid(11), 1, 60000, number)) {
+        faults.linkDelayMs = number;
+    } else if (value.startsWith(QLatin1String("loss:")) && parseNumber(value.mid(5), 1, 100, number)) {
+        faults.lossPercent = number;
+    } else if (value.startsWith(QLatin1String("outage:")) && parseNumber(value.mid(7), 1, 600000, number)) {
+        faults.outageMs = number;
+    } else if (value.startsWith(QLatin1String("battery:"))
+               && parseNumber(value.mid(8), 1, 65535, number)) {
+        brick.batteryMv = static_cast<quint16>(number);
+    } else {
+        error = QStringLiteral("unknown fault: %1").arg(value);
+        return false;
+    }
+    return true;
+}
+
+bool SimOptions::ParseFaultList(const QString& text, ControlPortFaults& faults, BrickFaults& brick,
+                                QString& error)
+{
+    ControlPortFaults port;
+    BrickFaults bricks;
+    for (const QString& kind : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (!ParseFault(kind, port, bricks, error))
+            return false;
+    faults = port;
+    brick = bricks;
     return true;
 }

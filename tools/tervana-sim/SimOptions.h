@@ -17,6 +17,9 @@ struct SimOptions {
     int readIntervalMs = 0; // 0: read on each arrival
     BrickConfig brick;
     ControlPortFaults faults;
+    BrickFaults brickFaults;
+    // A file of fault kinds that SIGUSR1 makes the running simulator read.
+    QString controlFile;
     // The web pages.
     quint16 httpPort = 80;
     bool httpPortGiven = false; // without it, a port 80 that cannot be had leaves the pages off
@@ -32,4 +35,10 @@ struct SimOptions {
     // Parses the arguments (without the program name); false with a message on error.
     bool Parse(const QStringList& arguments, QString& error);
     static QString Usage();
+    // One --fault kind into the faults it switches on; false with a message.
+    static bool ParseFault(const QString& kind, ControlPortFaults& faults, BrickFaults& brick,
+                           QString& error);
+    // Fault kinds separated by blanks or lines ("none" or nothing: no fault).
+    static bool ParseFaultList(const QString& text, ControlPortFaults& faults, BrickFaults& brick,
+                               QString& error);
 };

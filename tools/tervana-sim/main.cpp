@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1); // reads the control file
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     if (options.idlePriority) {
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
         return 1;
     }
     NxtBrick brick(options.brick);
+    brick.SetFaults(options.brickFaults);
     ModuleCounters counters;
     ControlPort port(brick, wireLog, options.faults);
     port.SetReadInterval(options.readIntervalMs);
@@ -109,7 +111,26 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1) {
+        // Faults switched while the robot runs, as a test or the bench asks.
+        QFile control(options.controlFile);
+        if (options.controlFile.isEmpty() || !control.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tervana-sim: no control file to read\n");
+            continue;
+        }
+        ControlPortFaults faults;
+        BrickFaults brickFaults;
+        if (!SimOptions::ParseFaultList(QString::fromLocal8Bit(control.read(4096)), faults, brickFaults,
+                                        error)) {
+            std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+            continue;
+        }
+        port.SetFaults(faults);
+        brick.SetFaults(brickFaults);
+        wireLog.Note(QStringLiteral("faults switched"));
+        std::printf("tervana-sim: faults switched\n");
+        std::fflush(stdout);
+    }
     announcer.Stop();
     web.Stop();
     port.Stop();
