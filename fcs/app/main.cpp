@@ -54,7 +54,8 @@ int main(int argc, char** argv)
             else
                 modal->close();
         }
-        window->close();
+        // A match in progress is aborted first: robots stopped, rows written.
+        window->CloseWithoutAsking();
     });
     if (!app.Initialise(QApplication::arguments()))
         return 1;
