@@ -109,18 +109,27 @@ protected:
     }
 
     // One command to the driver and its one-line answer.
-    QString command(const QString& text, int limitMs = 40000)
+    std::string command(const QString& text, int limitMs = 40000)
     {
         driver->write(text.toUtf8() + '\n');
         return answerLine(limitMs);
     }
-    QString answerLine(int limitMs)
+    // The driver's next answer; other lines on its output are the libraries' own.
+    std::string answerLine(int limitMs)
     {
         QElapsedTimer t;
         t.start();
-        while (!driver->canReadLine() && t.elapsed() < limitMs && driver->state() == QProcess::Running)
+        while (t.elapsed() < limitMs) {
+            while (driver->canReadLine()) {
+                const QByteArray line = driver->readLine().trimmed();
+                if (line.startsWith("> "))
+                    return line.mid(2).toStdString();
+            }
+            if (driver->state() != QProcess::Running)
+                break;
             driver->waitForReadyRead(100);
-        return driver->canReadLine() ? QString::fromUtf8(driver->readLine()).trimmed() : QString();
+        }
+        return {};
     }
     bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
     {

@@ -4,7 +4,7 @@ Run inside a private session bus (dbus-run-session) with the program and its
 arguments; the environment (HOME and the like) is the caller's. Starts its own
 Xvfb and the program with the accessibility bridge on, prints "ready" once the
 main window is on the bus, then follows commands read one per line from
-standard input, answering each with one line:
+standard input, answering each with one line (all answers start with "> "):
 
   press NAME     presses the main window's push button NAME: "pressed" or "missing"
   answer NAME    presses NAME in a message box or dialog that shows within 2 s:
@@ -119,7 +119,8 @@ def wait_end(program, limit_s):
 
 
 def reply(text):
-    print(text, flush=True)
+    # Marked, as the accessibility library prints lines of its own.
+    print("> " + text, flush=True)
 
 
 def main():
