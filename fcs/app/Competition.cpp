@@ -794,13 +794,14 @@ void CCompetition::AbortMatch()
     m_clock->matchLogRecord().statusText = Str(kAborted);
     if (CMatch* current = m_app.matchList().GetCurrentMatch())
         current->m_nStatus = 2;
-    // Positions without a link write their rows now; linked ones when their
-    // links close, with the figures known at that moment.
+    // Every position of the match writes its row now, with the figures known
+    // at this moment: no module page is asked for on the way out.
     for (auto& entry : m_entries) {
-        if (entry->statsState == 1)
-            entry->FinishMatchStats();
-        if (entry->statsState == 2)
-            entry->CloseLink();
+        if (entry->statsState != 1)
+            continue;
+        entry->TakeFinalReading();
+        if (entry->matchLog)
+            entry->matchLog(*entry);
     }
 }
 
