@@ -8,6 +8,8 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+// A closed terminal (SIGHUP) ends the program as orderly as a request to stop does.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int)
 {
@@ -34,12 +36,12 @@ ShutdownSignals::ShutdownSignals(std::function<void()> callback, QObject* parent
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : kSignals)
+        sigaction(number, &action, nullptr);
 }
 
 ShutdownSignals::~ShutdownSignals()
 {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    for (const int number : kSignals)
+        signal(number, SIG_DFL);
 }

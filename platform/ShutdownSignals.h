@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a call on the UI thread, so that a signal
+// Turns SIGINT, SIGTERM and SIGHUP into a call on the UI thread, so that a signal
 // ends the program exactly as closing its main window does.
 class ShutdownSignals : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/TeamNumberValidator.h"
+#include "fcs/controls/ReadableColour.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -42,6 +43,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -78,6 +80,12 @@ constexpr int kOnDeckGroup = 259;
 constexpr int kTeamsGroup = 260;
 constexpr int kFrame = 261;
 constexpr int kOnDeckBack = 232;
+
+// Texts.
+constexpr int kAskCloseMidMatch = 5000;
+constexpr int kAborted = 5001;
+constexpr int kAskDisconnectMidMatch = 5002;
+constexpr int kTeamsLocked = 5004;
 
 // Colours are stored as blue * 65536 + green * 256 + red.
 QColor toQColor(int packed)
@@ -277,7 +285,8 @@ void CCompetition::buildControls()
     for (int t = 0; t < 4; ++t) {
         const int colour = t < 2 ? m_app.prefs().redTeamColor : m_app.prefs().blueTeamColor;
         auto* frame = new QGroupBox(Str(231 + t), this);
-        frame->setStyleSheet(QStringLiteral("QGroupBox { color: %1; }").arg(toQColor(colour).name()));
+        const QColor title = ReadableColour::ReadableOn(toQColor(colour), frame->palette().color(QPalette::Window));
+        frame->setStyleSheet(QStringLiteral("QGroupBox { color: %1; }").arg(title.name()));
         place(frame, kFrame + t, QRect(kFrameX, kFrameY + t * kFrameStep, kFrameW, kFrameH));
     }
     auto* onDeckBack = new QPlainTextEdit(this);
@@ -329,6 +338,8 @@ void CCompetition::buildControls()
         place(details, kDetails + t, positionRect(kDetails, t));
         for (int d = 0; d < 2; ++d) {
             auto* icon = new CPictureBox(this);
+            // The pictures are the audience display's: shrunk into the small box.
+            icon->SetFit();
             icon->setAccessibleName(name + QStringLiteral(" driver %1 joystick").arg(d + 1));
             icon->hide();
             place(icon, kJoystick + 2 * t + d, positionRect(kJoystick + d, t));
@@ -428,9 +439,17 @@ void CCompetition::registerAnchors()
 
 void CCompetition::colourText(QWidget* widget, int colour)
 {
+    // The colour's own hue, as dark as it must be to read on the control's
+    // face; a disabled control keeps the style's greyed text, so that it
+    // never looks ready to press.
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::ButtonText, toQColor(colour));
-    palette.setColor(QPalette::WindowText, toQColor(colour));
+    const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
+    const QColor face = palette.color(QPalette::Active, button ? QPalette::Button : QPalette::Window);
+    const QColor text = ReadableColour::ReadableOn(toQColor(colour), face);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::WindowText, text);
+    }
     widget->setPalette(palette);
 }
 
@@ -442,6 +461,9 @@ void CCompetition::StartTickTimer()
 void CCompetition::OnTick()
 {
     m_clock->OnTick();
+    // Rows a refusing folder held back are tried again between matches.
+    if (!matchInProgress())
+        m_matchLog->RetryHeldRows();
     UpdateControls();
     m_snapshots->Refresh();
 }
@@ -491,6 +513,12 @@ void CCompetition::UpdateControls()
     for (int t = 0; t < 4; ++t) {
         const size_t s = static_cast<size_t>(t);
         const TeamEntry& position = *m_entries[s];
+        // A stray keystroke must never drop a robot from a running match.
+        QLineEdit* teamEdit = m_teamEdits[s];
+        if (teamEdit->isReadOnly() == betweenMatches) {
+            teamEdit->setReadOnly(!betweenMatches);
+            teamEdit->setToolTip(betweenMatches ? QString() : Str(kTeamsLocked));
+        }
         control(kEStop + t)->setEnabled(isRunning(phase) && position.connected && !position.halted);
         control(kChoose + t)->setEnabled(betweenMatches);
         auto* connectButton = static_cast<QPushButton*>(control(kConnect + t));
@@ -669,7 +697,14 @@ void CCompetition::markTeamsLoaded()
 void CCompetition::onTeamEdited(int t)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    const QString text = m_teamEdits[static_cast<size_t>(t)]->text();
+    QLineEdit* edit = m_teamEdits[static_cast<size_t>(t)];
+    const QString text = edit->text();
+    if (matchInProgress() && text != position.GetTeamName()) {
+        // Read-only during a match; whatever got past that is undone, the robot kept.
+        const QSignalBlocker quiet(edit);
+        edit->setText(position.GetTeamName());
+        return;
+    }
     if (text != position.GetTeamName()) {
         position.RequestReset();
         position.AssignModule(-1);
@@ -700,6 +735,20 @@ void CCompetition::applyDisplayTeam(int t)
 void CCompetition::ConnectButton(int t)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    if (position.connected && matchInProgress()) {
+        // Mid-match the robot is stopped before its link goes, and the
+        // position keeps its figures for the row the match ends with.
+        if (m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.GetTeamName()}),
+                               Prompt::Buttons::YesNo, Prompt::Icon::Warning)
+            != Prompt::Answer::Yes)
+            return;
+        position.StopNow(m_clock->autonomousFlag());
+        m_clock->HaltPosition(t);
+        position.CloseLink();
+        position.autoConnect = false;
+        UpdateControls();
+        return;
+    }
     if (position.connected) {
         const int index = position.discoveryIndex;
         position.CloseLink();
@@ -736,10 +785,62 @@ void CCompetition::releasePositions()
     m_released = true;
     for (auto& entry : m_entries)
         entry->Reset();
+    // The rows the links' closing wrote, and any a refusing folder held back.
+    m_matchLog->FlushHeldRows();
+}
+
+bool CCompetition::matchInProgress() const
+{
+    const MatchPhase phase = m_clock->phase();
+    return phase != MatchPhase::Idle && phase != MatchPhase::MatchOver;
+}
+
+void CCompetition::AbortMatch()
+{
+    if (!matchInProgress())
+        return;
+    m_app.debugLog().LogEvent(-1, QStringLiteral("Match Aborted"));
+    // The stops go out before anything else is done.
+    for (auto& entry : m_entries)
+        entry->StopNow(m_clock->autonomousFlag());
+    m_clock->matchLogRecord().statusText = Str(kAborted);
+    if (CMatch* current = m_app.matchList().GetCurrentMatch())
+        current->m_nStatus = 2;
+    // Every position of the match writes its row now, with the figures known
+    // at this moment: no module page is asked for on the way out.
+    for (auto& entry : m_entries) {
+        if (entry->statsState != 1)
+            continue;
+        entry->TakeFinalReading();
+        if (entry->matchLog)
+            entry->matchLog(*entry);
+    }
+}
+
+void CCompetition::CloseWithoutAsking()
+{
+    m_closeWithoutAsking = true;
+    close();
 }
 
 void CCompetition::closeEvent(QCloseEvent* event)
 {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (matchInProgress()) {
+        if (!m_closeWithoutAsking
+            && m_app.prompt().ask(Str(kAskCloseMidMatch), Prompt::Buttons::YesNo, Prompt::Icon::Warning)
+                   != Prompt::Answer::Yes) {
+            // A signal may have closed the window while the question was open.
+            if (!m_closed)
+                event->ignore();
+            return;
+        }
+        AbortMatch();
+    }
+    m_closed = true;
     m_timer.stop();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
         discovery->Register({});
@@ -915,6 +1016,9 @@ void CCompetition::ChooseModule(int t)
     if (!accepted || dialog.selectedIndex() == -1)
         return;
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // The link to the module chosen away from ends here; the chosen one is
+    // linked on the next ticks, and is the only one this position drives.
+    position.Reset();
     position.AssignModule(dialog.selectedIndex());
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
     if (TeamNumber::IsValid(position.GetTeamName()))

@@ -67,6 +67,14 @@ public:
     void LoadCurrentMatch();
     void RemoveAllTeams();
     void ConnectButton(int position);
+    // A match has started and its rows are not yet written (Waiting included).
+    bool matchInProgress() const;
+    // Ends a match in progress at once: every linked robot is sent the stop,
+    // and every position's row is written with the status "Aborted".
+    void AbortMatch();
+    // A shutdown signal: the window closes without asking, aborting a match
+    // in progress first.
+    void CloseWithoutAsking();
     void StartTickTimer();
     // For tests that step the clock and call OnTick themselves.
     void StopTickTimer() { m_timer.stop(); }
@@ -160,6 +168,8 @@ private:
     // The team numbers as the match or alliance choice put them in the boxes.
     std::array<QString, 4> m_loadedTeams;
     bool m_released = false;
+    bool m_closeWithoutAsking = false;
+    bool m_closed = false;
     QString m_modeText;
     TimerStyle m_shownStyle = TimerStyle::Neutral;
     CTinyTimer* m_smallTimer = nullptr;

@@ -4,6 +4,7 @@
 #include "fcs/app/PreferencesStore.h"
 #include "fcs/controls/ColorButton.h"
 #include "fcs/controls/PackedColor.h"
+#include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/TimeEdit.h"
 #include "fcs/controls/VersionNumberEdit.h"
 #include "fcs/resources/StringTable.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -63,6 +65,11 @@ constexpr int kAskIntegrate = 421;
 constexpr int kAskTurnOff = 422;
 constexpr int kIntegrationOff = 423;
 constexpr int kUnableToIntegrate = 424;
+constexpr int kPasswordTooLong = 5005;
+constexpr int kPasswordCharacter = 5006;
+constexpr int kBadSeconds = 5007;
+constexpr int kEmptyPeriod = 5008;
+constexpr int kWarningTooLong = 5009;
 
 constexpr std::array<int, 5> kColourButtons{kOkColour, kCautionColour, kErrorColour, kRedColour,
                                             kBlueColour};
@@ -153,6 +160,32 @@ bool ConfigurationModel::Confirmed(const QString& trimmed, const QString& curren
     return true;
 }
 
+QString ConfigurationModel::LengthProblem(const QString& label, const QString& text, bool switchedOn)
+{
+    // Up to 59:59: what the clocks can show.
+    static const QRegularExpression form(QStringLiteral("\\A([0-9]{1,2}):([0-9]{2})\\z"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch() || match.captured(2).toInt() > 59)
+        return FormatMessage(kBadSeconds, {label});
+    if (switchedOn && match.captured(1).toInt() * 60 + match.captured(2).toInt() == 0)
+        return FormatMessage(kEmptyPeriod, {label});
+    return {};
+}
+
+QString ConfigurationModel::PasswordProblem(const QString& password)
+{
+    if (password.size() > kMaxPasswordLength)
+        return FormatMessage(kPasswordTooLong, {kMaxPasswordLength});
+    // One byte each on the wire, none of them a control character that would
+    // end or break the login line or the settings file's line.
+    for (const QChar c : password) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+            return FormatMessage(kPasswordCharacter, {QString(c)});
+    }
+    return {};
+}
+
 bool ConfigurationModel::Save(const QString& typedPassword, const QString& confirmation,
                               int autonomousSeconds, int teleopSeconds, int warningSeconds,
                               std::optional<int> minMajor, std::optional<int> minMinor,
@@ -161,6 +194,21 @@ bool ConfigurationModel::Save(const QString& typedPassword, const QString& confi
     const QString trimmed = typedPassword.trimmed();
     if (trimmed.isEmpty()) {
         m_prompt.show(Str(kBlankPassword), Prompt::Icon::Warning);
+        return false;
+    }
+    if (const QString problem = PasswordProblem(typedPassword); !problem.isEmpty()) {
+        m_prompt.show(problem, Prompt::Icon::Warning);
+        return false;
+    }
+    if (scoring) {
+        if (const QString problem = PasswordProblem(scoring->text); !problem.isEmpty()) {
+            m_prompt.show(problem, Prompt::Icon::Warning);
+            return false;
+        }
+    }
+    const MatchSettings& m = m_state.match;
+    if (m.teleopEnabled && m.endOfMatchWarning && warningSeconds >= teleopSeconds) {
+        m_prompt.show(Str(kWarningTooLong), Prompt::Icon::Warning);
         return false;
     }
     if (!Confirmed(trimmed, m_state.password, confirmation))
@@ -416,7 +464,8 @@ void CConfiguration::buildControls()
         auto* box = new QCheckBox(text, lengths);
         m_controls.insert(id, box);
         grid->addWidget(box, row, 0);
-        connect(box, &QCheckBox::clicked, this, [this, id](bool ticked) {
+        // Toggled, not clicked: a screen reader's toggle action sets the box too.
+        connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) {
             m_model.setFlag(id, ticked);
             UpdateControls();
         });
@@ -554,9 +603,7 @@ void CConfiguration::LoadControls()
         const int face = m_model.colour(id);
         button->SetFaceColor(face);
         // Captions stay readable on dark and light faces.
-        const QColor c = FromPacked(face);
-        const int luma = (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000;
-        button->SetTextColor(luma < 140 ? 0xFFFFFF : 0);
+        button->SetTextColor(ToPacked(ReadableColour::CaptionFor(FromPacked(face))));
     }
     static_cast<QCheckBox*>(m_controls.value(kAutonomousCheck))->setChecked(s.match.autonomousEnabled);
     static_cast<QCheckBox*>(m_controls.value(kTeleopCheck))->setChecked(s.match.teleopEnabled);
@@ -594,6 +641,23 @@ void CConfiguration::onReadConfig()
 
 void CConfiguration::accept()
 {
+    const MatchSettings& m = m_model.state().match;
+    const struct {
+        CTimeEdit* edit;
+        int checkBox;
+        bool switchedOn;
+    } lengths[] = {{m_autonomousTime, kAutonomousCheck, m.autonomousEnabled},
+                   {m_teleopTime, kTeleopCheck, m.teleopEnabled},
+                   {m_warningTime, kWarningCheck, false}}; // a warning of 0 s never sounds
+    for (const auto& length : lengths) {
+        const QString label = static_cast<QCheckBox*>(m_controls.value(length.checkBox))->text().remove(QLatin1Char('&'));
+        if (const QString problem = ConfigurationModel::LengthProblem(label, length.edit->text(), length.switchedOn);
+            !problem.isEmpty()) {
+            m_model.prompt().show(problem, Prompt::Icon::Warning);
+            length.edit->setFocus();
+            return;
+        }
+    }
     const CVersionNumberEdit::Version version = m_version->GetVersion();
     if (!m_model.Save(m_password->text(), m_confirm->text(), m_autonomousTime->GetSeconds(),
                       m_teleopTime->GetSeconds(), m_warningTime->GetSeconds(), version.major,

@@ -56,6 +56,7 @@ public:
                        const MatchSettings& settings, const QString& password);
 
     const ConfigurationState& state() const { return m_state; }
+    Prompt& prompt() const { return m_prompt; }
     const CustomColors& customColors() const { return m_custom; }
 
     // Enable rules of the time edits and check boxes, by control id.
@@ -80,6 +81,13 @@ public:
     bool Save(const QString& typedPassword, const QString& confirmation, int autonomousSeconds,
               int teleopSeconds, int warningSeconds, std::optional<int> minMajor,
               std::optional<int> minMinor, const std::optional<TypedPassword>& scoring = std::nullopt);
+    // What is wrong with a length as typed ("mm:ss") for the period named by
+    // label, or nothing. A period that is switched on lasts at least a second.
+    static QString LengthProblem(const QString& label, const QString& text, bool switchedOn);
+    // What is wrong with a password that the preferences, the modules' page
+    // and the scoring server's login would carry, or nothing.
+    static QString PasswordProblem(const QString& password);
+    static constexpr int kMaxPasswordLength = 63;
     void Defaults();
     void ChooseColour(int buttonId, const ColourChooser& chooser);
     // Reads a scoring-server configuration file; false when it could not be

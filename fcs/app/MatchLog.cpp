@@ -10,14 +10,18 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,8 @@ constexpr int kHtmlUnrecoverable = 455;
 constexpr int kSendFail = 258;
 constexpr int kRenameOld = 465;
 constexpr int kRedTeam1 = 231;
+constexpr int kFolderRefuses = 5003;
+constexpr qint32 kHeldRetryMs = 5000;
 
 MatchLogCell text(const QString& value) { return {true, value}; }
 MatchLogCell number(qint64 value) { return {false, QString::number(value)}; }
@@ -255,15 +261,48 @@ std::unique_ptr<QFile> MatchLog::OpenLogFile(const QString& path, OpenMode mode,
     return file;
 }
 
+int MatchLog::FolderRefusal(const QString& path, int cause)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray native = QFile::encodeName(folder);
+    if (cause == ENOENT && !QFileInfo::exists(folder)) {
+        // The folder could not be made; making it again tells why.
+        if (::mkdir(native.constData(), 0777) == 0 || errno == EEXIST)
+            return 0;
+        return errno;
+    }
+    if (cause == EROFS)
+        return cause;
+    if (cause != EACCES && cause != EPERM)
+        return 0;
+    // A file that exists in a folder that can be written is held by someone: in use.
+    if (QFileInfo::exists(path) && ::access(native.constData(), W_OK) == 0)
+        return 0;
+    return cause;
+}
+
 std::unique_ptr<QFile> MatchLog::openWithRetry(const QString& path, OpenMode mode, int inUseText,
                                                int unrecoverableText)
 {
+    m_lastRefusal = 0;
     for (;;) {
         int cause = 0;
         std::unique_ptr<QFile> file = m_openFile(path, mode, cause);
         if (file)
             return file;
         const QString failure = QStringLiteral("Unable to open \"%1\" - Cause=%2").arg(path).arg(cause);
+        if (const int refusal = FolderRefusal(path, cause); refusal != 0) {
+            // Asking Retry per row and per file would not mend a folder.
+            m_lastRefusal = refusal;
+            m_log.LogEvent(-1, failure);
+            if (!m_refusalReported) {
+                m_refusalReported = true;
+                m_prompt.show(FormatMessage(kFolderRefuses, {QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                                                             QString::fromLocal8Bit(std::strerror(refusal))}),
+                              Prompt::Icon::Warning);
+            }
+            return nullptr;
+        }
         if (IsInUseCause(cause)) {
             if (m_prompt.ask(Str(inUseText), Prompt::Buttons::RetryCancel, Prompt::Icon::Warning)
                 == Prompt::Answer::Retry)
@@ -279,15 +318,51 @@ std::unique_ptr<QFile> MatchLog::openWithRetry(const QString& path, OpenMode mod
 void MatchLog::WriteMatchLogRow(const MatchLogRow& row)
 {
     m_queue.push_front(row);
+    writeQueued();
+}
+
+void MatchLog::writeQueued()
+{
     if (m_writing)
         return; // the running writer takes it
     m_writing = true;
+    // Held rows are older than anything queued: they go first.
+    while (!m_held.empty() && !m_queue.empty()) {
+        const MatchLogRow held = m_held.front();
+        if (!writeRow(held))
+            break;
+        m_held.pop_front();
+    }
     while (!m_queue.empty()) {
-        const MatchLogRow next = std::move(m_queue.front());
+        MatchLogRow next = std::move(m_queue.front());
         m_queue.pop_front();
-        writeRow(next);
+        if (!m_held.empty() || !writeRow(next))
+            m_held.push_back(std::move(next));
     }
     m_writing = false;
+}
+
+void MatchLog::RetryHeldRows()
+{
+    if (m_held.empty() || m_writing)
+        return;
+    const qint32 now = m_clock.nowMs();
+    if (m_lastRetry != 0 && now - m_lastRetry < kHeldRetryMs)
+        return;
+    m_lastRetry = now != 0 ? now : 1;
+    m_writing = true;
+    while (!m_held.empty() && writeRow(m_held.front()))
+        m_held.pop_front();
+    m_writing = false;
+}
+
+void MatchLog::FlushHeldRows()
+{
+    m_lastRetry = 0;
+    RetryHeldRows();
+    for (const MatchLogRow& row : m_held)
+        m_log.LogEvent(-1, QStringLiteral("Match log row not written: ") + MatchLogFormat::CsvLine(row).trimmed());
+    m_held.clear();
 }
 
 bool MatchLog::writeAll(QFile& file, const QString& path, const QByteArray& bytes)
@@ -298,19 +373,20 @@ bool MatchLog::writeAll(QFile& file, const QString& path, const QByteArray& byte
     return false;
 }
 
-void MatchLog::writeRow(const MatchLogRow& row)
+bool MatchLog::writeRow(const MatchLogRow& row)
 {
     m_folders.FolderPath(kMatchLogFolder);
     const QString csv = csvPath();
     std::unique_ptr<QFile> csvFile = openWithRetry(csv, OpenMode::Append, kCsvInUse, kCsvUnrecoverable);
     if (!csvFile)
-        return;
+        return m_lastRefusal == 0;
     CheckHtmlLog();
     const QString html = htmlPath();
     std::unique_ptr<QFile> htmlFile =
         openWithRetry(html, OpenMode::Append, kHtmlInUse, kHtmlUnrecoverable);
     if (!htmlFile)
-        return; // nothing has been written to the CSV file yet
+        return m_lastRefusal == 0; // nothing has been written to the CSV file yet
+    m_refusalReported = false;
 
     // Each file gets its part in one write, so a failure cannot leave half a row.
     QString csvText = MatchLogFormat::CsvLine(row);
@@ -321,12 +397,13 @@ void MatchLog::writeRow(const MatchLogRow& row)
     csvFile->close();
     htmlFile->close();
     if (!csvWritten)
-        return; // only the CSV file is uploaded
+        return true; // only the CSV file is uploaded
 
     const qint32 now = m_clock.nowMs();
     m_pendingUpload = now != 0 ? now : 1; // 0 means nothing pending
     if (m_written)
         m_written(m_pendingUpload);
+    return true;
 }
 
 bool MatchLog::CheckHtmlLog()

@@ -86,6 +86,14 @@ public:
     // Queues the row and, unless a write is already running (a question of the
     // writer can let another row arrive), writes every queued row, newest first.
     void WriteMatchLogRow(const MatchLogRow& row);
+    // Rows that the folder refused are held here and written, oldest first,
+    // by the next row or by this call (at most every few seconds), once the
+    // folder takes them again, or another folder is chosen.
+    void RetryHeldRows();
+    // The last chance at exit: rows still refused go into the debug log as
+    // their CSV lines, so nothing of the event is lost.
+    void FlushHeldRows();
+    size_t heldRows() const { return m_held.size(); }
     // Offers to rename an old-format JRVMatch.html; true when the file may be used.
     bool CheckHtmlLog();
     // The QRB Report button: copies the page beside the log and opens it.
@@ -111,11 +119,17 @@ public:
     static std::unique_ptr<QFile> OpenLogFile(const QString& path, OpenMode mode, int& cause);
     // Causes that mean "in use": the operator may free the file and retry.
     static bool IsInUseCause(int cause);
+    // The cause by which the file's folder itself refuses it (no permission,
+    // a read-only disk, a folder that cannot be made), or 0 when the folder is
+    // not to blame.
+    static int FolderRefusal(const QString& path, int cause);
 
 private:
     std::unique_ptr<QFile> openWithRetry(const QString& path, OpenMode mode, int inUseText,
                                          int unrecoverableText);
-    void writeRow(const MatchLogRow& row);
+    // False when the folder refused the row (it is then held).
+    bool writeRow(const MatchLogRow& row);
+    void writeQueued();
     bool writeAll(QFile& file, const QString& path, const QByteArray& bytes);
 
     const Clock& m_clock;
@@ -126,6 +140,11 @@ private:
     UrlOpener m_openUrl;
     WrittenHandler m_written;
     std::deque<MatchLogRow> m_queue;
+    std::deque<MatchLogRow> m_held;
     bool m_writing = false;
+    // The folder's refusal was reported; again only after a write succeeded.
+    bool m_refusalReported = false;
+    int m_lastRefusal = 0;
+    qint32 m_lastRetry = 0;
     qint32 m_pendingUpload = 0;
 };

@@ -114,9 +114,10 @@ int main(int argc, char** argv)
             return;
         }
         // A dialog open over the main window ends first, or closing the main
-        // window would wait for it.
+        // window would wait for it; a match in progress is then aborted:
+        // robots stopped, rows written.
         closeModalDialogs(window);
-        window->close();
+        window->CloseWithoutAsking();
     });
     if (!app.Initialise(QApplication::arguments()))
         return 1;

@@ -47,14 +47,13 @@ void CDigitTimer::SetTime(qint32 ms)
         m_shownSeconds = -1;
         return;
     }
-    int s = (ms + 999) / 1000;
-    if (s < 0)
-        s = 0;
-    if (s == m_shownSeconds)
+    // Whole seconds rounded up, in 64 bits so that the largest times cannot
+    // wrap; periods are at most 59:59, and anything longer shows 99:59 rather
+    // than a digit outside 0 to 9.
+    const int shown = static_cast<int>(std::clamp<qint64>((qint64{ms} + 999) / 1000, 0, 5999));
+    if (shown == m_shownSeconds)
         return;
-    m_shownSeconds = s;
-    // Periods are at most 59:59; anything longer shows 99:59 rather than a digit outside 0 to 9.
-    const int shown = std::min(s, 5999);
+    m_shownSeconds = shown;
     m_digits = {shown / 600, (shown % 600) / 60, (shown % 60) / 10, shown % 10};
     requestRepaint();
 }

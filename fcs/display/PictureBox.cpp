@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -13,6 +14,13 @@ Prompt*& failurePrompt()
 {
     static Prompt* prompt = nullptr;
     return prompt;
+}
+
+// Pictures already reported: eight boxes that share a missing picture say so once.
+QSet<QString>& reportedPictures()
+{
+    static QSet<QString> names;
+    return names;
 }
 }
 
@@ -26,6 +34,7 @@ CPictureBox::CPictureBox(QWidget* parent) : QWidget(parent)
 void CPictureBox::SetFailurePrompt(Prompt* prompt)
 {
     failurePrompt() = prompt;
+    reportedPictures().clear();
 }
 
 void CPictureBox::report(const QString& text)
@@ -51,7 +60,11 @@ bool CPictureBox::SetImageNames(const QStringList& names)
 {
     for (int k = 0; k < 5 && k < names.size(); ++k) {
         if (!m_pictures[static_cast<size_t>(k)].Load(ImageLookup::ImagePath(names[k]))) {
-            report(FormatMessage(DisplayPictureIds::kUnableToLoad, {names[k]}));
+            if (!reportedPictures().contains(names[k])) {
+                reportedPictures().insert(names[k]);
+                report(FormatMessage(DisplayPictureIds::kUnableToLoad, {names[k]}));
+            }
+            update();
             return false;
         }
     }

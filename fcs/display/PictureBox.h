@@ -16,11 +16,13 @@ public:
     explicit CPictureBox(QWidget* parent = nullptr);
 
     // Where load failures are reported; the program sets its prompt once.
-    // Without one, failures are only logged as warnings.
+    // Without one, failures are only logged as warnings. Setting it forgets
+    // which pictures were reported.
     static void SetFailurePrompt(Prompt* prompt);
 
     // Pictures for states 0 to 4 by string id (-1 ends the list). A picture
-    // that cannot be loaded is reported once and ends the list.
+    // that cannot be loaded ends the list and is reported, once per picture
+    // name until the failure prompt is set again; its states draw nothing.
     bool SetImages(std::initializer_list<int> ids);
     bool SetImageNames(const QStringList& names);
     void SetState(int state);

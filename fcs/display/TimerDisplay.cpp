@@ -255,14 +255,18 @@ void CTimerDisplay::fitLabelFont(CTeamLabel* label, double start)
     label->setFont(font);
 }
 
+// The setters do nothing before Create has built the controls: a tick may
+// reach a display whose building waits on a message box.
 void CTimerDisplay::SetTime(qint32 ms)
 {
-    m_clock->SetTime(ms);
+    if (m_created)
+        m_clock->SetTime(ms);
 }
 
 void CTimerDisplay::SetStyle(TimerStyle style)
 {
-    m_clock->SetStyle(style);
+    if (m_created)
+        m_clock->SetStyle(style);
 }
 
 void CTimerDisplay::SetIndicators(PeriodIndicator endGame, PeriodIndicator teleop, PeriodIndicator autonomous)
@@ -275,12 +279,13 @@ void CTimerDisplay::SetIndicators(PeriodIndicator endGame, PeriodIndicator teleo
         state = 2;
     else if (autonomous == PeriodIndicator::Running)
         state = 1;
-    m_period->SetState(state);
+    if (m_created)
+        m_period->SetState(state);
 }
 
 void CTimerDisplay::SetJoystickIcon(int driverPosition, int state)
 {
-    if (driverPosition < 0 || driverPosition > 7)
+    if (!m_created || driverPosition < 0 || driverPosition > 7)
         return;
     m_joysticks[static_cast<size_t>(driverPosition)]->SetState(state);
 }
@@ -302,7 +307,7 @@ QString CTimerDisplay::OwnLogoPath(const QString& folder, const QString& teamNum
 
 void CTimerDisplay::SetTeam(int slot, const DisplayTeam* team)
 {
-    if (slot < 0 || slot > 3)
+    if (!m_created || slot < 0 || slot > 3)
         return;
     const size_t s = static_cast<size_t>(slot);
     const QString name = team ? DisplayName(team->brickName) : QString();
@@ -322,7 +327,7 @@ void CTimerDisplay::SetTeam(int slot, const DisplayTeam* team)
 
 void CTimerDisplay::SetTeamStatus(int slot, int level, int battery, int wifi)
 {
-    if (slot < 0 || slot > 3)
+    if (!m_created || slot < 0 || slot > 3)
         return;
     const size_t s = static_cast<size_t>(slot);
     CTeamLabel* name = m_names[s];
@@ -363,6 +368,8 @@ void CTimerDisplay::SetTeamStatus(int slot, int level, int battery, int wifi)
 
 void CTimerDisplay::SetMatchText(const QString& text)
 {
+    if (!m_created)
+        return;
     m_matchName->setText(text);
     m_matchName->setAccessibleName(text);
     fitLabelFont(m_matchName, 24);

@@ -41,14 +41,19 @@ void CTimerDisplayHost::setButtonText(int id)
 
 void CTimerDisplayHost::open(bool fullScreen, const QRect& rect)
 {
-    m_display = std::make_unique<CTimerDisplay>(m_owner);
-    connect(m_display.get(), &CTimerDisplay::displayRequest, this, &CTimerDisplayHost::onRequest,
+    // Built whole before anyone sees it: a picture that cannot be loaded is
+    // reported in a message box, and the match ticks on behind that box.
+    auto display = std::make_unique<CTimerDisplay>(m_owner);
+    connect(display.get(), &CTimerDisplay::displayRequest, this, &CTimerDisplayHost::onRequest,
             Qt::QueuedConnection);
-    connect(m_display.get(), &CTimerDisplay::displayClosed, this, &CTimerDisplayHost::onClosed,
+    connect(display.get(), &CTimerDisplay::displayClosed, this, &CTimerDisplayHost::onClosed,
             Qt::QueuedConnection);
     if (m_configure)
-        m_configure(*m_display);
-    m_display->Create(fullScreen, rect);
+        m_configure(*display);
+    display->Create(fullScreen, rect);
+    if (m_display)
+        return; // opened meanwhile, while a report was on the screen
+    m_display = std::move(display);
     setButtonText(kCloseTimerText);
     if (m_fill)
         m_fill(*m_display);

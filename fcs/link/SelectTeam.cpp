@@ -35,6 +35,8 @@ CSelectTeam::CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget*
     layout->addLayout(buttons);
     m_rescan = rescan;
     m_ok = box->button(QDialogButtonBox::Ok);
+    // Nothing is bound until the operator picks a module: Enter alone chooses nothing.
+    m_ok->setEnabled(false);
 
     connect(rescan, &QPushButton::clicked, this, [this] {
         if (m_discovery)
@@ -42,10 +44,13 @@ CSelectTeam::CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget*
     });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentItemChanged, this, [this] { onSelectionChanged(); });
+    // The selection, not the current item: a list that takes the focus makes
+    // its first row current without anyone having picked it.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { onSelectionChanged(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
         onSelectionChanged();
-        accept();
+        if (m_selected != -1)
+            accept();
     });
     connect(&m_timer, &QTimer::timeout, this, &CSelectTeam::Refresh);
 }
@@ -109,21 +114,23 @@ void CSelectTeam::FillList(const std::vector<TeamList::Item>& items, int entryCo
                 present->setData(Qt::UserRole, wanted.data);
             continue;
         }
-        const bool wasCurrent = present && m_list->currentItem() == present;
+        const bool wasSelected = present && present->isSelected();
         delete present;
         QListWidgetItem* added = m_list->AddItem(wanted.text, wanted.data);
-        if (wasCurrent)
-            m_list->setCurrentItem(added);
+        if (wasSelected)
+            m_list->setCurrentItem(added, QItemSelectionModel::ClearAndSelect);
     }
     onSelectionChanged();
 }
 
 void CSelectTeam::onSelectionChanged()
 {
-    const QListWidgetItem* current = m_list->currentItem();
-    if (!current)
-        return;
-    const int index = TeamList::ChoosableIndex(current->data(Qt::UserRole).toInt(), m_entryCount);
-    if (index != -1)
-        m_selected = index;
+    // A module that cannot be chosen leaves the earlier choice as it was.
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (!selected.isEmpty()) {
+        const int index = TeamList::ChoosableIndex(selected.front()->data(Qt::UserRole).toInt(), m_entryCount);
+        if (index != -1)
+            m_selected = index;
+    }
+    m_ok->setEnabled(m_selected != -1);
 }

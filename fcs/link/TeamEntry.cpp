@@ -716,6 +716,30 @@ bool TeamEntry::StopRobot(int autonomousFlag)
     return false;
 }
 
+bool TeamEntry::StopNow(int autonomousFlag)
+{
+    if (!connected || !isSocketOpen())
+        return false;
+    std::array<quint8, kControlMessageSize> stop{};
+    WriteControlFrame(stop, autonomousFlag, 1);
+    WriteDriverBlock(stop.data() + 7, nullptr);
+    WriteDriverBlock(stop.data() + 14, nullptr);
+    stop[0] = 0x80;
+    QByteArray halt = StopProgram();
+    halt[0] = static_cast<char>(0x80);
+    // A reply still awaited belongs to a command that no longer matters.
+    bool written = true;
+    for (const QByteArrayView bytes :
+         {QByteArrayView(stop.data(), kControlMessageSize), QByteArrayView(halt)}) {
+        const int sent = m_link.endpoint.Write(reinterpret_cast<const quint8*>(bytes.data()),
+                                               static_cast<int>(bytes.size()));
+        m_log.LogDump(position, sent == bytes.size() ? LogSink::ToBrick : LogSink::ToBrickOdd, bytes);
+        written = written && sent == bytes.size();
+    }
+    m_log.LogEvent(position, QStringLiteral("Robot Stopped"));
+    return written;
+}
+
 bool TeamEntry::PrepareTeleop()
 {
     if (moduleName.isEmpty() || currentProgram == teleopProgram)

@@ -100,6 +100,10 @@ public:
     virtual void QueueControlMessage(const JoystickState* driver1, const JoystickState* driver2,
                                      int autonomousFlag, int stopFlag);
     virtual bool StopRobot(int autonomousFlag);
+    // At once, without waiting for a reply or a tick: a control message with
+    // the stop flag and a stop-program command, neither asking for an answer.
+    // For a program that is about to end; false when no link is open.
+    bool StopNow(int autonomousFlag);
     virtual bool PrepareTeleop();
     virtual void PollStatus();
     void Update();

@@ -19,6 +19,7 @@ const Entry kEntries[] = {
 #include "fcs/resources/strings/schedule.inc"
 #include "fcs/resources/strings/display.inc"
 #include "fcs/resources/strings/controls.inc"
+#include "fcs/resources/strings/operator.inc"
 };
 
 const QHash<int, QString>& table()

@@ -332,17 +332,17 @@ TEST_F(MainWindowControls, DetailsFollowsConnectionAndTheNewLogo)
     blue1.logoWritten = true;
     window->UpdateControls();
     EXPECT_TRUE(enabled(131));
-    EXPECT_EQ(window->control(131)->palette().color(QPalette::ButtonText).rgb() & 0xffffff,
-              QColor(0xff, 0xff, 0).rgb() & 0xffffff)
-        << "caution colour (65535 packed: red 255, green 255)";
+    const QColor caution = window->control(131)->palette().color(QPalette::ButtonText);
+    EXPECT_TRUE(caution.red() == caution.green() && caution.red() > 0 && caution.blue() == 0)
+        << "a shade of the caution colour (65535 packed: red 255, green 255), dark enough to read: "
+        << caution.name().toStdString();
 
     // Opening the details dialog and closing it clears the mark.
     whenModal<CNXTInformation>([](CNXTInformation& dialog) { dialog.accept(); });
     window->ShowDetails(2);
     EXPECT_FALSE(blue1.logoWritten);
     window->UpdateControls();
-    EXPECT_NE(window->control(131)->palette().color(QPalette::ButtonText).rgb() & 0xffffff,
-              QColor(0xff, 0xff, 0).rgb() & 0xffffff);
+    EXPECT_NE(window->control(131)->palette().color(QPalette::ButtonText), caution);
     blue1.connected = false;
 }
 

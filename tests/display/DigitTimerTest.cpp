@@ -19,6 +19,8 @@ TEST(DigitTimerTime, ShowsWholeSecondsRoundedUp)
         {0, "00:00"},       {1, "00:01"},       {1000, "00:01"},      {1001, "00:02"},
         {-500, "00:00"},    {-1001, "00:00"},   {90000, "01:30"},     {3599000, "59:59"},
         {600000, "10:00"},  {599001, "10:00"},  {29999, "00:30"},
+        // Past what a period can be: clamped, never wrapped round to 00:00 or below.
+        {6000000, "99:59"}, {2147483647, "99:59"}, {2147482649, "99:59"}, {-2147483647 - 1, "00:00"},
     };
     for (const Case& c : cases) {
         timer.SetTime(c.ms);
