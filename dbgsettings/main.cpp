@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     const int answered = ProgramOptions::Answer(
         argc, argv,
         QStringLiteral("Usage: TervoDbLg\n"
-                       "       TervoDbLg --help | --version\n"
+                       "       TervoDbLg -h | --help | --version\n"
                        "\n"
                        "Edits the debug log path, the joystick frequency and the joystick-reply setting\n"
                        "of tervofcs in ~/.config/VANTO/tervofcs.ini (section \"Preferences\"). tervofcs\n"

@@ -8,7 +8,7 @@ TERVANA_PACKAGES=(
   iproute2 python3 python3-pyftpdlib
   xvfb xauth at-spi2-core python3-pyatspi dbus-daemon
   clang libclang-rt-14-dev
-  ccache ninja-build qt6-httpserver-dev qt6-websockets-dev libjs-chart.js scdoc udisks2 chromium
+  imagemagick ccache ninja-build qt6-httpserver-dev qt6-websockets-dev libjs-chart.js scdoc udisks2 chromium
 )
 
 # Installs whatever of TERVANA_PACKAGES is missing (non-interactive apt-get).

@@ -78,7 +78,10 @@ TEST_F(InstalledTree, OnlyTheThreeProgramsAndTheirFiles)
         EXPECT_TRUE(QFileInfo(path(QStringLiteral("usr/bin/") + program)).isExecutable()) << program.toStdString();
     EXPECT_EQ(entries(QStringLiteral("usr/share")),
               (QStringList{QStringLiteral("applications"), QStringLiteral("doc"), QStringLiteral("icons"),
-                           QStringLiteral("tervana")}));
+                           QStringLiteral("man"), QStringLiteral("tervana")}));
+    EXPECT_EQ(entries(QStringLiteral("usr/share/man/man1")),
+              (QStringList{QStringLiteral("TervoCfg.1.gz"), QStringLiteral("TervoDbLg.1.gz"),
+                           QStringLiteral("tervofcs.1.gz")}));
     EXPECT_EQ(entries(QStringLiteral("usr/share/tervana")),
               (QStringList{QStringLiteral("LICENSE"), QStringLiteral("README.md"), QStringLiteral("images"),
                            QStringLiteral("misc"), QStringLiteral("sound")}));

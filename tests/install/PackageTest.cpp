@@ -63,7 +63,9 @@ TEST(DebianPackage, BuildsWithItsDependenciesAndRunsUnpacked)
     for (const char* file : {"./usr/bin/tervofcs", "./usr/bin/TervoCfg", "./usr/bin/TervoDbLg",
                              "./usr/share/tervana/images/norm_1.png", "./usr/share/tervana/sound/selred11.wav",
                              "./usr/share/tervana/misc/QRBReport.html", "./usr/share/applications/tervofcs.desktop",
-                             "./usr/share/icons/hicolor/256x256/apps/tervofcs.png", "./usr/share/doc/tervana/copyright"})
+                             "./usr/share/icons/hicolor/256x256/apps/tervofcs.png", "./usr/share/doc/tervana/copyright",
+                             "./usr/share/man/man1/tervofcs.1.gz", "./usr/share/man/man1/TervoCfg.1.gz",
+                             "./usr/share/man/man1/TervoDbLg.1.gz"})
         EXPECT_TRUE(contents.contains(QString::fromLatin1(file) + u'\n')) << file;
     EXPECT_FALSE(contents.contains(QStringLiteral("tervana-sim")));
 
