@@ -13,6 +13,9 @@ class MatchTable {
 public:
     enum Column { Number = 0, Red1, Red2, Blue1, Blue2, Status, Type, ColumnCount };
     using Row = std::array<QString, ColumnCount>;
+    struct Teams {
+        QString red1, red2, red3, blue1, blue2, blue3;
+    };
     static constexpr int kAtEnd = 99999;
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
@@ -28,6 +31,10 @@ public:
     static Row MakeRow(const QString& number, int type, const QString& red1, const QString& red2,
                        const QString& red3, const QString& blue1, const QString& blue2,
                        const QString& blue3, const QString& status, const Row* above);
+
+    // The six teams a row stands for: a joined cell in column 1 or 3 holds an
+    // alliance of three (columns 2 and 4 are then not read).
+    static Teams RowTeams(const Row& row);
 
     void removeRow(int index);
     void removeAllRows() { m_rows.clear(); }
