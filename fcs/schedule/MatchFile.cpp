@@ -2,6 +2,7 @@
 
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchArray.h"
+#include "fcs/schedule/MatchAutosave.h"
 #include "fcs/schedule/MatchLabels.h"
 #include "fcs/schedule/MatchTable.h"
 #include "fcs/schedule/MatchTeamCheck.h"
@@ -103,12 +104,23 @@ int statusColumnOf(const QStringList& header)
 
 // Match files are 8-bit text with CR LF. A table holding a character beyond
 // Latin-1 (read from a UTF-8 file) is written as UTF-8 with its byte-order
-// mark instead, so that nothing turns into '?'.
+// mark instead, so that nothing turns into '?'; so is one whose 8-bit line
+// would read back as UTF-8 (the reader decides line by line).
 QByteArray encodeMatchFile(const QString& text)
 {
     const bool eightBit = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
-    if (eightBit)
-        return Text8::encodeForFile(text);
+    if (eightBit) {
+        const QByteArray bytes = Text8::encodeForFile(text);
+        const auto readsAsUtf8 = [](QByteArrayView line) {
+            return !line.isValidUtf8() ? false
+                                       : std::any_of(line.begin(), line.end(), [](char c) {
+                                             return static_cast<unsigned char>(c) >= 0x80;
+                                         });
+        };
+        const QList<QByteArray> lines = bytes.split('\n');
+        if (std::none_of(lines.begin(), lines.end(), readsAsUtf8))
+            return bytes;
+    }
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return QByteArrayLiteral("\xEF\xBB\xBF") + crlf.toUtf8();
@@ -369,8 +381,11 @@ bool LoadScheduleFile(const QString& path, CMatchArray& schedule, Prompt& prompt
 {
     MatchTable table;
     MatchFileContext context{prompt, settings, {}};
-    if (LoadMatchFile(path, table, context) == LoadOutcome::Unchanged)
+    MatchAutosave autosave(prompt);
+    const bool restore = autosave.offerRestore(path);
+    if (LoadMatchFile(restore ? autosave.path() : path, table, context) == LoadOutcome::Unchanged)
         return false;
+    schedule.m_strFile = path;
     table.currentRow = table.rowCount() > 0 ? 0 : -1;
     table.RebuildSchedule(schedule);
     return true;

@@ -64,6 +64,21 @@ int MatchTable::AddMatchRow(const QString& number, int type, const QString& red1
     return at;
 }
 
+void MatchTable::insertRow(int index, const Row& row)
+{
+    const int at = index < 0 || index > rowCount() ? rowCount() : index;
+    m_rows.insert(m_rows.begin() + at, row);
+}
+
+void MatchTable::moveRow(int from, int to)
+{
+    if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to)
+        return;
+    Row moving = std::move(m_rows[static_cast<size_t>(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(moving));
+}
+
 void MatchTable::removeRow(int index)
 {
     if (index >= 0 && index < rowCount())

@@ -36,8 +36,11 @@ public:
     // alliance of three (columns 2 and 4 are then not read).
     static Teams RowTeams(const Row& row);
 
+    void insertRow(int index, const Row& row);
     void removeRow(int index);
+    void moveRow(int from, int to);
     void removeAllRows() { m_rows.clear(); }
+    const std::vector<Row>& rows() const { return m_rows; }
     void setRows(std::vector<Row> rows) { m_rows = std::move(rows); }
 
     // A copy of the schedule, as the dialog shows it when it opens.

@@ -155,11 +155,8 @@ TextLineReader::Result TextLineReader::readLine(QString& line)
         line = decodeLine(bytes);
         return Result::Line;
     }
-    line = Text8::decode(bytes);
-    if (restIsBlank()) {
-        line.clear();
+    if (restIsBlank())
         return m_errorCode != 0 ? Result::Error : Result::End;
-    }
     ++m_lineNumber;
     return Result::Line;
 }

@@ -7,8 +7,8 @@ class QIODevice;
 
 // Reads the lines of a text file the program reads, as spreadsheets and
 // editors write them: a leading UTF-8 byte-order mark is dropped, a line ends
-// at LF and a CR just before it is dropped, and blank lines at the end of the
-// file are no lines at all. A line that is valid UTF-8 is read as UTF-8; any
+// at LF and a CR just before it is dropped, a blank line (spaces and tabs at
+// most) reads as empty, and blank lines at the end of the file are no lines. A line that is valid UTF-8 is read as UTF-8; any
 // other line is 8-bit text (Latin-1). Lines longer than the limit are refused
 // rather than buffered, so a binary or runaway file cannot exhaust memory.
 class TextLineReader {
