@@ -1,4 +1,5 @@
 #include "fcs/schedule/MatchArray.h"
+#include "fcs/schedule/MatchAutosave.h"
 #include "fcs/schedule/MatchFile.h"
 #include "fcs/schedule/MatchTable.h"
 #include "fcs/schedule/TextLineReader.h"
@@ -384,6 +385,16 @@ TEST_F(MatchFile, TextBeyondLatin1IsSavedAsUtf8)
     table = MatchTable();
     load(path);
     EXPECT_EQ(table.cell(0, 0), QStringLiteral("\u041c1"));
+
+    // Latin-1 text whose bytes happen to be UTF-8 ("Ã¼" is how "ü" looks
+    // when UTF-8 is read as Latin-1) would read back as "ü": UTF-8 as well.
+    table = MatchTable();
+    table.AddMatchRow(QStringLiteral("\u00c3\u00bc"), 0, "0001", "0002", {}, "0003", "0004", {}, {},
+                      MatchTable::kAtEnd);
+    ASSERT_TRUE(SaveMatchFile(path, table, prompt));
+    table = MatchTable();
+    load(path);
+    EXPECT_EQ(table.cell(0, 0), QStringLiteral("\u00c3\u00bc"));
 }
 
 TEST_F(MatchFile, FieldAllocationRegroupsIntoBlocks)
@@ -439,6 +450,29 @@ TEST_F(MatchFile, StartupScheduleMakesTheEarliestMatchCurrent)
     EXPECT_EQ(semi.m_nType, 3);
     EXPECT_FALSE(LoadScheduleFile(dir.filePath("missing.csv"), schedule, prompt, settings));
     EXPECT_EQ(schedule.GetCount(), 7);
+}
+
+TEST_F(MatchFile, StartupScheduleOffersUnsavedChangesOnce)
+{
+    const QString path = write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1,2,3,4\r\n2,5,6,7,8\r\n");
+    table.AddMatchRow("2", 1, "0005", "0006", {}, "0007", "0008", {}, "Played", MatchTable::kAtEnd);
+    ASSERT_TRUE(SaveMatchFile(MatchAutosave::PathFor(path), table, prompt));
+
+    CMatchArray schedule;
+    schedule.SetStatusTexts("Played", "Halted");
+    prompt.answers = {Prompt::Answer::Yes};
+    ASSERT_TRUE(LoadScheduleFile(path, schedule, prompt, settings));
+    EXPECT_EQ(prompt.asked.size(), 1);
+    ASSERT_EQ(schedule.GetCount(), 1);
+    EXPECT_EQ(schedule.GetMatch(0)->m_nStatus, 1);
+    EXPECT_EQ(schedule.m_strFile, path);
+
+    prompt.answers = {Prompt::Answer::No};
+    ASSERT_TRUE(LoadScheduleFile(path, schedule, prompt, settings));
+    EXPECT_EQ(schedule.GetCount(), 2);
+    EXPECT_FALSE(QFile::exists(MatchAutosave::PathFor(path)));
+    ASSERT_TRUE(LoadScheduleFile(path, schedule, prompt, settings));
+    EXPECT_EQ(prompt.asked.size(), 2) << "asked once per kept list";
 }
 
 }
