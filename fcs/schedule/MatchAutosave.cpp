@@ -42,6 +42,30 @@ bool MatchAutosave::exists() const
     return !m_matchFile.isEmpty() && QFile::exists(path());
 }
 
+void MatchAutosave::remember(const QString& path)
+{
+    if (m_before.contains(path))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        m_before.insert(path, file.readAll());
+    else
+        m_before.insert(path, std::nullopt);
+}
+
+void MatchAutosave::rollBack()
+{
+    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+        QFile::remove(it.key());
+        if (!it.value())
+            continue;
+        QFile file(it.key());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(*it.value());
+    }
+    m_before.clear();
+}
+
 void MatchAutosave::write(const MatchTable& table)
 {
     if (m_matchFile.isEmpty())
@@ -49,6 +73,7 @@ void MatchAutosave::write(const MatchTable& table)
     HeldMessages messages;
     // Written beside and then renamed over, so a crash mid-write leaves the last good copy.
     const QString target = path();
+    remember(target);
     const QString fresh = target + QStringLiteral(".new");
     if (SaveMatchFile(fresh, table, messages)) {
         QFile::remove(target);
@@ -65,8 +90,10 @@ void MatchAutosave::write(const MatchTable& table)
 
 void MatchAutosave::discard()
 {
-    if (!m_matchFile.isEmpty())
-        QFile::remove(path());
+    if (m_matchFile.isEmpty() || !QFile::exists(path()))
+        return;
+    remember(path());
+    QFile::remove(path());
 }
 
 bool MatchAutosave::offerRestore(const QString& matchFile)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <optional>
 
 class MatchTable;
 class Prompt;
@@ -25,6 +28,9 @@ public:
     // Writes the table; a failure is reported once per file, not on every change.
     void write(const MatchTable& table);
     void discard();
+    // Puts back every file that write and discard changed, as it was before
+    // (the editor's Cancel: nothing that was kept is lost with the session).
+    void rollBack();
 
     // Asked before matchFile is loaded. When unsaved changes of it are kept,
     // asks whether to restore them: true means load path() instead; on No
@@ -32,7 +38,11 @@ public:
     bool offerRestore(const QString& matchFile);
 
 private:
+    void remember(const QString& path);
+
     Prompt& m_prompt;
     QString m_matchFile;
     QString m_failureReported;
+    // What each changed file held first; none when it did not exist.
+    QHash<QString, std::optional<QByteArray>> m_before;
 };

@@ -112,10 +112,9 @@ QByteArray encodeMatchFile(const QString& text)
     if (eightBit) {
         const QByteArray bytes = Text8::encodeForFile(text);
         const auto readsAsUtf8 = [](QByteArrayView line) {
-            return !line.isValidUtf8() ? false
-                                       : std::any_of(line.begin(), line.end(), [](char c) {
-                                             return static_cast<unsigned char>(c) >= 0x80;
-                                         });
+            const bool beyondAscii = std::any_of(line.begin(), line.end(),
+                                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            return beyondAscii && line.isValidUtf8();
         };
         const QList<QByteArray> lines = bytes.split('\n');
         if (std::none_of(lines.begin(), lines.end(), readsAsUtf8))

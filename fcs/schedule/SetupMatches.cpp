@@ -58,7 +58,6 @@ CSetupMatches::CSetupMatches(CMatchArray& schedule, Services services, QWidget* 
     m_table.modified = false;
     UpdateCommandStates();
     m_autosave.setMatchFile(schedule.m_strFile.isEmpty() ? unsavedListFile() : schedule.m_strFile);
-    m_autosaveAtOpen = m_autosave.exists();
     connect(m_undo, &QUndoStack::indexChanged, this, &CSetupMatches::tableChanged);
     if (schedule.GetCount() == 0)
         offerUnsavedList();
@@ -392,15 +391,7 @@ void CSetupMatches::reject()
         && m_services.prompt.ask(Str(kThrowAway), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
                != Prompt::Answer::Ok)
         return;
-    if (m_table.modified) {
-        // This session's changes are thrown away; what the schedule had kept stays kept.
-        m_autosave.discard();
-        m_autosave.setMatchFile(m_schedule.m_strFile.isEmpty() ? unsavedListFile() : m_schedule.m_strFile);
-        if (m_autosaveAtOpen) {
-            MatchTable unchanged;
-            unchanged.FillFromSchedule(m_schedule);
-            m_autosave.write(unchanged);
-        }
-    }
+    // This session's changes are thrown away; what was kept before it stays kept.
+    m_autosave.rollBack();
     QDialog::reject();
 }

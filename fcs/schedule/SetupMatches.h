@@ -86,7 +86,6 @@ private:
     MatchTableModel* m_model = nullptr;
     QUndoStack* m_undo = nullptr;
     MatchAutosave m_autosave;
-    bool m_autosaveAtOpen = false;
     CMatchListCtrl* m_list = nullptr;
     QLabel* m_currentLabel = nullptr;
     QPushButton* m_addButton = nullptr;

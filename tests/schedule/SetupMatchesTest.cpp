@@ -509,6 +509,17 @@ TEST_F(SetupMatches, UnsavedChangesAreKeptBesideTheFileAndOfferedOnce)
     EXPECT_EQ(fieldQuestions, 0) << "the kept list is in its field order already";
     EXPECT_TRUE(QFile::exists(kept));
 
+    // Cancel throws away this session's changes, not the list kept before it.
+    dialog->list().setFocus();
+    QTest::keyClick(&dialog->list(), Qt::Key_Insert);
+    prompt.answers = {Answer::Ok};
+    click(2);
+    dialog.reset();
+    prompt.answers = {Answer::Yes};
+    open();
+    click(114);
+    EXPECT_EQ(labels(), (QStringList{"2", "3", "4"}));
+
     // Saving the list to its file leaves nothing kept.
     chosenPath = path;
     click(198);
