@@ -111,11 +111,14 @@ QByteArray encodeMatchFile(const QString& text)
     const bool eightBit = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
     if (eightBit) {
         const QByteArray bytes = Text8::encodeForFile(text);
-        const auto readsAsUtf8 = [](QByteArrayView line) {
-            const bool beyondAscii = std::any_of(line.begin(), line.end(),
-                                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-            return beyondAscii && line.isValidUtf8();
+        const auto beyondAscii = [](QByteArrayView line) {
+            return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         };
+        const auto readsAsUtf8 = [&beyondAscii](QByteArrayView line) {
+            return beyondAscii(line) && line.isValidUtf8();
+        };
+        if (!beyondAscii(bytes))
+            return bytes;
         const QList<QByteArray> lines = bytes.split('\n');
         if (std::none_of(lines.begin(), lines.end(), readsAsUtf8))
             return bytes;
@@ -354,10 +357,12 @@ bool SaveMatchFile(const QString& path, const MatchTable& table, Prompt& prompt)
                                  teams.red3,
                                  teams.blue3,
                                  row[MatchTable::Status]};
-        QStringList line;
-        for (const QString& cell : cells)
-            line << quoted(cell);
-        text += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+        for (const QString& cell : cells) {
+            if (&cell != cells)
+                text += QLatin1Char(',');
+            text += quoted(cell);
+        }
+        text += QLatin1Char('\n');
     }
 
     QFile file(path);
