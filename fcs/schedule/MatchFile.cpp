@@ -297,15 +297,16 @@ LoadOutcome LoadMatchFile(const QString& path, MatchTable& table, MatchFileConte
             outcome = LoadOutcome::Stopped;
             break;
         }
+        if (isEmptyRecord(record)) {
+            // Blank cells are no teams; such a row is held back until a match follows it.
+            emptyRows.push_back(QStringList(record.size()));
+            continue;
+        }
         // Team numbers name files: anything else is refused where it enters.
         if (const auto bad = FindBadTeamCell(record, kind)) {
             prompt.show(BadTeamCellMessage(path, trace.line, *bad), Prompt::Icon::Error);
             outcome = LoadOutcome::Stopped;
             break;
-        }
-        if (isEmptyRecord(record)) {
-            emptyRows.push_back(record);
-            continue;
         }
         emptyRows.push_back(record);
         bool full = false;
