@@ -951,6 +951,9 @@ void CCompetition::SetupMatches()
     prefs.teleopTimeLimit = lengths.teleopSeconds;
     prefs.warnEndOfMatchLimit = lengths.warningSeconds;
     prefs.password = lengths.password;
+    // As if typed into the configuration dialog: the links take the block's
+    // password from the preferences, and the dialog must not bring the old one back.
+    m_passwordCopy = prefs.password;
     if (!accepted)
         return;
     MatchSettings settings = m_clock->settings();

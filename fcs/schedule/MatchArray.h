@@ -27,6 +27,9 @@ public:
 
     QString m_strPlayed;
     QString m_strHalted;
+    // The match file the schedule was last loaded from or saved to (empty:
+    // none); its unsaved changes are kept beside it.
+    QString m_strFile;
 
 private:
     std::vector<std::unique_ptr<CMatch>> m_matches;

@@ -45,6 +45,7 @@ bool SaveMatchFile(const QString& path, const MatchTable& table, Prompt& prompt)
 int CurrentRowAfterLoad(int field, int fieldCount, int rowCount);
 
 // Start-up schedule: loads path for one field into the schedule and makes the
-// earliest match current. False when nothing was loaded.
+// earliest match current; unsaved changes kept beside the file are offered
+// first. False when nothing was loaded.
 bool LoadScheduleFile(const QString& path, CMatchArray& schedule, Prompt& prompt,
                       MatchFileSettings& settings);

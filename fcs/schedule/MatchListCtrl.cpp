@@ -125,6 +125,10 @@ CInPlaceEdit* CMatchListCtrl::EditSubLabel(int row, int column)
 
 void CMatchListCtrl::onEditEnded(int row, int column, std::optional<QString> text)
 {
-    if (text && m_model)
+    if (!text || !m_model)
+        return;
+    if (m_cellEdited)
+        m_cellEdited(row, column, *text);
+    else
         m_model->setCellText(row, column, *text);
 }

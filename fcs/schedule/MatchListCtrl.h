@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,12 @@ public:
     // The dialog's modified flag, set whenever an edit starts.
     void setModifiedFlag(bool* modified) { m_pModified = modified; }
     void setLabelEditing(bool allowed) { m_labelEditing = allowed; }
+    // Receives the text of each finished cell edit instead of the model (the
+    // dialog makes it an undoable change).
+    void setCellEditHandler(std::function<void(int row, int column, const QString& text)> handler)
+    {
+        m_cellEdited = std::move(handler);
+    }
 
     // Row and column under a viewport point; row -1 when there is none.
     std::pair<int, int> HitTestEx(const QPoint& point) const;
@@ -47,4 +54,5 @@ private:
     bool* m_pModified = nullptr;
     bool m_labelEditing = true;
     QPointer<CInPlaceEdit> m_edit;
+    std::function<void(int, int, const QString&)> m_cellEdited;
 };

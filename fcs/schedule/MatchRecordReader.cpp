@@ -1,5 +1,6 @@
 #include "fcs/schedule/MatchRecordReader.h"
 
+#include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchLabels.h"
 #include "fcs/schedule/ScoringConfig.h"
 #include "fcs/schedule/TextLineReader.h"
@@ -36,7 +37,8 @@ RecordKind parseBarLine(const QString& line, QStringList& fields)
     return pos < line.size() ? RecordKind::Bar : RecordKind::None;
 }
 
-void splitCommaLine(const QString& line, QStringList& fields)
+// Splits a comma-separated line; starts, when given, receives where each field begins.
+void splitCommaLine(const QString& line, QStringList& fields, QList<int>* starts = nullptr)
 {
     const QChar quote = QLatin1Char('"');
     const QChar comma = QLatin1Char(',');
@@ -44,6 +46,8 @@ void splitCommaLine(const QString& line, QStringList& fields)
     const qsizetype size = line.size();
     while (pos < size) {
         QString field;
+        if (starts)
+            starts->append(static_cast<int>(pos) + 1);
         if (line[pos] == quote) {
             ++pos;
             for (;;) {
@@ -109,7 +113,50 @@ RecordKind ParseMatchLine(const QString& line, QStringList& fields)
     return RecordKind::Joined;
 }
 
+QList<int> MatchLineColumns(const QString& line)
+{
+    QList<int> starts;
+    if (!line.contains(QLatin1Char(',')) && line.contains(QLatin1Char('|'))) {
+        QList<int> bars; // where f1..f9 begin
+        qsizetype pos = 0;
+        for (int f = 0; f < 9; ++f) {
+            bars << static_cast<int>(pos) + 1;
+            const qsizetype bar = line.indexOf(QLatin1Char('|'), pos);
+            pos = bar < 0 ? line.size() : bar + 1;
+        }
+        // The record's columns come from f3, f4, f5, f7, f8, f2, f6, f9.
+        for (int f : {2, 3, 4, 6, 7, 1, 5, 8})
+            starts << bars[f];
+        return starts;
+    }
+    QStringList fields;
+    splitCommaLine(line, fields, &starts);
+    return starts;
+}
+
+FileProblem DescribeMalformedLine(const QString& line, int lineNumber)
+{
+    constexpr int kTooFewFields = 4150;
+    constexpr int kJoinedTooShort = 4151;
+    QStringList fields;
+    QList<int> starts;
+    splitCommaLine(line, fields, &starts);
+    const int onLine = static_cast<int>(fields.size());
+    if (onLine < 3)
+        return {lineNumber, static_cast<int>(line.size()) + 1, FormatMessage(kTooFewFields, {onLine})};
+    // A joined alliance whose split reaches past the line's last field.
+    const int needed = fields[1].contains(QLatin1Char('+')) && onLine < 4 ? 4 : 5;
+    const int joined = needed == 4 ? 1 : 3;
+    const int column = joined < onLine ? starts[joined] : static_cast<int>(line.size()) + 1;
+    return {lineNumber, column, FormatMessage(kJoinedTooShort, {needed, onLine})};
+}
+
 namespace {
+
+constexpr int kBlockNotApplied = 4146;
+constexpr int kNotAKey = 4147;
+constexpr int kEmptyConfigLine = 4148;
+constexpr int kNoEndConfig = 4149;
 
 RecordKind lineResult(TextLineReader::Result result)
 {
@@ -122,32 +169,117 @@ RecordKind lineResult(TextLineReader::Result result)
     return RecordKind::Plain;
 }
 
+bool looksLikeMatchLine(const QString& line)
+{
+    return line.contains(QLatin1Char(',')) || line.contains(QLatin1Char('|'));
 }
 
-RecordKind ReadMatchRecord(TextLineReader& file, QStringList& fields, MatchFileSettings& settings)
+bool isConfigurationLine(const QString& line, bool& endOfBlock)
 {
-    fields.clear();
-    QString line;
-    TextLineReader::Result result = file.readLine(line);
-    if (result != TextLineReader::Result::Line)
-        return lineResult(result);
+    ScoringConfig scratch;
+    return ApplyScoringConfigLine(line, scratch, endOfBlock);
+}
 
-    if (line.contains(QLatin1String("MajorVersion"))) {
-        ScoringConfig config;
-        config.autonomousSeconds = settings.autonomousSeconds;
-        config.teleopSeconds = settings.teleopSeconds;
-        config.warningSeconds = settings.warningSeconds;
-        config.password = settings.password;
-        if (!ReadScoringConfig(file, config))
-            return RecordKind::None;
+bool isKeySeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(':') || c == QLatin1Char(',');
+}
+
+// Why a line ended its configuration block unsuccessfully, at its key.
+FileProblem badBlockLine(const QString& line, int lineNumber, int blockLine)
+{
+    qsizetype key = 0;
+    while (key < line.size() && isKeySeparator(line[key]))
+        ++key;
+    qsizetype keyEnd = key;
+    while (keyEnd < line.size() && !isKeySeparator(line[keyEnd]))
+        ++keyEnd;
+    QString why;
+    int column = static_cast<int>(key) + 1;
+    if (looksLikeMatchLine(line)) {
+        why = Str(kNoEndConfig);
+        column = 1;
+    } else if (key >= line.size()) {
+        why = Str(kEmptyConfigLine);
+    } else {
+        why = FormatMessage(kNotAKey, {line.mid(key, keyEnd - key)});
+    }
+    return {lineNumber, column, FormatMessage(kBlockNotApplied, {blockLine, why})};
+}
+
+// Reads a configuration block whose "MajorVersion" line has just been read
+// and leaves the line after it in next. A good block is applied to settings.
+// A block with a bad line is noted and not applied at all, so a typo never
+// half-changes the match lengths or the password: the reader skips to its
+// "EndConfig", or stops before a line that reads as a match line, which then
+// comes next.
+TextLineReader::Result readConfigurationBlock(TextLineReader& file, MatchFileSettings& settings,
+                                              QString& next, RecordTrace* trace)
+{
+    const int blockLine = file.lineNumber();
+    ScoringConfig config;
+    config.autonomousSeconds = settings.autonomousSeconds;
+    config.teleopSeconds = settings.teleopSeconds;
+    config.warningSeconds = settings.warningSeconds;
+    config.password = settings.password;
+    const auto apply = [&] {
         settings.autonomousSeconds = config.autonomousSeconds;
         settings.teleopSeconds = config.teleopSeconds;
         settings.warningSeconds = config.warningSeconds;
         if (!config.password.isEmpty())
             settings.password = config.password;
-        result = file.readLine(line);
+    };
+
+    QString line;
+    for (;;) {
+        const TextLineReader::Result result = file.readLine(line);
+        if (result == TextLineReader::Result::End)
+            apply();
         if (result != TextLineReader::Result::Line)
-            return lineResult(result);
+            return result;
+        bool endOfBlock = false;
+        if (ApplyScoringConfigLine(line, config, endOfBlock)) {
+            if (!endOfBlock)
+                continue;
+            apply();
+            return file.readLine(next);
+        }
+        break;
     }
+
+    if (trace)
+        trace->blockProblems.push_back(badBlockLine(line, file.lineNumber(), blockLine));
+    while (!looksLikeMatchLine(line)) {
+        const TextLineReader::Result result = file.readLine(line);
+        if (result != TextLineReader::Result::Line)
+            return result;
+        bool endOfBlock = false;
+        if (isConfigurationLine(line, endOfBlock)) {
+            if (endOfBlock)
+                return file.readLine(next);
+            line.clear(); // a configuration line of the skipped block, even one with a comma
+        }
+    }
+    next = line;
+    return TextLineReader::Result::Line;
+}
+
+}
+
+RecordKind ReadMatchRecord(TextLineReader& file, QStringList& fields, MatchFileSettings& settings,
+                           RecordTrace* trace)
+{
+    fields.clear();
+    QString line;
+    TextLineReader::Result result = file.readLine(line);
+    while (result == TextLineReader::Result::Line && line.contains(QLatin1String("MajorVersion")))
+        result = readConfigurationBlock(file, settings, line, trace);
+    if (trace) {
+        trace->line = file.lineNumber();
+        trace->text = line;
+        trace->overLong = result == TextLineReader::Result::TooLong;
+    }
+    if (result != TextLineReader::Result::Line)
+        return lineResult(result);
     return ParseMatchLine(line, fields);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "fcs/schedule/FileProblem.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TextLineReader;
 
@@ -24,9 +28,28 @@ enum class RecordKind {
     ReadError,  // the file could not be read; the reader has the cause
 };
 
+// Where the record last read came from, and the configuration blocks on the
+// way that were not applied.
+struct RecordTrace {
+    int line = 0;     // the record's line number
+    QString text;     // the record's line
+    bool overLong = false;
+    std::vector<FileProblem> blockProblems;
+};
+
 // Reads the next record into fields (emptied first). A line holding
-// "MajorVersion" starts a configuration block, applied to settings.
-RecordKind ReadMatchRecord(TextLineReader& file, QStringList& fields, MatchFileSettings& settings);
+// "MajorVersion" starts a configuration block, applied to settings. A block
+// with a bad line is not applied: it is noted in the trace, and the records
+// after it are read as usual.
+RecordKind ReadMatchRecord(TextLineReader& file, QStringList& fields, MatchFileSettings& settings,
+                           RecordTrace* trace = nullptr);
 
 // The record of one line, without the configuration-block rule.
 RecordKind ParseMatchLine(const QString& line, QStringList& fields);
+
+// The 1-based column on the line where each column of its record starts
+// (comma-separated and bar-separated lines).
+QList<int> MatchLineColumns(const QString& line);
+
+// Why ParseMatchLine found the line malformed, and where.
+FileProblem DescribeMalformedLine(const QString& line, int lineNumber);

@@ -64,6 +64,21 @@ int MatchTable::AddMatchRow(const QString& number, int type, const QString& red1
     return at;
 }
 
+void MatchTable::insertRow(int index, const Row& row)
+{
+    const int at = index < 0 || index > rowCount() ? rowCount() : index;
+    m_rows.insert(m_rows.begin() + at, row);
+}
+
+void MatchTable::moveRow(int from, int to)
+{
+    if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to)
+        return;
+    Row moving = std::move(m_rows[static_cast<size_t>(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(moving));
+}
+
 void MatchTable::removeRow(int index)
 {
     if (index >= 0 && index < rowCount())
@@ -89,28 +104,26 @@ void MatchTable::FillFromSchedule(const CMatchArray& schedule)
     modified = false;
 }
 
+MatchTable::Teams MatchTable::RowTeams(const Row& row)
+{
+    Teams teams;
+    if (row[Red1].contains(QLatin1Char('+')) || row[Blue1].contains(QLatin1Char('+'))) {
+        const auto red = SplitJoinedAlliance(row[Red1]);
+        const auto blue = SplitJoinedAlliance(row[Blue1]);
+        teams = {red[0], red[1], red[2], blue[0], blue[1], blue[2]};
+    } else {
+        teams = {row[Red1], row[Red2], QString(), row[Blue1], row[Blue2], QString()};
+    }
+    return teams;
+}
+
 void MatchTable::RebuildSchedule(CMatchArray& schedule) const
 {
     schedule.RemoveAllMatches();
     for (const Row& row : m_rows) {
-        QString red1, red2, red3, blue1, blue2, blue3;
-        if (row[Red1].contains(QLatin1Char('+')) || row[Blue1].contains(QLatin1Char('+'))) {
-            const auto red = SplitJoinedAlliance(row[Red1]);
-            const auto blue = SplitJoinedAlliance(row[Blue1]);
-            red1 = red[0];
-            red2 = red[1];
-            red3 = red[2];
-            blue1 = blue[0];
-            blue2 = blue[1];
-            blue3 = blue[2];
-        } else {
-            red1 = row[Red1];
-            red2 = row[Red2];
-            blue1 = row[Blue1];
-            blue2 = row[Blue2];
-        }
-        schedule.AddMatch(row[Number], MatchTypeFromText(row[Type]), red1, red2, red3, blue1,
-                          blue2, blue3, row[Status]);
+        const Teams t = RowTeams(row);
+        schedule.AddMatch(row[Number], MatchTypeFromText(row[Type]), t.red1, t.red2, t.red3, t.blue1,
+                          t.blue2, t.blue3, row[Status]);
     }
     schedule.SetCurrentIndex(currentRow);
 }

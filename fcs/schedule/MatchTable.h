@@ -13,6 +13,9 @@ class MatchTable {
 public:
     enum Column { Number = 0, Red1, Red2, Blue1, Blue2, Status, Type, ColumnCount };
     using Row = std::array<QString, ColumnCount>;
+    struct Teams {
+        QString red1, red2, red3, blue1, blue2, blue3;
+    };
     static constexpr int kAtEnd = 99999;
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
@@ -29,8 +32,15 @@ public:
                        const QString& red3, const QString& blue1, const QString& blue2,
                        const QString& blue3, const QString& status, const Row* above);
 
+    // The six teams a row stands for: a joined cell in column 1 or 3 holds an
+    // alliance of three (columns 2 and 4 are then not read).
+    static Teams RowTeams(const Row& row);
+
+    void insertRow(int index, const Row& row);
     void removeRow(int index);
+    void moveRow(int from, int to);
     void removeAllRows() { m_rows.clear(); }
+    const std::vector<Row>& rows() const { return m_rows; }
     void setRows(std::vector<Row> rows) { m_rows = std::move(rows); }
 
     // A copy of the schedule, as the dialog shows it when it opens.

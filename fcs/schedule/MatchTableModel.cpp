@@ -60,6 +60,25 @@ int MatchTableModel::addRow(const QString& number, int position)
     return at;
 }
 
+void MatchTableModel::insertRow(int position, const MatchTable::Row& row)
+{
+    const int at = position < 0 || position > m_table.rowCount() ? m_table.rowCount() : position;
+    beginInsertRows({}, at, at);
+    m_table.insertRow(at, row);
+    endInsertRows();
+}
+
+void MatchTableModel::moveRow(int from, int to)
+{
+    const int count = m_table.rowCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    // Qt names the destination as the row the moved one goes before.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_table.moveRow(from, to);
+    endMoveRows();
+}
+
 void MatchTableModel::removeRow(int row)
 {
     if (row < 0 || row >= m_table.rowCount())

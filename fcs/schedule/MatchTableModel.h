@@ -21,7 +21,10 @@ public:
     MatchTable& table() { return m_table; }
     void setCellText(int row, int column, const QString& text);
     int addRow(const QString& number, int position);
+    void insertRow(int position, const MatchTable::Row& row);
     void removeRow(int row);
+    // Moves one row to the place of another, the rows between shifting by one.
+    void moveRow(int from, int to);
     // Any other change of the whole table (a load, Remove All Matches).
     void changeAll(const std::function<void(MatchTable&)>& change);
 

@@ -3,16 +3,21 @@
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchAllocation.h"
 #include "fcs/schedule/MatchArray.h"
+#include "fcs/schedule/MatchEditCommand.h"
 #include "fcs/schedule/MatchListCtrl.h"
 #include "fcs/schedule/MatchTableModel.h"
 #include "platform/Prompt.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,19 +45,29 @@ constexpr int kNone = 214;
 }
 
 CSetupMatches::CSetupMatches(CMatchArray& schedule, Services services, QWidget* parent)
-    : QDialog(parent), m_schedule(schedule), m_services(std::move(services))
+    : QDialog(parent), m_schedule(schedule), m_services(std::move(services)), m_autosave(m_services.prompt)
 {
     setWindowTitle(Str(4125));
     m_chooseFields = [this] { return askFieldAllocation(); };
     m_table.FillFromSchedule(schedule);
     m_model = new MatchTableModel(m_table, this);
+    m_undo = new QUndoStack(this);
     buildControls();
+    buildKeys();
     ShowCurrentRow();
     m_table.modified = false;
     UpdateCommandStates();
+    m_autosave.setMatchFile(schedule.m_strFile.isEmpty() ? unsavedListFile() : schedule.m_strFile);
+    connect(m_undo, &QUndoStack::indexChanged, this, &CSetupMatches::tableChanged);
+    if (schedule.GetCount() == 0)
+        offerUnsavedList();
 }
 
-CSetupMatches::~CSetupMatches() = default;
+CSetupMatches::~CSetupMatches()
+{
+    // The stack empties itself on the way out; that is no change of the list.
+    disconnect(m_undo, nullptr, this, nullptr);
+}
 
 void CSetupMatches::buildControls()
 {
@@ -122,6 +137,69 @@ void CSetupMatches::buildControls()
     connect(setCurrent, &QPushButton::clicked, this, &CSetupMatches::OnSetCurrent);
     connect(removeAll, &QPushButton::clicked, this, &CSetupMatches::OnRemoveAllMatches);
     connect(m_list, &CMatchListCtrl::selectionStateChanged, this, &CSetupMatches::UpdateCommandStates);
+    m_list->setCellEditHandler([this](int row, int column, const QString& text) {
+        if (text != m_table.cell(row, column))
+            m_undo->push(MatchEditCommand::SetCell(*m_model, row, column, text));
+    });
+}
+
+void CSetupMatches::buildKeys()
+{
+    // Keys of the list's commands work while the list has the focus, so a
+    // focused button or a cell being edited keeps its own keys.
+    const auto onList = [this](const QKeySequence& keys, std::function<void()> command) {
+        auto* action = new QAction(m_list);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, std::move(command));
+        m_list->addAction(action);
+    };
+    onList(QKeySequence(Qt::Key_Insert), [this] { OnAddMatch(); });
+    onList(QKeySequence(Qt::Key_Delete), [this] { OnDeleteMatch(); });
+    onList(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { OnMoveMatch(-1); });
+    onList(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { OnMoveMatch(+1); });
+    onList(QKeySequence(Qt::Key_F2), [this] { OnEditCell(); });
+
+    QAction* undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = m_undo->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addAction(undo);
+    addAction(redo);
+}
+
+// The undo stack moved: the table changed, or went back.
+void CSetupMatches::tableChanged()
+{
+    ShowCurrentRow();
+    UpdateCommandStates();
+    // Clean: the table is the match file as loaded or saved, nothing to keep.
+    if (m_undo->isClean())
+        m_autosave.discard();
+    else
+        m_autosave.write(m_table);
+}
+
+QString CSetupMatches::unsavedListFile() const
+{
+    if (m_services.serverMatchesPath.isEmpty())
+        return QString();
+    return QFileInfo(m_services.serverMatchesPath).dir().filePath(QStringLiteral("Schedule.csv"));
+}
+
+// An empty schedule and a list kept from a run that ended without saving it.
+void CSetupMatches::offerUnsavedList()
+{
+    const QString file = m_autosave.matchFile();
+    if (file.isEmpty() || !m_autosave.offerRestore(file))
+        return;
+    MatchFileContext context{m_services.prompt, m_services.settings, {}};
+    const std::vector<MatchTable::Row> before = m_table.rows();
+    const int currentBefore = m_table.currentRow;
+    LoadOutcome outcome = LoadOutcome::Unchanged;
+    m_model->changeAll([&](MatchTable& table) { outcome = LoadMatchFile(m_autosave.path(), table, context); });
+    if (outcome != LoadOutcome::Unchanged)
+        m_undo->push(MatchEditCommand::Replaced(*m_model, before, currentBefore));
 }
 
 void CSetupMatches::UpdateCommandStates()
@@ -155,8 +233,27 @@ FieldAllocation CSetupMatches::askFieldAllocation()
 
 void CSetupMatches::loadFile(const QString& path)
 {
-    MatchFileContext context{m_services.prompt, m_services.settings, m_chooseFields};
-    m_model->changeAll([&](MatchTable& table) { LoadMatchFile(path, table, context); });
+    const QString previousFile = m_autosave.matchFile();
+    // The restored list is in its field order already: no allocation question.
+    const bool restore = m_autosave.offerRestore(path);
+    MatchFileContext context{m_services.prompt, m_services.settings,
+                             restore ? FieldAllocationChooser() : m_chooseFields};
+    const std::vector<MatchTable::Row> before = m_table.rows();
+    const int currentBefore = m_table.currentRow;
+    LoadOutcome outcome = LoadOutcome::Unchanged;
+    m_model->changeAll([&](MatchTable& table) {
+        outcome = LoadMatchFile(restore ? m_autosave.path() : path, table, context);
+    });
+    if (outcome == LoadOutcome::Unchanged) {
+        m_autosave.setMatchFile(previousFile);
+    } else {
+        // The old list's unsaved changes stay kept until it is saved or thrown away.
+        m_undo->push(MatchEditCommand::Replaced(*m_model, before, currentBefore));
+        if (!restore && outcome == LoadOutcome::Loaded) {
+            m_undo->setClean();
+            m_autosave.discard();
+        }
+    }
     ShowCurrentRow();
     UpdateCommandStates();
 }
@@ -190,23 +287,26 @@ void CSetupMatches::OnSaveToFile()
     request.defaultExtension = Str(266);
     request.filter = Str(kSaveFilter);
     const QString path = m_chooseFile ? m_chooseFile(this, request) : QString();
-    if (!path.isEmpty())
-        SaveMatchFile(path, m_table, m_services.prompt);
+    if (path.isEmpty() || !SaveMatchFile(path, m_table, m_services.prompt))
+        return;
+    m_autosave.discard();
+    m_autosave.setMatchFile(path);
+    m_undo->setClean();
+    m_autosave.discard();
 }
 
 void CSetupMatches::OnAddMatch()
 {
     m_table.modified = true;
     const int selected = m_list->selectedRow();
-    if (selected < 0) {
-        m_model->addRow(QString(), MatchTable::kAtEnd);
-    } else {
-        m_model->addRow(Str(kNewLabel), selected);
-        if (selected <= m_table.currentRow)
-            ++m_table.currentRow;
-    }
-    ShowCurrentRow();
-    UpdateCommandStates();
+    const int at = selected < 0 ? m_table.rowCount() : selected;
+    const MatchTable::Row* above = at > 0 ? &m_table.row(at - 1) : nullptr;
+    const MatchTable::Row row = MatchTable::MakeRow(selected < 0 ? QString() : Str(kNewLabel), 0, {}, {},
+                                                    {}, {}, {}, {}, {}, above);
+    int current = m_table.currentRow;
+    if (selected >= 0 && selected <= current)
+        ++current;
+    m_undo->push(MatchEditCommand::InsertRow(*m_model, at, row, current));
 }
 
 void CSetupMatches::OnDeleteMatch()
@@ -224,11 +324,9 @@ void CSetupMatches::OnDeleteMatch()
     if (m_services.prompt.ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) != Prompt::Answer::Ok)
         return;
     m_table.modified = true;
-    m_model->removeRow(row);
-    if (row < m_table.currentRow)
-        --m_table.currentRow;
+    const int current = row < m_table.currentRow ? m_table.currentRow - 1 : m_table.currentRow;
+    m_undo->push(MatchEditCommand::RemoveRow(*m_model, row, current));
     m_list->clearSelection();
-    ShowCurrentRow();
     UpdateCommandStates();
 }
 
@@ -243,18 +341,47 @@ void CSetupMatches::OnSetCurrent()
 
 void CSetupMatches::OnRemoveAllMatches()
 {
+    const std::vector<MatchTable::Row> before = m_table.rows();
+    const int currentBefore = m_table.currentRow;
     m_model->changeAll([](MatchTable& table) {
         table.modified = true;
         table.removeAllRows();
         table.currentRow = -1;
     });
-    ShowCurrentRow();
-    UpdateCommandStates();
+    m_undo->push(MatchEditCommand::Replaced(*m_model, before, currentBefore));
+}
+
+void CSetupMatches::OnMoveMatch(int step)
+{
+    const int from = m_list->selectedRow();
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= m_table.rowCount())
+        return;
+    // The current match stays the same match wherever it moves.
+    int current = m_table.currentRow;
+    if (current == from)
+        current = to;
+    else if (current == to)
+        current = from;
+    m_undo->push(MatchEditCommand::MoveRow(*m_model, from, to, current));
+    m_list->selectOnly(to);
+}
+
+void CSetupMatches::OnEditCell()
+{
+    const QModelIndex focus = m_list->currentIndex();
+    const int row = focus.isValid() ? focus.row() : m_list->selectedRow();
+    if (row < 0)
+        return;
+    // The label column too: from the keyboard there is no other way to change it.
+    m_list->EditSubLabel(row, focus.isValid() ? focus.column() : MatchTable::Red1);
 }
 
 void CSetupMatches::accept()
 {
     m_table.RebuildSchedule(m_schedule);
+    // The schedule now holds the list; its unsaved changes stay kept beside its file.
+    m_schedule.m_strFile = m_autosave.matchFile();
     QDialog::accept();
 }
 
@@ -264,5 +391,7 @@ void CSetupMatches::reject()
         && m_services.prompt.ask(Str(kThrowAway), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
                != Prompt::Answer::Ok)
         return;
+    // This session's changes are thrown away; what was kept before it stays kept.
+    m_autosave.rollBack();
     QDialog::reject();
 }

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"5,1+2+3,,4+5+6", RecordKind::Malformed, {}},
         LineCase{"5,1+2+3,x", RecordKind::Malformed, {}},
         LineCase{"1,2", RecordKind::Malformed, {}},
-        LineCase{"", RecordKind::Malformed, {}},
+        LineCase{"", RecordKind::None, {}}, // a blank last line is no line
         LineCase{"1|Match Type|Number|RED 1|RED 2|RED 3|BLUE 1|BLUE 2|BLUE 3|Field", RecordKind::Bar,
                  {"Match", "Red Team 1", "Red Team 2", "Blue Team 1", "Blue Team 2", "Match Type",
                   "Red Team 3", "Blue Team 3"}},
@@ -83,6 +83,15 @@ TEST(RecordReader, UnclosedQuoteTakesTheRestOfTheLine)
     QStringList fields;
     EXPECT_EQ(ParseMatchLine(QStringLiteral("1,\"a,b"), fields), RecordKind::Malformed);
     EXPECT_EQ(fields, (QStringList{"1", "a,b"}));
+}
+
+TEST(RecordReader, EmptyLineIsMalformed)
+{
+    QStringList fields;
+    EXPECT_EQ(ParseMatchLine(QString(), fields), RecordKind::Malformed);
+    Records records("a,b,c\r\n\r\nd,e,f\r\n");
+    ASSERT_EQ(records.next(fields), RecordKind::Plain);
+    EXPECT_EQ(records.next(fields), RecordKind::Malformed) << "a blank line with text after it";
 }
 
 TEST(RecordReader, EndOfFileAndLineEnds)
@@ -125,11 +134,19 @@ TEST(RecordReader, ConfigurationBlockWithoutPasswordKeepsTheCurrentOne)
     EXPECT_EQ(records.settings.autonomousSeconds, 30); // disabling keeps the length
 }
 
-TEST(RecordReader, VersionLineFollowedByEmptyLineEndsTheFile)
+TEST(RecordReader, BadBlockIsTracedAndTheRecordAfterItRead)
 {
-    Records records("MajorVersion 1\r\n\r\n1,2,3\r\n");
+    Records records("MajorVersion 1\r\nAutonomousPeriod 20\r\n\r\nTeleopPeriod 90\r\nEndConfig\r\n1,2,3\r\n");
     QStringList fields;
-    EXPECT_EQ(records.next(fields), RecordKind::None);
+    RecordTrace trace;
+    EXPECT_EQ(ReadMatchRecord(records.reader, fields, records.settings, &trace), RecordKind::Plain);
+    EXPECT_EQ(fields, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(trace.line, 6);
+    EXPECT_EQ(trace.text, "1,2,3");
+    ASSERT_EQ(trace.blockProblems.size(), 1u);
+    EXPECT_EQ(trace.blockProblems[0].line, 3);
+    EXPECT_EQ(trace.blockProblems[0].column, 1);
+    EXPECT_EQ(records.settings.autonomousSeconds, 30) << "a bad block is not applied";
 }
 
 TEST(RecordReader, ConfigurationBlockAtTheEndOfTheFileIsNoRecord)

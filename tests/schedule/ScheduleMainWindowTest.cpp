@@ -1,7 +1,13 @@
 #include "fcs/app/Competition.h"
+#include "fcs/app/Configuration.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/link/ModulePages.h"
+#include "fcs/link/NxtProtocol.h"
+#include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/AllianceAssignment.h"
 #include "fcs/schedule/SetupMatches.h"
+#include "tests/link/FakeHttpClient.h"
+#include "tests/link/SimRobot.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/RecordingSound.h"
@@ -198,6 +204,55 @@ TEST_F(MainWindowSchedule, SetupMatchesCancelLeavesTheScheduleAndTheBoxes)
     EXPECT_EQ(app->matchList().GetCount(), 3);
     EXPECT_EQ(text(195), "Match 1");
     EXPECT_EQ(teams(), (QStringList{"0011", "0022", "0033", "0044"}));
+}
+
+TEST_F(MainWindowSchedule, BlockPasswordReachesTheLinksAsIfTyped)
+{
+    start();
+    window->StopTickTimer();
+    const QString path = temp.dir.filePath("password.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBFMajorVersion 1\r\nPassword   field 9 \r\nEndConfig\r\n"
+                   "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1,2,3,4\r\n\r\n");
+    }
+    // Cancel after the load: the block has changed the password all the same.
+    whenModal<CSetupMatches>([path](CSetupMatches& dialog) {
+        dialog.setFileChooser([path](QWidget*, const FileRequest&) { return path; });
+        dialog.setFieldChooser([] { return FieldAllocation{1, 0}; });
+        QTest::mouseClick(dialog.control(114), Qt::LeftButton);
+        dialog.table().modified = false;
+        QTest::mouseClick(dialog.control(2), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->control(187), Qt::LeftButton);
+    EXPECT_EQ(app->prefs().password, "field 9");
+    EXPECT_EQ(window->passwordCopy(), "field 9");
+
+    // The configuration dialog shows it, and its OK keeps it rather than the old one.
+    QString shown;
+    whenModal<CConfiguration>([&shown](CConfiguration& dialog) {
+        shown = qobject_cast<QLineEdit*>(dialog.control(236))->text();
+        qobject_cast<QPushButton*>(dialog.control(1))->click();
+    });
+    window->OpenConfiguration();
+    EXPECT_EQ(shown, "field 9");
+    EXPECT_EQ(app->prefs().password, "field 9");
+
+    // A position takes exclusive use of its module with it.
+    auto http = std::make_shared<FakeHttpClient>();
+    TeamEntry& entry = window->teamEntry(0);
+    entry.SetHttpClient(http);
+    entry.moduleAddress = QStringLiteral("127.0.0.100"); // nothing listens there
+    entry.moduleHttpPort = 8080;
+    http->hold();
+    entry.flags = NxtProtocol::WANT_EXCLUSIVE;
+    entry.Update();
+    ASSERT_TRUE(http->waitForRequests(1));
+    EXPECT_EQ(http->paths().value(0), "/tervana/exclusiveUse.cgi?acquire=" + ModulePages::PercentEncode("field 9"));
+    entry.Reset();
+    http->release();
+    EXPECT_TRUE(pumpUntil([&] { return !entry.isHttpWorkerRunning(); }, 3000));
 }
 
 }

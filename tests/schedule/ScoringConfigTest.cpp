@@ -84,6 +84,15 @@ TEST(ScoringConfig, StopsOnUnknownKeyOrEmptyLineKeepingWhatWasRead)
     EXPECT_EQ(empty.config.minorVersion, 1);
 }
 
+TEST(ScoringConfig, FileSavedByAnEditorWithAMarkAndBlankLastLines)
+{
+    const ConfigRun run = read("\xEF\xBB\xBFMajorVersion 1\r\nPassword caf\xC3\xA9 2\r\nMessagePort 5005\r\n\r\n\r\n");
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.config.majorVersion, 1);
+    EXPECT_EQ(run.config.password, QStringLiteral("café 2"));
+    EXPECT_EQ(run.config.messagePort, 5005);
+}
+
 TEST(ScoringConfig, EndOfFileIsSuccess)
 {
     EXPECT_TRUE(read("FTPport 21").result);

@@ -1,4 +1,5 @@
 #include "fcs/schedule/InPlaceEdit.h"
+#include "fcs/schedule/MatchAutosave.h"
 #include "fcs/schedule/MatchArray.h"
 #include "fcs/schedule/MatchListCtrl.h"
 #include "fcs/schedule/SetupMatches.h"
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,7 +38,10 @@ protected:
             requests.push_back(request);
             return chosenPath;
         });
-        dialog->setFieldChooser([this] { return fields; });
+        dialog->setFieldChooser([this] {
+            ++fieldQuestions;
+            return fields;
+        });
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -74,6 +79,7 @@ protected:
     std::vector<FileRequest> requests;
     QString chosenPath;
     FieldAllocation fields;
+    int fieldQuestions = 0;
     std::unique_ptr<CSetupMatches> dialog;
 };
 
@@ -326,6 +332,239 @@ TEST_F(SetupMatches, LoadFromServerOnlyWhileIntegrationIsActive)
     click(111);
     EXPECT_EQ(fetched, QStringList{dir.filePath("MachList.csv")});
     EXPECT_EQ(labels(), QStringList{"9"});
+}
+
+TEST_F(SetupMatches, EveryCommandHasAKeyAndEveryChangeUndoes)
+{
+    addMatches(3);
+    schedule.SetCurrentIndex(1);
+    open();
+    CMatchListCtrl& list = dialog->list();
+    clickCell(0, 0);
+    const auto key = [&list, this](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&list, static_cast<Qt::Key>(k), modifiers);
+        settle();
+    };
+    struct Step {
+        QStringList labels;
+        QString current;
+    };
+    std::vector<Step> steps{{{"1", "2", "3"}, "2"}};
+    const auto expectStep = [&](const char* what) {
+        EXPECT_EQ(labels(), steps.back().labels) << what;
+        EXPECT_EQ(currentLabel(), steps.back().current) << what;
+    };
+
+    key(Qt::Key_Insert); // before the selected row, as "Insert Match"
+    steps.push_back({{"New", "1", "2", "3"}, "2"});
+    expectStep("Insert");
+    ASSERT_EQ(list.selectedRow(), 1);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    steps.push_back({{"New", "2", "1", "3"}, "2"});
+    expectStep("Ctrl+Down");
+    EXPECT_EQ(dialog->currentRow(), 1) << "the current match moves with its row";
+    key(Qt::Key_Up, Qt::ControlModifier);
+    steps.push_back({{"New", "1", "2", "3"}, "2"});
+    key(Qt::Key_Up, Qt::ControlModifier);
+    steps.push_back({{"1", "New", "2", "3"}, "2"});
+    expectStep("Ctrl+Up twice");
+    EXPECT_EQ(list.selectedRow(), 0) << "the moved match stays selected";
+    key(Qt::Key_Up, Qt::ControlModifier); // already at the top
+    expectStep("Ctrl+Up at the top");
+
+    // F2 edits the focused cell; the label too, which a click never edits.
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Right);
+    key(Qt::Key_F2);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(edit()->column(), 3);
+    EXPECT_EQ(edit()->text(), "0003");
+    QTest::keyClicks(edit(), "77");
+    QTest::keyClick(edit(), Qt::Key_Insert); // the edit keeps its keys: no row is inserted
+    QTest::keyClick(edit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit()->text(), "0003") << "Ctrl+Z undoes the typing, not a table change";
+    QTest::keyClicks(edit(), "77");
+    QTest::keyClick(edit(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dialog->table().cell(0, 3), "77");
+    steps.push_back(steps.back());
+    expectStep("F2 on a team");
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Left);
+    key(Qt::Key_F2);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(edit()->column(), 0);
+    QTest::keyClicks(edit(), "Q1");
+    QTest::keyClick(edit(), Qt::Key_Return);
+    settle();
+    steps.push_back({{"Q1", "New", "2", "3"}, "2"});
+    expectStep("F2 on the label");
+
+    key(Qt::Key_Down);
+    prompt.answers = {Answer::Ok};
+    key(Qt::Key_Delete);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith("You are deleting:\r\n\r\n Match New\r\n"));
+    steps.push_back({{"Q1", "2", "3"}, "2"});
+    expectStep("Delete");
+    EXPECT_EQ(dialog->currentRow(), 1);
+
+    // Undo walks every step back, the current match with it; redo walks forward.
+    const std::vector<Step> forward = steps;
+    for (size_t i = forward.size() - 1; i > 0; --i) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        steps.pop_back();
+        expectStep("Ctrl+Z");
+        if (steps.size() == 6) {
+            EXPECT_EQ(dialog->table().cell(0, 3), "77");
+        }
+    }
+    EXPECT_EQ(dialog->table().cell(0, 3), "0003");
+    EXPECT_FALSE(dialog->undoStack().canUndo());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(labels(), forward[2].labels) << "Ctrl+Shift+Z and Ctrl+Y redo";
+    for (int i = 0; i < 10; ++i)
+        key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(labels(), forward.back().labels);
+    EXPECT_EQ(dialog->table().cell(0, 3), "77");
+    EXPECT_EQ(prompt.asked.size(), 1u) << "redoing a delete does not ask again";
+
+    click(1);
+    ASSERT_EQ(schedule.GetCount(), 3);
+    EXPECT_EQ(schedule.GetMatch(0)->m_strNumber, "Q1");
+    EXPECT_EQ(schedule.GetMatch(0)->m_strBlue1, "77");
+    EXPECT_EQ(schedule.GetCurrentMatch()->m_strNumber, "2");
+}
+
+TEST_F(SetupMatches, UndoOfALoadAndOfRemoveAll)
+{
+    const QString path = dir.filePath("in.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\n7,1,2,3,4\n8,5,6,7,8\n");
+    file.close();
+    addMatches(2);
+    schedule.SetCurrentIndex(1);
+    open();
+    chosenPath = path;
+    click(114);
+    EXPECT_EQ(labels(), (QStringList{"7", "8"}));
+    click(201);
+    EXPECT_TRUE(labels().isEmpty());
+    dialog->undoStack().undo();
+    EXPECT_EQ(labels(), (QStringList{"7", "8"}));
+    dialog->undoStack().undo();
+    EXPECT_EQ(labels(), (QStringList{"1", "2"}));
+    EXPECT_EQ(currentLabel(), "2");
+}
+
+TEST_F(SetupMatches, UnsavedChangesAreKeptBesideTheFileAndOfferedOnce)
+{
+    const QString path = dir.filePath("in.csv");
+    const QString kept = dir.filePath("in.autosave.csv");
+    EXPECT_EQ(MatchAutosave::PathFor(path), kept);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\n1,1,2,3,4\n2,5,6,7,8\n3,1,2,3,4\n");
+    file.close();
+
+    open();
+    chosenPath = path;
+    click(114);
+    EXPECT_FALSE(QFile::exists(kept)) << "the list is the file as loaded";
+    clickCell(0, 0);
+    prompt.answers = {Answer::Ok};
+    click(196);
+    ASSERT_TRUE(QFile::exists(kept));
+    {
+        MatchTable table;
+        MatchFileSettings s;
+        MatchFileContext context{prompt, s, {}};
+        LoadMatchFile(kept, table, context);
+        EXPECT_EQ(table.rowCount(), 2);
+    }
+    dialog->undoStack().undo();
+    EXPECT_FALSE(QFile::exists(kept)) << "undone back to the file";
+    dialog->undoStack().redo();
+    EXPECT_TRUE(QFile::exists(kept));
+    dialog->list().setFocus();
+    QTest::keyClick(&dialog->list(), Qt::Key_Insert);
+    EXPECT_EQ(labels(), (QStringList{"2", "3", "4"}));
+
+    // The program ends without saving (a crash: neither OK nor Cancel).
+    dialog.reset();
+    prompt.asked.clear();
+    fieldQuestions = 0;
+
+    // Loading the file again asks once; Yes restores the list as it was.
+    open();
+    prompt.answers = {Answer::Yes};
+    click(114);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith("Changes to the matches of " + path + " were never saved; they were kept in "
+                                           + kept + " ("))
+        << prompt.asked[0].toStdString();
+    EXPECT_EQ(labels(), (QStringList{"2", "3", "4"}));
+    EXPECT_EQ(fieldQuestions, 0) << "the kept list is in its field order already";
+    EXPECT_TRUE(QFile::exists(kept));
+
+    // Cancel throws away this session's changes, not the list kept before it.
+    dialog->list().setFocus();
+    QTest::keyClick(&dialog->list(), Qt::Key_Insert);
+    prompt.answers = {Answer::Ok};
+    click(2);
+    dialog.reset();
+    prompt.answers = {Answer::Yes};
+    open();
+    click(114);
+    EXPECT_EQ(labels(), (QStringList{"2", "3", "4"}));
+
+    // Saving the list to its file leaves nothing kept.
+    chosenPath = path;
+    click(198);
+    EXPECT_FALSE(QFile::exists(kept));
+    dialog->list().setFocus();
+    QTest::keyClick(&dialog->list(), Qt::Key_Insert);
+    EXPECT_TRUE(QFile::exists(kept));
+    dialog.reset();
+
+    // No throws the kept changes away and loads the file.
+    prompt.asked.clear();
+    open();
+    prompt.answers = {Answer::No};
+    click(114);
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(labels(), (QStringList{"2", "3", "4"}));
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+TEST_F(SetupMatches, ListBuiltByHandIsKeptAndOfferedWhenTheDialogOpens)
+{
+    open();
+    click(193);
+    click(193);
+    const QString kept = dir.filePath("Schedule.autosave.csv");
+    EXPECT_TRUE(QFile::exists(kept));
+    dialog.reset();
+
+    prompt.answers = {Answer::Yes};
+    open();
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(labels(), (QStringList{"1", "2"}));
+    click(1);
+    EXPECT_EQ(schedule.GetCount(), 2);
+
+    // Cancel throws this session's changes away but keeps what the schedule had.
+    open();
+    click(193);
+    prompt.answers = {Answer::Ok};
+    click(2);
+    MatchTable table;
+    MatchFileSettings s;
+    MatchFileContext context{prompt, s, {}};
+    LoadMatchFile(kept, table, context);
+    EXPECT_EQ(table.rowCount(), 2);
 }
 
 }

@@ -1,11 +1,22 @@
-// The line reader under every file the schedule reads: the lines it returns,
-// put back together, must be the file (less the CR of each CR LF), however
-// the device splits its reads; a line over the limit is refused, never cut.
+// The line reader under every file the schedule reads: the lines it returns
+// must be the file, however the device splits its reads: after a leading
+// byte-order mark, each line as its bytes read (UTF-8, or else Latin-1), less
+// the CR of each CR LF; a blank line reads as empty, and blank lines at the
+// end are no lines. A line over the limit is refused, never cut.
 #include "tools/fuzz/FuzzSupport.h"
 
 #include "fcs/schedule/TextLineReader.h"
 #include "platform/Text8.h"
 #include "tools/fuzz/TricklingDevice.h"
+
+#include <algorithm>
+
+namespace {
+bool blank(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     TextLineReader reader(device, limit);
 
-    QByteArray rebuilt;
+    qsizetype pos = file.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QString line;
     TextLineReader::Result result;
     int lines = 0;
@@ -24,26 +35,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(++lines <= file.size());
         FUZZ_CHECK(line.size() <= limit);
         FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
-        const QByteArray bytes = Text8::encode(line);
-        FUZZ_CHECK(Text8::decode(bytes) == line);
-        rebuilt += bytes;
-        // What the file had after the line: LF, CR LF, or nothing at its end.
-        if (file.size() > rebuilt.size() && file[rebuilt.size()] == '\r'
-            && (rebuilt.size() + 1 == file.size() || file[rebuilt.size() + 1] == '\n'))
-            rebuilt += '\r';
-        if (file.size() > rebuilt.size()) {
-            FUZZ_CHECK(file[rebuilt.size()] == '\n');
-            rebuilt += '\n';
+        FUZZ_CHECK(reader.lineNumber() == lines);
+        const qsizetype lf = file.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? file.size() : lf;
+        QByteArrayView bytes = QByteArrayView(file).sliced(pos, end - pos);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (line.isEmpty()) {
+            FUZZ_CHECK(blank(bytes));
+        } else {
+            const bool asUtf8 = line.toUtf8() == bytes && bytes.isValidUtf8();
+            const bool asLatin1 = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 256; })
+                                  && Text8::encode(line) == bytes;
+            FUZZ_CHECK(asUtf8 || asLatin1);
         }
-        FUZZ_CHECK(file.startsWith(rebuilt));
+        pos = lf < 0 ? file.size() : lf + 1;
     }
     FUZZ_CHECK(result != TextLineReader::Result::Error);
     if (result == TextLineReader::Result::End) {
-        FUZZ_CHECK(rebuilt == file);
+        FUZZ_CHECK(blank(QByteArrayView(file).sliced(pos)));
     } else {
         // Refused: the next line runs past the limit.
-        const qsizetype lf = file.indexOf('\n', rebuilt.size());
-        const qsizetype length = (lf < 0 ? file.size() : lf) - rebuilt.size();
+        const qsizetype lf = file.indexOf('\n', pos);
+        const qsizetype length = (lf < 0 ? file.size() : lf) - pos;
         FUZZ_CHECK(length > limit);
     }
     return 0;
