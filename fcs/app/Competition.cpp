@@ -44,6 +44,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QTimer>
 
 namespace {
@@ -397,6 +400,13 @@ void CCompetition::buildControls()
     });
     connect(about, &QPushButton::clicked, this, [this] { ShowAbout(); });
     connect(qrb, &QPushButton::clicked, this, [this] { ShowQrbReport(); });
+    // The last match's telemetry from the QRB button's menu (right click) or Ctrl+T.
+    auto* telemetry = new QAction(QStringLiteral("Last Match Telemetry"), this);
+    telemetry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    addAction(telemetry);
+    qrb->addAction(telemetry);
+    qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
 }
 
 void CCompetition::registerAnchors()
@@ -1133,4 +1143,12 @@ void CCompetition::ShowAbout()
 void CCompetition::ShowQrbReport()
 {
     m_matchLog->QrbReport();
+}
+
+void CCompetition::ShowTelemetryReport()
+{
+    const QString report = m_app.lastTelemetryReport();
+    if (report.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(report)))
+        m_app.prompt().show(report.isEmpty() ? QStringLiteral("No match has been recorded yet.")
+                                             : QStringLiteral("Cannot open %1").arg(report));
 }

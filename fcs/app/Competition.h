@@ -87,6 +87,7 @@ public:
     void OpenConfiguration();
     void ShowAbout();
     void ShowQrbReport();
+    void ShowTelemetryReport();
     // The dialog's joystick icons: hidden in state 2, then the assigned drivers' shown lit.
     void RefreshJoystickIcons();
     CPictureBox* joystickIcon(int driverPosition) const { return m_joystickIcons[static_cast<size_t>(driverPosition)]; }

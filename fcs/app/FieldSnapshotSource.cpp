@@ -43,6 +43,8 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.roundTripMs = entry.roundTripMs;
     p.messagesSent = entry.messagesSent;
     p.messagesLost = entry.lostDuringMatch;
+    p.messagesAnswered = entry.repliesThisMatch;
+    p.moduleResets = entry.moduleResets;
     p.joystickLosses = entry.lostJoysticks;
     p.reconnects = entry.reconnects;
     p.eStop = entry.halted;

@@ -10,6 +10,7 @@
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/MatchFile.h"
+#include "fcs/telemetry/TelemetrySession.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/SettingsStore.h"
@@ -18,6 +19,7 @@
 #include "platform/WallClock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
@@ -122,6 +124,7 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     m_joystickManager = std::make_unique<CJoystickMgr>();
     m_matchList.SetStatusTexts(Str(263), Str(264));
     startMonitor();
+    startTelemetry();
 
     // --matches FILE: the schedule of one field, its earliest match current.
     if (!m_commandLine.matchesFile.isEmpty()) {
@@ -200,6 +203,34 @@ void CTervoFCSApp::startMonitor()
     std::fprintf(stderr, "tervofcs: %s\n", line.toLocal8Bit().constData());
 }
 
+void CTervoFCSApp::startTelemetry()
+{
+    constexpr int kMatchLogFolder = 265;
+    m_telemetryFolder = QFileInfo(m_folders.FolderPath(kMatchLogFolder)).dir().filePath(QStringLiteral("Telemetry"));
+    // The writer's thread tells of a full disk; the message is shown from the UI thread.
+    auto stopped = [this](QString why) {
+        QMetaObject::invokeMethod(qApp, [this, why] {
+            m_debugLog.LogEvent(-1, why);
+            std::fprintf(stderr, "tervofcs: %s\n", why.toLocal8Bit().constData());
+        });
+    };
+    m_telemetry = std::make_unique<TelemetrySession>(m_telemetryFolder, TelemetryLimits{}, std::move(stopped));
+    // Queued: the rows are taken after the tick, never inside it.
+    QObject::connect(&m_fieldFeed, &FieldSnapshotFeed::published, &m_fieldFeed, [this] {
+        if (const auto field = m_fieldFeed.latest(); field && m_telemetry)
+            m_telemetry->OnSnapshot(*field, m_platform.clock.nowMs(), m_platform.wallClock.now());
+    }, Qt::QueuedConnection);
+}
+
+QString CTervoFCSApp::lastTelemetryReport() const
+{
+    if (m_telemetryFolder.isEmpty())
+        return {};
+    const QFileInfoList reports =
+        QDir(m_telemetryFolder).entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Time);
+    return reports.isEmpty() ? QString() : reports.first().absoluteFilePath();
+}
+
 bool CTervoFCSApp::integrationActive() const
 {
     return m_scoringLink && m_scoringLink->integrationActive();
@@ -208,6 +239,9 @@ bool CTervoFCSApp::integrationActive() const
 void CTervoFCSApp::Shutdown()
 {
     m_monitor.reset();
+    if (m_telemetry)
+        m_telemetry->Finish();
+    m_telemetry.reset();
     PreferencesStore::save(m_platform.settings, m_prefs);
     m_finder.reset();
     m_nxtDiscovery.reset();

@@ -22,6 +22,7 @@ class CNXTDiscovery;
 class LogSink;
 class ScoringServerLink;
 class MonitorServer;
+class TelemetrySession;
 
 // The application object of tervofcs: owns the program-wide services, builds
 // them in a fixed order, runs the main window and tears everything down.
@@ -89,6 +90,8 @@ public:
     FieldSnapshotFeed& fieldFeed() { return m_fieldFeed; }
     // The field monitor while it runs; none when it is off or could not listen.
     MonitorServer* monitor() { return m_monitor.get(); }
+    // The newest match report in the telemetry folder; empty when there is none.
+    QString lastTelemetryReport() const;
     bool fakeModuleMode() const { return m_prefs.fakeModuleMode != 0; }
 
 private:
@@ -105,6 +108,7 @@ private:
     void buildScoringLink();
     void startMonitor();
     void logClampedLengths();
+    void startTelemetry();
 
     std::function<void(const QString&)> m_scoringFailureSink;
     std::unique_ptr<ScoringServerLink> m_scoringLink;
@@ -112,4 +116,6 @@ private:
     CommandLine m_commandLine;
     // After the feed it reads: stopped and joined before the feed goes.
     std::unique_ptr<MonitorServer> m_monitor;
+    std::unique_ptr<TelemetrySession> m_telemetry;
+    QString m_telemetryFolder;
 };

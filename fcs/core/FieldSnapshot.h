@@ -30,6 +30,8 @@ struct PositionSnapshot {
     qint32 roundTripMs = -1; // the latest answered command's round trip; -1 before the first
     qint32 messagesSent = 0; // control messages sent in this match
     qint32 messagesLost = 0; // counted at the match's end from the module's own count
+    qint32 messagesAnswered = 0; // answers received in this match, counted as they come
+    qint32 moduleResets = 0; // resets of the position's module since the program started
     qint32 joystickLosses = 0;
     qint32 reconnects = 0;
     bool eStop = false;      // stopped by the operator or by the Auto E-Stop

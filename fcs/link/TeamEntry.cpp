@@ -344,6 +344,7 @@ void TeamEntry::BeginMatchStats()
     statsState = 1;
     messagesSent = lostJoysticks = receivedDuringMatch = lostDuringMatch = reconnects = 0;
     reconnectTries = 0;
+    repliesThisMatch = 0;
     autonomousProgram = currentProgram;
     notes.clear();
     startNxtMv = endNxtMv = nxtBatteryMv;
@@ -769,8 +770,10 @@ void TeamEntry::Update()
 {
     ServiceLink();
     ScheduleRequest();
-    if ((flags & RESET_REQUESTED) && !(flags & (AWAITING_REPLY | HTTP_BUSY)))
+    if ((flags & RESET_REQUESTED) && !(flags & (AWAITING_REPLY | HTTP_BUSY))) {
         Reset();
+        ++moduleResets;
+    }
 }
 
 void TeamEntry::ServiceLink()
@@ -926,8 +929,10 @@ void TeamEntry::OnLinkEvent(int code, int count)
     }
 
     lastReply = now();
-    if (flags & AWAITING_REPLY)
+    if (flags & AWAITING_REPLY) {
         roundTripMs = lastReply - sentAt;
+        ++repliesThisMatch;
+    }
     count = std::clamp(count, 0, kReplySize);
     m_log.LogDump(position, LogSink::FromBrick,
                   QByteArrayView(reinterpret_cast<const char*>(reply.data()), count));

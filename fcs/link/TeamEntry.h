@@ -194,6 +194,10 @@ public:
     qint32 sentAt = 0;
     // The latest answered command's round trip; -1 until one was answered.
     qint32 roundTripMs = -1;
+    // Resets done on request since the program started; a reset never clears it.
+    qint32 moduleResets = 0;
+    // Answers counted as they arrive, for figures during the match.
+    qint32 repliesThisMatch = 0;
     qint32 stopUntil = 0;
     qint32 lastStopSend = 0;
     qint32 lastPoll = 0;
