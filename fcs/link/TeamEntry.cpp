@@ -771,8 +771,10 @@ void TeamEntry::Update()
     ServiceLink();
     ScheduleRequest();
     if ((flags & RESET_REQUESTED) && !(flags & (AWAITING_REPLY | HTTP_BUSY))) {
-        Reset();
+        // Cleared first: closing the link inside the reset comes back here.
+        flags &= ~RESET_REQUESTED;
         ++moduleResets;
+        Reset();
     }
 }
 

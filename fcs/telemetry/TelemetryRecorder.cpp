@@ -81,7 +81,7 @@ void TelemetryRecorder::addEvents(const FieldSnapshot& field, qint32 matchMs, st
         const PositionSnapshot& was = before.positions[i];
         const PositionSnapshot& is = field.positions[i];
         QStringList events;
-        if (is.moduleResets > was.moduleResets)
+        for (qint32 n = was.moduleResets; n < is.moduleResets; ++n)
             events << QStringLiteral("module reset");
         if (was.link != is.link) {
             if (is.link == LinkState::Linked)
