@@ -19,6 +19,7 @@
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
+#include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
@@ -601,6 +602,8 @@ void CCompetition::showTeamStatus(int position, int level, const QString& text, 
     auto* status = static_cast<QLabel*>(control(kStatus + position));
     status->setText(text);
     status->setAccessibleName(text);
+    // What the text means and what to do, from the same table as the field guide.
+    status->setToolTip(StatusHelp::Tooltip(text));
     const Preferences& prefs = m_app.prefs();
     switch (level) {
     case 1: colourText(status, prefs.errorColor); break;

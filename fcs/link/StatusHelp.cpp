@@ -112,6 +112,20 @@ std::vector<Entry> buildTable()
                    "Change or charge the batteries before the match."),
         fromString(2118, "The module's firmware is older than this field accepts.",
                    "Update the module's firmware, or lower the minimum in the preferences."),
+        fromString(2140, "The brick refused to start the named program (the reason follows); "
+                         "the field tries a few times, a second apart, then gives up for this "
+                         "period. The other robots play on.",
+                   "Check that the program named in JRVConfig.txt is on the brick under exactly "
+                   "that name; the team fixes it after the match."),
+        fromString(2141, "The robot has not answered for that many seconds; its link may be "
+                         "failing.",
+                   "Watch it: if it does not answer again within a few seconds the link is "
+                   "closed and opened again. Check the robot's power and Wi-Fi signal."),
+        fromString(2142, "The brick reported a battery voltage that cannot be right.",
+                   "Check the brick's batteries and their contacts."),
+        fromString(2143, "Debug log: the control connection to the module could not be opened "
+                         "within a few seconds (the reason follows); it is tried again.",
+                   "Check that the module is switched on and on the field network."),
         fromString(2101, "The match is over for this position; the robot was stopped.",
                    "Load the next match."),
         fromString(258, "A control message could not be written; the link was closed and is "
