@@ -1034,7 +1034,10 @@ void CCompetition::ChooseModule(int t)
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     // The link to the module chosen away from ends here; the chosen one is
     // linked on the next ticks, and is the only one this position drives.
+    // The position's team number is the box's, not the module's: it stays.
+    const QString teamNumber = position.GetTeamNumber();
     position.Reset();
+    position.SetTeamNumber(teamNumber);
     position.AssignModule(dialog.selectedIndex());
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
     if (TeamNumber::IsValid(position.GetTeamName()))

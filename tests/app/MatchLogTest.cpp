@@ -339,6 +339,10 @@ TEST_F(MatchLogTest, OtherFailureIsUnrecoverable)
 
 TEST_F(MatchLogTest, RowsArrivingDuringAQuestionAreWrittenNewestFirst)
 {
+    // The file is there and its folder writable: it is in use, which asks Retry
+    // (a folder that refuses is reported once instead).
+    QDir().mkpath(QFileInfo(log.csvPath()).absolutePath());
+    ASSERT_TRUE(QFile(log.csvPath()).open(QIODevice::WriteOnly));
     refuseWrites(true);
     prompt.answers = {Prompt::Answer::Retry};
     prompt.actions = {[this] {
