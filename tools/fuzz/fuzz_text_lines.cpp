@@ -42,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         if (line.isEmpty()) {
-            FUZZ_CHECK(blank(bytes));
+            // Blank, or a mark alone (a joined file's mark on its own line).
+            FUZZ_CHECK(blank(bytes) || (bytes.isValidUtf8() && QString::fromUtf8(bytes).isEmpty()));
         } else {
-            const bool asUtf8 = line.toUtf8() == bytes && bytes.isValidUtf8();
+            // A mark at the head of a later line (files joined together) is
+            // dropped as the one at the head of the file is.
+            const bool asUtf8 = bytes.isValidUtf8() && line == QString::fromUtf8(bytes);
             const bool asLatin1 = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 256; })
                                   && Text8::encode(line) == bytes;
             FUZZ_CHECK(asUtf8 || asLatin1);
