@@ -31,6 +31,9 @@ struct PositionSnapshot {
     qint32 messagesSent = 0; // control messages sent in this match
     qint32 messagesLost = 0; // counted at the match's end from the module's own count
     qint32 messagesAnswered = 0; // answers received in this match, counted as they come
+    // Control messages of this match written later than half a tick after
+    // the deadline of the tick they were made for.
+    qint32 messagesLate = 0;
     qint32 moduleResets = 0; // resets of the position's module since the program started
     qint32 joystickLosses = 0;
     qint32 reconnects = 0;
