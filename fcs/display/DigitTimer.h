@@ -27,6 +27,9 @@ public:
     // "mm:ss", or empty while blank.
     QString ShownText() const;
     int repaintRequests() const { return m_repaints; }
+    // The current style's 0 digit and colon-off pictures, whose sizes the layout goes by.
+    QSize digitSize() const { return digitPicture(0).GetSize(); }
+    QSize colonSize() const { return colonPicture(0).GetSize(); }
 
 protected:
     CDigitTimer(const std::array<int, 4>& digitIds, const std::array<int, 4>& colonIds, QWidget* parent);

@@ -93,6 +93,20 @@ void CPictureBox::SetBlackBackground()
     update();
 }
 
+void CPictureBox::SetBackground(const QColor& colour)
+{
+    if (colour == m_background)
+        return;
+    m_background = colour;
+    update();
+}
+
+void CPictureBox::SetStretch(bool stretch)
+{
+    m_stretch = stretch;
+    update();
+}
+
 bool CPictureBox::LoadFromFile(QIODevice& file)
 {
     if (!m_pictures[0].LoadFromFile(file)) {
@@ -107,5 +121,9 @@ void CPictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
-    m_pictures[static_cast<size_t>(m_state)].Draw(painter, QRect(), rect());
+    const CPictureImage& picture = m_pictures[static_cast<size_t>(m_state)];
+    if (m_stretch)
+        picture.DrawStretched(painter, rect());
+    else
+        picture.Draw(painter, QRect(), rect());
 }

@@ -29,6 +29,10 @@ public:
     int GetState() const { return m_state; }
     void SetFit();
     void SetBlackBackground();
+    void SetBackground(const QColor& colour);
+    // Draws the picture stretched over the whole box rather than at its own size.
+    void SetStretch(bool stretch);
+    bool stretch() const { return m_stretch; }
     bool LoadFromFile(QIODevice& file);
 
     const CPictureImage& picture(int state) const { return m_pictures[static_cast<size_t>(state)]; }
@@ -45,4 +49,5 @@ private:
     int m_state = 0;
     QColor m_background;
     int m_repaints = 0;
+    bool m_stretch = false;
 };

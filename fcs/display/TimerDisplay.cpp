@@ -1,9 +1,11 @@
 #include "fcs/display/TimerDisplay.h"
 
 #include "fcs/controls/FrameControlButton.h"
+#include "fcs/controls/PackedColor.h"
 #include "fcs/controls/TeamLabel.h"
 #include "fcs/controls/TeamLogo.h"
 #include "fcs/display/DigitTimer.h"
+#include "fcs/display/DisplayColours.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/FontFitting.h"
 #include "fcs/display/ImageLookup.h"
@@ -13,56 +15,27 @@
 #include "platform/TeamNumber.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
 
 using namespace DisplayPictureIds;
 
 namespace {
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kBlack = 0;
-
-// The window's template, in pixels of an 800 x 550 client area: Blue 2 top
-// left, Red 2 top right, Blue 1 bottom left, Red 1 bottom right.
-struct Place {
-    int id;
-    QRect rect;
-};
-constexpr QSize kJoystick(72, 72);
-constexpr QSize kBattery(48, 128);
-constexpr QSize kWifi(72, 72);
-constexpr QSize kName(144, 56);
-constexpr QSize kPeriodSize(208, 60);
-
-const Place kTemplate[] = {
-    // Blue 2
-    {246, {8, 8, 72, 72}}, {247, {86, 8, 72, 72}}, {232, {164, 8, 48, 128}}, {245, {218, 8, 72, 72}},
-    {228, {296, 8, 72, 72}}, {171, {8, 80, 144, 56}},
-    // Red 2
-    {236, {720, 8, 72, 72}}, {230, {666, 8, 48, 128}}, {238, {588, 8, 72, 72}}, {237, {510, 8, 72, 72}},
-    {226, {432, 8, 72, 72}}, {169, {510, 80, 144, 56}},
-    // Blue 1
-    {170, {8, 486, 144, 56}}, {240, {8, 414, 72, 72}}, {241, {86, 414, 72, 72}}, {231, {164, 414, 48, 128}},
-    {239, {218, 414, 72, 72}}, {227, {296, 414, 72, 72}},
-    // Red 1
-    {229, {720, 414, 72, 72}}, {248, {666, 414, 48, 128}}, {234, {588, 414, 72, 72}}, {233, {510, 414, 72, 72}},
-    {225, {432, 414, 72, 72}}, {168, {510, 486, 144, 56}},
-    // Middle
-    {172, {298, 8, 204, 64}}, {188, {8, 142, 784, 266}}, {265, {8, 142, 784, 266}}, {190, {296, 482, 208, 60}},
-};
-
-QRect templateRect(int id)
-{
-    for (const Place& place : kTemplate) {
-        if (place.id == id)
-            return place.rect;
-    }
-    return {};
-}
+// The period in words between periods and after the match.
+constexpr int kAutonomousNext = 621;
+constexpr int kTeleopNext = 622;
+constexpr int kMatchOver = 623;
 
 QSize sizeOr(const CPictureBox* box, QSize fallback)
 {
     const QSize size = box->picture(0).GetSize();
     return size.isEmpty() ? fallback : size;
+}
+
+int slotOfPosition(size_t driverPosition)
+{
+    return static_cast<int>(driverPosition / 2);
 }
 }
 
@@ -81,50 +54,54 @@ void CTimerDisplay::SetStatusColours(int errorColour, int cautionColour)
 
 void CTimerDisplay::buildControls()
 {
-    auto picture = [this](int id, std::initializer_list<int> images) {
+    auto picture = [this](int id, std::initializer_list<int> images, const QColor& background) {
         auto* box = new CPictureBox(this);
-        box->setGeometry(templateRect(id));
-        box->SetBlackBackground();
+        box->SetBackground(background);
+        box->SetStretch(true); // its box has the picture's shape, scaled with the window
         box->SetImages(images);
         RegisterItem(id, box);
         return box;
     };
-    auto label = [this](int id) {
+    auto label = [this](int id, const QColor& background, const QColor& text) {
         auto* l = new CTeamLabel(QString(), this);
-        l->setGeometry(templateRect(id));
-        l->SetBackColor(kBlack);
-        l->SetTextColor(kWhite);
+        l->SetBackColor(ToPacked(background));
+        l->SetTextColor(ToPacked(text));
         RegisterItem(id, l);
         return l;
     };
+    const QColor black = DisplayColours::Background();
+    const QColor caption = DisplayColours::CaptionText();
 
     m_clock = new CLargeTimer(this);
-    m_clock->setGeometry(templateRect(kClock));
     m_clock->setAccessibleName(QStringLiteral("Match clock"));
     RegisterItem(kClock, m_clock);
 
-    m_prompt = label(kPrompt);
+    m_prompt = label(kPrompt, black, caption);
     m_prompt->setWordWrap(false);
     m_prompt->hide();
-    m_matchName = label(kMatchName);
-    m_period = picture(kPeriod, {kGameNone, kGameAuto, kGameTele, kGameEnd});
+    m_matchName = label(kMatchName, black, caption);
+    m_period = picture(kPeriod, {kGameNone, kGameAuto, kGameTele, kGameEnd}, black);
     m_period->SetFit();
+    m_phaseCaption = label(kPhaseCaption, black, caption);
+    m_phaseCaption->hide();
 
     for (size_t slot = 0; slot < 4; ++slot) {
-        m_names[slot] = label(kNameIds[slot]);
-        m_batteries[slot] = picture(kBatteryIds[slot], {kBattNone, kBattOk, kBattWarn, kBattErr, kBattUnk});
-        m_wifis[slot] = picture(kWifiIds[slot], {kWifiNone, kWifiOk, kWifiErr, kWifiFrozen});
+        const int s = static_cast<int>(slot);
+        const QColor card = DisplayColours::CardColour(s);
+        m_names[slot] = label(kNameIds[slot], DisplayColours::AllianceColour(s), DisplayColours::NameText());
+        m_batteries[slot] = picture(kBatteryIds[slot], {kBattNone, kBattOk, kBattWarn, kBattErr, kBattUnk}, card);
+        m_wifis[slot] = picture(kWifiIds[slot], {kWifiNone, kWifiOk, kWifiErr, kWifiFrozen}, card);
         auto* logo = new CTeamLogo(this);
-        logo->setGeometry(templateRect(kLogoIds[slot]));
         logo->hide(); // created hidden, never shown here
         RegisterItem(kLogoIds[slot], logo);
         m_logos[slot] = logo;
     }
     for (size_t position = 0; position < 8; ++position) {
         const bool driver1 = position % 2 == 0;
-        m_joysticks[position] = picture(kJoystickIds[position], {driver1 ? kJoyNorm1 : kJoyNorm2,
-                                                                  driver1 ? kJoyLit1 : kJoyLit2, kJoyBlank,
-                                                                  kJoyError});
+        m_joysticks[position] = picture(kJoystickIds[position],
+                                        {driver1 ? kJoyNorm1 : kJoyNorm2, driver1 ? kJoyLit1 : kJoyLit2, kJoyBlank,
+                                         kJoyError},
+                                        DisplayColours::CardColour(slotOfPosition(position)));
     }
 
     m_closeButton = new CFrameControlButton(this);
@@ -135,51 +112,40 @@ void CTimerDisplay::buildControls()
     connect(m_restoreButton, &QAbstractButton::clicked, this, [this] { post(2); });
 }
 
-void CTimerDisplay::registerAnchors()
+AudienceParts CTimerDisplay::parts() const
 {
-    constexpr int TL = ANCHOR_TOP | ANCHOR_LEFT;
-    constexpr int TR = ANCHOR_TOP | ANCHOR_RIGHT;
-    constexpr int BL = ANCHOR_BOTTOM | ANCHOR_LEFT;
-    constexpr int BR = ANCHOR_BOTTOM | ANCHOR_RIGHT;
-    auto chain = [this](int first, std::initializer_list<int> rest, int flags) {
-        int previous = first;
-        for (int id : rest) {
-            AddAnchor(-1, previous, id, flags);
-            previous = id;
-        }
-    };
-    AddAnchor(-1, -1, 246, TL);
-    chain(246, {247, 232, 245, 228}, TL | ANCHOR_BESIDE_H);
-    AddAnchor(-1, 246, 171, TL | ANCHOR_BESIDE_V);
-    AddAnchor(-1, -1, 236, TR);
-    chain(236, {230, 238, 237, 226}, TR | ANCHOR_BESIDE_H);
-    AddAnchor(-1, 237, 169, TL | ANCHOR_BESIDE_V);
-    AddAnchor(-1, -1, 170, BL);
-    AddAnchor(-1, 170, 240, BL | ANCHOR_BESIDE_V);
-    chain(240, {241, 231, 239, 227}, TL | ANCHOR_BESIDE_H);
-    AddAnchor(-1, -1, 229, BR);
-    chain(229, {248, 234, 233, 225}, TR | ANCHOR_BESIDE_H);
-    AddAnchor(-1, 233, 168, TL | ANCHOR_BESIDE_V);
-    AddAnchor(-1, -1, kMatchName, ANCHOR_TOP | ANCHOR_HCENTER, 1);
-    AddAnchor(-1, -1, kClock, ANCHOR_VCENTER | ANCHOR_HCENTER, 1, 1);
-    AddAnchor(-1, -1, kPrompt, ANCHOR_VCENTER | ANCHOR_HCENTER, 1, 1);
-    AddAnchor(-1, -1, kPeriod, ANCHOR_BOTTOM | ANCHOR_HCENTER, 1);
+    AudienceParts parts;
+    // A missing picture keeps the size the template was drawn for.
+    parts.joystick = sizeOr(m_joysticks[0], parts.joystick);
+    parts.wifi = sizeOr(m_wifis[0], parts.wifi);
+    parts.battery = sizeOr(m_batteries[0], parts.battery);
+    parts.period = sizeOr(m_period, parts.period);
+    const QSize digit = m_clock->digitSize();
+    const QSize colon = m_clock->colonSize();
+    if (digit.height() > 0)
+        parts.clockAspect = (digit.width() / 4 + colon.width() + 4 * digit.width()) / double(digit.height());
+    return parts;
+}
 
-    // Pictures are drawn at their own size; a missing picture keeps the template size.
-    const QSize joystick = sizeOr(m_joysticks[0], kJoystick);
-    const QSize wifi = sizeOr(m_wifis[0], kWifi);
-    const QSize battery = sizeOr(m_batteries[0], kBattery);
-    const QSize period = sizeOr(m_period, kPeriodSize);
-    for (int id : kJoystickIds)
-        SetFixedSize(id, joystick.width(), joystick.height());
-    for (int id : kWifiIds)
-        SetFixedSize(id, wifi.width(), wifi.height());
-    for (int id : kBatteryIds)
-        SetFixedSize(id, battery.width(), battery.height());
-    const int nameHeight = battery.height() - joystick.height();
-    for (int id : kNameIds)
-        SetFixedSize(id, 2 * joystick.width(), nameHeight > 0 ? nameHeight : kName.height());
-    SetFixedSize(kPeriod, period.width(), period.height());
+void CTimerDisplay::applyLayout()
+{
+    m_layout = LayOutAudience(size(), parts());
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false); // one batch: nothing repaints half-moved
+    for (auto it = m_layout.controls.cbegin(); it != m_layout.controls.cend(); ++it) {
+        if (QWidget* control = Item(it.key()))
+            control->setGeometry(it.value());
+    }
+    setUpdatesEnabled(updates);
+    update();
+}
+
+QList<CTeamLabel*> CTimerDisplay::textLabels() const
+{
+    QList<CTeamLabel*> labels{m_matchName, m_prompt, m_phaseCaption};
+    for (CTeamLabel* name : m_names)
+        labels << name;
+    return labels;
 }
 
 void CTimerDisplay::Create(bool fullScreen, const QRect& rect)
@@ -188,13 +154,9 @@ void CTimerDisplay::Create(bool fullScreen, const QRect& rect)
         return;
     m_fullScreen = fullScreen;
     m_rect = rect;
-    MarkNotYetSized();
     resize(kTemplateSize);
     buildControls();
-    // The earliest layout call records the template size; the anchors follow.
-    LayoutControls(kTemplateSize.width(), kTemplateSize.height());
-    registerAnchors();
-    setMinimumSize(800, 550);
+    setMinimumSize(kTemplateSize);
 
     if (fullScreen) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -209,7 +171,6 @@ void CTimerDisplay::Create(bool fullScreen, const QRect& rect)
             setGeometry(rect);
     }
     m_created = true;
-    LayoutControls(width(), height());
     AfterLayout();
     show();
 }
@@ -230,9 +191,11 @@ void CTimerDisplay::AfterLayout()
 {
     if (!m_created)
         return;
+    applyLayout();
     fitNameFont();
-    fitLabelFont(m_matchName, 24);
-    fitLabelFont(m_prompt, 144);
+    fitLabelFont(m_matchName, true);
+    fitLabelFont(m_prompt);
+    fitLabelFont(m_phaseCaption, true);
     placeCornerButtons();
     // The clock lays itself out when its size changes.
 }
@@ -243,16 +206,60 @@ void CTimerDisplay::fitNameFont()
     for (const CTeamLabel* name : m_names)
         texts << name->text();
     QFont font = FontFitting::NarrowFont();
-    font.setPointSizeF(FontFitting::FitNames(font, texts, m_names[0]->contentsRect().size(), 24));
+    font.setBold(true);
+    const QSize label = m_names[0]->contentsRect().size();
+    font.setPointSizeF(FontFitting::FitNames(font, texts, label, FontFitting::StartSizeFor(label)));
     for (CTeamLabel* name : m_names)
         name->setFont(font);
 }
 
-void CTimerDisplay::fitLabelFont(CTeamLabel* label, double start)
+void CTimerDisplay::fitLabelFont(CTeamLabel* label, bool bold)
 {
     QFont font = FontFitting::VerdanaFont();
-    font.setPointSizeF(FontFitting::FitLabel(font, label->text(), label->contentsRect().size(), start));
+    font.setBold(bold);
+    const QSize size = label->contentsRect().size();
+    font.setPointSizeF(FontFitting::FitLabel(font, label->text(), size, FontFitting::StartSizeFor(size)));
     label->setFont(font);
+}
+
+void CTimerDisplay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QWidget::rect(), DisplayColours::Background());
+    if (!m_created)
+        return;
+    // Each team's card in its alliance's colour, behind its pictures and name.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double border = m_layout.cardBorder;
+    for (size_t slot = 0; slot < 4; ++slot) {
+        const int s = static_cast<int>(slot);
+        painter.setPen(QPen(DisplayColours::AllianceColour(s), border));
+        painter.setBrush(DisplayColours::CardColour(s));
+        const QRectF card = QRectF(m_layout.panels[slot]).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        painter.drawRoundedRect(card, m_layout.cardRadius, m_layout.cardRadius);
+    }
+}
+
+void CTimerDisplay::keyPressEvent(QKeyEvent* event)
+{
+    if (m_created && event->key() == Qt::Key_F11 && event->modifiers() == Qt::NoModifier) {
+        // Full screen, or back to a window: what the corner buttons and the maximise box ask.
+        if (m_fullScreen)
+            post(2);
+        else if (!m_maximiseSent) {
+            m_maximiseSent = true;
+            post(0);
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (m_created && m_fullScreen)
+            post(2);
+        event->accept(); // never closes or rejects the display
+        return;
+    }
+    CDialogResizing::keyPressEvent(event);
 }
 
 // The setters do nothing before Create has built the controls: a tick may
@@ -279,8 +286,35 @@ void CTimerDisplay::SetIndicators(PeriodIndicator endGame, PeriodIndicator teleo
         state = 2;
     else if (autonomous == PeriodIndicator::Running)
         state = 1;
-    if (m_created)
+    m_indicatorsSet = true;
+    if (m_created) {
         m_period->SetState(state);
+        showPhase();
+    }
+}
+
+void CTimerDisplay::showPhase()
+{
+    // A running period has its picture; otherwise its place says what comes.
+    int caption = -1;
+    if (m_period->GetState() == 0 && m_indicatorsSet) {
+        const PeriodIndicator teleop = m_indicators[1];
+        const PeriodIndicator autonomous = m_indicators[2];
+        if (autonomous == PeriodIndicator::Next)
+            caption = kAutonomousNext;
+        else if (teleop == PeriodIndicator::Next)
+            caption = kTeleopNext;
+        else
+            caption = kMatchOver;
+    }
+    const QString text = caption == -1 ? QString() : Str(caption);
+    if (text != m_phaseCaption->text()) {
+        m_phaseCaption->setText(text);
+        m_phaseCaption->setAccessibleName(text);
+        fitLabelFont(m_phaseCaption, true);
+    }
+    m_phaseCaption->setVisible(!text.isEmpty());
+    m_period->setVisible(text.isEmpty());
 }
 
 void CTimerDisplay::SetJoystickIcon(int driverPosition, int state)
@@ -322,7 +356,7 @@ void CTimerDisplay::SetTeam(int slot, const DisplayTeam* team)
         m_names[s]->setText(QString());
     }
     m_names[s]->setAccessibleName(m_names[s]->text().trimmed());
-    AfterLayout();
+    fitNameFont();
 }
 
 void CTimerDisplay::SetTeamStatus(int slot, int level, int battery, int wifi)
@@ -331,22 +365,21 @@ void CTimerDisplay::SetTeamStatus(int slot, int level, int battery, int wifi)
         return;
     const size_t s = static_cast<size_t>(slot);
     CTeamLabel* name = m_names[s];
+    // An error or a warning shows in its status colour; otherwise the alliance's.
+    const auto status = [name](int packed) {
+        name->SetBackColor(packed);
+        name->SetTextColor(ToPacked(DisplayColours::TextOnStatus(FromPacked(packed))));
+    };
     switch (level) {
-    case 1:
-        name->SetBackColor(m_errorColour);
-        name->SetTextColor(kBlack);
-        break;
-    case 2:
-        name->SetBackColor(m_cautionColour);
-        name->SetTextColor(kBlack);
-        break;
+    case 1: status(m_errorColour); break;
+    case 2: status(m_cautionColour); break;
     case 3:
-        name->SetBackColor(kBlack);
-        name->SetTextColor(kWhite);
+        name->SetBackColor(ToPacked(DisplayColours::AllianceColour(slot)));
+        name->SetTextColor(ToPacked(DisplayColours::NameText()));
         break;
     default:
-        name->SetBackColor(kBlack);
-        name->SetTextColor(kWhite);
+        name->SetBackColor(ToPacked(DisplayColours::AllianceColour(slot)));
+        name->SetTextColor(ToPacked(DisplayColours::NameText()));
         battery = 0;
         wifi = 1;
         break;
@@ -372,7 +405,7 @@ void CTimerDisplay::SetMatchText(const QString& text)
         return;
     m_matchName->setText(text);
     m_matchName->setAccessibleName(text);
-    fitLabelFont(m_matchName, 24);
+    fitLabelFont(m_matchName, true);
 }
 
 void CTimerDisplay::ShowPrompt(int stringId)
@@ -388,7 +421,7 @@ void CTimerDisplay::ShowPrompt(int stringId)
     m_prompt->hide();
     m_prompt->setText(Str(stringId));
     m_prompt->setAccessibleName(m_prompt->text());
-    fitLabelFont(m_prompt, 144);
+    fitLabelFont(m_prompt);
     m_prompt->show();
 }
 

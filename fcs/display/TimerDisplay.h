@@ -2,6 +2,8 @@
 
 #include "fcs/app/MatchTypes.h"
 #include "fcs/controls/DialogResizing.h"
+#include "fcs/display/AudienceLayout.h"
+#include "fcs/display/DisplayControlIds.h"
 
 #include <QRect>
 #include <array>
@@ -21,24 +23,29 @@ struct DisplayTeam {
 };
 
 // The audience display: the match clock in large digits, the match name, the
-// period picture, and per team its name, joysticks, battery and Wi-Fi link.
-// Every value comes from the main window; the window's own requests (go full
-// screen, close, restore, closed) leave it as queued signals.
+// period picture (or the period in words between periods), and per team its
+// name on its alliance's colour, joysticks, battery and Wi-Fi link. Everything
+// grows with the window (AudienceLayout). Every value comes from the main
+// window; the window's own requests (go full screen, close, restore, closed)
+// leave it as queued signals. F11 asks for full screen or back; Escape leaves
+// full screen.
 class CTimerDisplay : public CDialogResizing {
     Q_OBJECT
 
 public:
     // Dialog ids of the controls.
     enum : int {
-        kClock = 188, kPrompt = 265, kMatchName = 172, kPeriod = 190,
-        kCloseButton = 8, kRestoreButton = 9,
+        kClock = DisplayControlIds::kClock, kPrompt = DisplayControlIds::kPrompt,
+        kMatchName = DisplayControlIds::kMatchName, kPeriod = DisplayControlIds::kPeriod,
+        kPhaseCaption = DisplayControlIds::kPhaseCaption,
+        kCloseButton = DisplayControlIds::kCloseButton, kRestoreButton = DisplayControlIds::kRestoreButton,
     };
-    static constexpr std::array<int, 4> kNameIds{168, 169, 170, 171};
-    static constexpr std::array<int, 4> kBatteryIds{248, 230, 231, 232};
-    static constexpr std::array<int, 4> kWifiIds{229, 236, 239, 245};
-    static constexpr std::array<int, 8> kJoystickIds{233, 234, 237, 238, 240, 241, 246, 247};
-    static constexpr std::array<int, 4> kLogoIds{225, 226, 227, 228};
-    static constexpr QSize kTemplateSize{800, 550};
+    static constexpr std::array<int, 4> kNameIds = DisplayControlIds::kNameIds;
+    static constexpr std::array<int, 4> kBatteryIds = DisplayControlIds::kBatteryIds;
+    static constexpr std::array<int, 4> kWifiIds = DisplayControlIds::kWifiIds;
+    static constexpr std::array<int, 8> kJoystickIds = DisplayControlIds::kJoystickIds;
+    static constexpr std::array<int, 4> kLogoIds = DisplayControlIds::kLogoIds;
+    static constexpr QSize kTemplateSize = kAudienceTemplateSize;
 
     explicit CTimerDisplay(QWidget* owner = nullptr);
     ~CTimerDisplay() override;
@@ -81,6 +88,12 @@ public:
     CPictureBox* wifiBox(int slot) const { return m_wifis[static_cast<size_t>(slot)]; }
     CPictureBox* joystickBox(int position) const { return m_joysticks[static_cast<size_t>(position)]; }
     CPictureBox* periodBox() const { return m_period; }
+    // The period in words, shown in the period picture's place while no period runs.
+    CTeamLabel* phaseCaption() const { return m_phaseCaption; }
+    // Where everything went at the last size change.
+    const AudienceLayout& audienceLayout() const { return m_layout; }
+    // Every text label: match name, prompt, period in words, the four team names.
+    QList<CTeamLabel*> textLabels() const;
     CTeamLogo* logo(int slot) const { return m_logos[static_cast<size_t>(slot)]; }
     CFrameControlButton* closeButton() const { return m_closeButton; }
     CFrameControlButton* restoreButton() const { return m_restoreButton; }
@@ -98,15 +111,19 @@ public slots:
 protected:
     int BackgroundColour() const override { return 0; }
     void AfterLayout() override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
-    void registerAnchors();
+    AudienceParts parts() const;
+    void applyLayout();
     void placeCornerButtons();
     void fitNameFont();
-    void fitLabelFont(CTeamLabel* label, double start);
+    void fitLabelFont(CTeamLabel* label, bool bold = false);
+    void showPhase();
     void post(int request);
 
     bool m_created = false;
@@ -119,11 +136,14 @@ private:
     int m_cautionColour = 65535;
     std::array<PeriodIndicator, 3> m_indicators{PeriodIndicator::Pending, PeriodIndicator::Pending,
                                                 PeriodIndicator::Pending};
+    bool m_indicatorsSet = false;
+    AudienceLayout m_layout;
 
     CLargeTimer* m_clock = nullptr;
     CTeamLabel* m_prompt = nullptr;
     CTeamLabel* m_matchName = nullptr;
     CPictureBox* m_period = nullptr;
+    CTeamLabel* m_phaseCaption = nullptr;
     std::array<CTeamLabel*, 4> m_names{};
     std::array<CPictureBox*, 4> m_batteries{};
     std::array<CPictureBox*, 4> m_wifis{};

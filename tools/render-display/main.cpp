@@ -1,8 +1,11 @@
-// Renders the audience display (1920 x 1080 and 800 x 550, every clock style,
-// four teams in different states) and the main window's small clock to PNG
-// files, using the pictures in the "images" folder beside this program.
+// Renders the audience display (at the sizes asked for, each phase of a match
+// that looks different, four teams in different states) and the main window's
+// small clock to PNG files, using the pictures in the "images" folder beside
+// this program.
 
+#include "fcs/controls/FrameControlButton.h"
 #include "fcs/display/DigitTimer.h"
+#include "fcs/display/DisplayColours.h"
 #include "fcs/display/ImageLookup.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
@@ -16,27 +19,45 @@
 
 namespace {
 
-struct StyleCase {
+struct PhaseCase {
     const char* name;
     TimerStyle style;
     qint32 ms;
     PeriodIndicator endGame, teleop, autonomous;
+    int promptId; // -1: the clock
 };
 
-const StyleCase kStyles[] = {
-    {"neutral", TimerStyle::Neutral, 0, PeriodIndicator::Pending, PeriodIndicator::Pending, PeriodIndicator::Pending},
+// What the match clock gives the display in each phase that looks different.
+const PhaseCase kPhases[] = {
+    {"ready", TimerStyle::Autonomous, 30000, PeriodIndicator::Pending, PeriodIndicator::Pending,
+     PeriodIndicator::Next, -1},
     {"autonomous", TimerStyle::Autonomous, 17400, PeriodIndicator::Pending, PeriodIndicator::Pending,
-     PeriodIndicator::Running},
+     PeriodIndicator::Running, -1},
+    {"pause", TimerStyle::Teleop, 120000, PeriodIndicator::Pending, PeriodIndicator::Next, PeriodIndicator::Pending,
+     -1},
     {"teleop", TimerStyle::Teleop, 105000, PeriodIndicator::Pending, PeriodIndicator::Running,
-     PeriodIndicator::Pending},
+     PeriodIndicator::Pending, -1},
     {"endgame", TimerStyle::EndGame, 24100, PeriodIndicator::Running, PeriodIndicator::Running,
-     PeriodIndicator::Pending},
+     PeriodIndicator::Pending, -1},
+    {"over", TimerStyle::EndGame, 0, PeriodIndicator::Pending, PeriodIndicator::Pending, PeriodIndicator::Pending,
+     -1},
+    {"prompt", TimerStyle::Neutral, 0, PeriodIndicator::Pending, PeriodIndicator::Pending, PeriodIndicator::Next,
+     445},
 };
 
-bool save(const QPixmap& pixmap, const QDir& out, const QString& name)
+// The small clock in each of its four colour sets.
+const struct {
+    TimerStyle style;
+    qint32 ms;
+} kClockStyles[] = {{TimerStyle::Neutral, 0}, {TimerStyle::Autonomous, 17400}, {TimerStyle::Teleop, 105000},
+                    {TimerStyle::EndGame, 24100}};
+
+const QList<QSize> kDefaultSizes{{800, 550}, {1920, 1080}, {3840, 2160}};
+
+bool save(const QImage& image, const QDir& out, const QString& name)
 {
     const QString path = out.filePath(name);
-    if (!pixmap.save(path, "PNG")) {
+    if (!image.save(path, "PNG", 0)) {
         std::fprintf(stderr, "render-display: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -60,22 +81,36 @@ void fill(CTimerDisplay& display)
     display.SetMatchText(QStringLiteral("Match 12"));
 }
 
-QPixmap renderDisplay(QSize size, const StyleCase& c, int promptId)
+QImage renderDisplay(QSize size, const PhaseCase& c)
 {
     CTimerDisplay display;
-    display.SetStatusColours(3947775, 65535);
+    display.SetStatusColours(DisplayColours::kDefaultErrorColour, DisplayColours::kDefaultCautionColour);
     display.Create(true, QRect(QPoint(0, 0), size));
     fill(display);
     display.SetStyle(c.style);
     display.SetTime(c.ms);
     display.SetIndicators(c.endGame, c.teleop, c.autonomous);
-    if (promptId != -1)
-        display.ShowPrompt(promptId);
+    if (c.promptId != -1)
+        display.ShowPrompt(c.promptId);
     QApplication::processEvents();
-    return display.grab();
+    // The corner buttons belong to the screen, not to the picture.
+    display.closeButton()->hide();
+    display.restoreButton()->hide();
+    return display.grab().toImage();
 }
 
-QPixmap renderClocks()
+bool parseSize(const QString& text, QSize& size)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool w = false;
+    bool h = false;
+    if (parts.size() == 2)
+        size = QSize(parts[0].toInt(&w), parts[1].toInt(&h));
+    return w && h && size.width() >= CTimerDisplay::kTemplateSize.width()
+           && size.height() >= CTimerDisplay::kTemplateSize.height();
+}
+
+QImage renderClocks()
 {
     // The small clock in every style, on the main window's own background.
     QWidget sheet;
@@ -83,14 +118,14 @@ QPixmap renderClocks()
     for (int i = 0; i < 4; ++i) {
         auto* clock = new CTinyTimer(&sheet);
         clock->setGeometry(i * 150 + 5, 5, 140, 60);
-        clock->SetStyle(kStyles[i].style);
-        clock->SetTime(kStyles[i].ms);
+        clock->SetStyle(kClockStyles[i].style);
+        clock->SetTime(kClockStyles[i].ms);
     }
     QApplication::processEvents();
-    return sheet.grab();
+    return sheet.grab().toImage();
 }
 
-QPixmap renderPictures()
+QImage renderPictures()
 {
     // Every picture of the images folder on black, for a quick look.
     const QStringList files = QDir(QDir(ImageLookup::ProgramDir()).filePath(QStringLiteral("images")))
@@ -112,7 +147,7 @@ QPixmap renderPictures()
         picture.Draw(p, QRect(), cellRect.adjusted(5, 5, -5, -18));
         p.drawText(cellRect.adjusted(2, 0, -2, -3), Qt::AlignBottom | Qt::AlignHCenter, files[i]);
     }
-    return sheet;
+    return sheet.toImage();
 }
 
 }
@@ -131,11 +166,37 @@ int main(int argc, char** argv)
     QCommandLineOption imagesOption(QStringLiteral("program-dir"),
                                     QStringLiteral("Folder that holds the \"images\" folder (default: beside this program)."),
                                     QStringLiteral("folder"));
+    QCommandLineOption sizeOption(QStringLiteral("size"),
+                                  QStringLiteral("A display size, e.g. 1920x1080; repeat for more (default: 800x550, "
+                                                 "1920x1080 and 3840x2160)."),
+                                  QStringLiteral("WxH"));
+    QCommandLineOption prefixOption(QStringLiteral("prefix"),
+                                    QStringLiteral("Start of the display files' names (default: audience)."),
+                                    QStringLiteral("text"), QStringLiteral("audience"));
+    QCommandLineOption displayOnlyOption(QStringLiteral("display-only"),
+                                         QStringLiteral("Render the audience display only, not the small clock and "
+                                                        "the picture sheet."));
     parser.addOption(outOption);
     parser.addOption(imagesOption);
+    parser.addOption(sizeOption);
+    parser.addOption(prefixOption);
+    parser.addOption(displayOnlyOption);
     parser.process(app);
     if (parser.isSet(imagesOption))
         ImageLookup::SetProgramDir(parser.value(imagesOption));
+
+    QList<QSize> sizes;
+    for (const QString& text : parser.values(sizeOption)) {
+        QSize size;
+        if (!parseSize(text, size)) {
+            std::fprintf(stderr, "render-display: \"%s\" is no size of at least 800x550 (WxH)\n", qPrintable(text));
+            return 2;
+        }
+        sizes << size;
+    }
+    if (sizes.isEmpty())
+        sizes = kDefaultSizes;
+    const QString prefix = parser.value(prefixOption);
 
     QDir out(parser.value(outOption));
     if (!out.mkpath(QStringLiteral("."))) {
@@ -143,17 +204,19 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const QSize size : {QSize(1920, 1080), QSize(800, 550)}) {
-        for (const StyleCase& c : kStyles) {
-            ok = save(renderDisplay(size, c, -1), out,
-                      QStringLiteral("display-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(QString::fromLatin1(c.name)))
-                 && ok;
+    for (const QSize size : sizes) {
+        for (const PhaseCase& c : kPhases) {
+            const QString name = QStringLiteral("%1-%2x%3-%4.png")
+                                     .arg(prefix)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(QString::fromLatin1(c.name));
+            ok = save(renderDisplay(size, c), out, name) && ok;
         }
-        ok = save(renderDisplay(size, kStyles[0], 443), out,
-                  QStringLiteral("display-%1x%2-prompt.png").arg(size.width()).arg(size.height()))
-             && ok;
     }
-    ok = save(renderClocks(), out, QStringLiteral("small-clock.png")) && ok;
-    ok = save(renderPictures(), out, QStringLiteral("pictures.png")) && ok;
+    if (!parser.isSet(displayOnlyOption)) {
+        ok = save(renderClocks(), out, QStringLiteral("small-clock.png")) && ok;
+        ok = save(renderPictures(), out, QStringLiteral("pictures.png")) && ok;
+    }
     return ok ? 0 : 1;
 }
