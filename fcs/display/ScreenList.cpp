@@ -8,7 +8,7 @@ QList<ScreenList::Screen> QtScreenList::Screens() const
     QList<Screen> list;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens())
-        list.append({screen->geometry(), screen == primary});
+        list.append({screen->geometry(), screen == primary, screen->availableGeometry()});
     return list;
 }
 

@@ -7,8 +7,16 @@
 class ScreenList {
 public:
     struct Screen {
+        Screen(const QRect& geometry = {}, bool primary = false, const QRect& available = {})
+            : geometry(geometry), primary(primary), available(available)
+        {
+        }
         QRect geometry;
         bool primary = false;
+        // Without the task bar and docks; empty when the whole screen can be used.
+        QRect available;
+
+        const QRect& usable() const { return available.isEmpty() ? geometry : available; }
     };
     virtual ~ScreenList() = default;
     virtual QList<Screen> Screens() const = 0;

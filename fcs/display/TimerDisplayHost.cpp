@@ -1,5 +1,6 @@
 #include "fcs/display/TimerDisplayHost.h"
 
+#include "fcs/display/DisplayPlacement.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/resources/StringTable.h"
 
@@ -84,7 +85,7 @@ void CTimerDisplayHost::ToggleButton()
         if (secondary >= 0)
             open(true, screens[secondary].geometry);
         else
-            open(false, m_remembered);
+            open(false, windowedPlace(QRect()));
         break;
     }
     case State::FullScreen:
@@ -123,12 +124,30 @@ void CTimerDisplayHost::onRequest(int request)
         m_remembered = QRect();
         setButtonText(kTimerDisplayText);
         break;
-    case 2:
+    case 2: {
+        const QRect leaving = m_display->geometry();
         destroyDisplay();
-        open(false, m_remembered);
+        open(false, windowedPlace(leaving));
         break;
+    }
     default: break;
     }
+}
+
+QRect CTimerDisplayHost::windowedPlace(const QRect& leaving) const
+{
+    if (!m_remembered.isEmpty())
+        return m_remembered;
+    // Beside the main window rather than over it, where the screen has room.
+    QRect mainWindow;
+    QMargins frame;
+    if (m_owner && m_owner->isVisible()) {
+        mainWindow = m_owner->frameGeometry();
+        const QRect client = m_owner->geometry();
+        frame = QMargins(client.left() - mainWindow.left(), client.top() - mainWindow.top(),
+                         mainWindow.right() - client.right(), mainWindow.bottom() - client.bottom());
+    }
+    return WindowedDisplayPlace(m_screens.Screens(), mainWindow, leaving, CTimerDisplay::kTemplateSize, frame);
 }
 
 void CTimerDisplayHost::onClosed()

@@ -11,7 +11,8 @@ class ScreenList;
 
 // The main window's side of the audience display: at most one display, the
 // rectangle to come back to, and what the "Timer Display" button and the
-// display's own requests do to them.
+// display's own requests do to them. With a second screen the display opens
+// full screen there; on one screen it opens as a window beside the main window.
 class CTimerDisplayHost : public QObject {
     Q_OBJECT
 
@@ -41,6 +42,9 @@ signals:
 
 private:
     void open(bool fullScreen, const QRect& rect);
+    // The remembered rectangle, or a place beside the main window (on the
+    // screen of leaving, a full-screen display's rectangle, when given).
+    QRect windowedPlace(const QRect& leaving) const;
     void destroyDisplay();
     void setButtonText(int id);
     void onRequest(int request);

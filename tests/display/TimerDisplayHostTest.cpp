@@ -1,10 +1,12 @@
 #include "fcs/controls/FrameControlButton.h"
+#include "fcs/display/DisplayPlacement.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/display/TimerDisplayHost.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +138,109 @@ TEST(ScreenChoice, LargestOverlapAndTies)
     EXPECT_EQ(LargestOverlapScreen(screens, {80, 0, 100, 100}), 1);
     EXPECT_EQ(LargestOverlapScreen(screens, {500, 500, 10, 10}), -1);
     EXPECT_EQ(FirstSecondaryScreen({{{0, 0, 100, 100}, true}}), -1);
+}
+
+void press(QWidget* widget, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &down);
+}
+
+TEST_F(TimerDisplayHostTest, OneScreenOpensBesideTheMainWindowNotOverIt)
+{
+    screens.screens = {{kPrimary, true}};
+    owner.setGeometry(0, 0, 1000, 1080);
+    owner.show();
+    host.ToggleButton();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+    const QRect place = host.display()->geometry();
+    EXPECT_FALSE(place.intersects(owner.frameGeometry())) << place.x() << "," << place.y();
+    EXPECT_TRUE(kPrimary.contains(place));
+    EXPECT_GE(place.width(), 800);
+    EXPECT_GE(place.height(), 550);
+}
+
+TEST_F(TimerDisplayHostTest, F11TogglesFullScreenAndEscapeLeavesIt)
+{
+    screens.screens = {{kPrimary, true}};
+    owner.setGeometry(0, 0, 1000, 1080);
+    owner.show();
+    host.ToggleButton();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+    const QRect windowed = host.display()->geometry();
+
+    press(host.display(), Qt::Key_Escape); // a window stays a window, and stays open
+    settle();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+
+    press(host.display(), Qt::Key_F11);
+    settle();
+    ASSERT_EQ(host.state(), State::FullScreen);
+    EXPECT_EQ(host.display()->geometry(), kPrimary);
+    press(host.display(), Qt::Key_F11);
+    settle();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+    EXPECT_EQ(host.display()->geometry(), windowed) << "back where it was";
+
+    press(host.display(), Qt::Key_F11);
+    settle();
+    ASSERT_EQ(host.state(), State::FullScreen);
+    press(host.display(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(host.state(), State::WindowedVisible);
+    EXPECT_EQ(host.display()->geometry(), windowed);
+    EXPECT_EQ(host.ButtonText(), QStringLiteral("Close Timer"));
+}
+
+TEST_F(TimerDisplayHostTest, EscapeFromTheSecondScreenLeavesAWindowThere)
+{
+    screens.screens = {{kPrimary, true}, {kSecondary, false}};
+    owner.setGeometry(kPrimary);
+    owner.show();
+    host.OpenOnSecondaryScreen();
+    ASSERT_EQ(host.state(), State::FullScreen);
+    press(host.display(), Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+    EXPECT_TRUE(kSecondary.contains(host.display()->geometry()));
+    EXPECT_LT(host.display()->width(), kSecondary.width());
+}
+
+TEST(DisplayPlacement, BesideTheMainWindowWhereThereIsRoom)
+{
+    const QSize minimum(800, 550);
+    const ScreenList::Screen hd(QRect(0, 0, 1920, 1080), true);
+    const ScreenList::Screen second(QRect(1920, 0, 1280, 1024), false);
+    struct Case {
+        const char* what;
+        QList<ScreenList::Screen> screens;
+        QRect mainWindow, onScreen;
+        QMargins frame;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"room on the right", {hd}, {0, 0, 1000, 1080}, {}, {}, {1000, 0, 920, 1080}},
+        {"room on the left", {hd}, {900, 0, 1020, 1080}, {}, {}, {0, 0, 900, 1080}},
+        {"room below", {hd}, {0, 0, 1920, 500}, {}, {}, {0, 500, 1920, 580}},
+        {"the larger of two rooms", {hd}, {0, 100, 1000, 400}, {}, {}, {0, 500, 1920, 580}},
+        {"the frame counts", {hd}, {0, 0, 1000, 1080}, {}, {4, 30, 4, 4}, {1004, 30, 912, 1046}},
+        {"a frame too big for the room", {hd}, {0, 0, 1115, 1080}, {}, {4, 30, 4, 4}, {1116, 30, 800, 550}},
+        {"no room: the corner that covers least", {hd}, {0, 0, 1400, 800}, {}, {}, {1120, 530, 800, 550}},
+        {"a full screen main window: the least size", {hd}, {0, 0, 1920, 1080}, {}, {}, {1120, 0, 800, 550}},
+        {"no main window: centred", {hd}, {}, {}, {}, {320, 180, 1280, 720}},
+        {"the task bar is not free", {ScreenList::Screen(QRect(0, 0, 1920, 1080), true, QRect(0, 0, 1920, 1040))},
+         {0, 0, 1000, 1040}, {}, {}, {1000, 0, 920, 1040}},
+        {"leaving the second screen", {hd, second}, {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {},
+         {1920 + 213, 170, 853, 683}},
+        {"a main window on the other screen", {hd, second}, {1920, 0, 1280, 1024}, {0, 0, 1920, 1080}, {},
+         {320, 180, 1280, 720}},
+        {"no screens", {}, {0, 0, 100, 100}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QRect place = WindowedDisplayPlace(c.screens, c.mainWindow, c.onScreen, minimum, c.frame);
+        EXPECT_EQ(place, c.place) << c.what << ": " << place.x() << "," << place.y() << " " << place.width() << "x"
+                                  << place.height();
+    }
 }
 
 }
