@@ -30,4 +30,16 @@ public:
     // 38-character brace form, or empty when the controller gives nothing.
     virtual QString identifier(int index) const = 0;
     virtual QString name(int index) const = 0;
+    // Whether the controller is read through a controller mapping (see
+    // MappedPad.h) and that mapping's name; an unmapped controller is read in
+    // its raw order.
+    virtual bool mapped(int /*index*/) const { return false; }
+    virtual QString mappingName(int /*index*/) const { return {}; }
+    // Adds the controller mappings of a text file, one a line; they apply from
+    // the next rescan. The number added or updated, or -1 with the reason.
+    virtual int addMappings(const QString& /*path*/, QString& error)
+    {
+        error = QStringLiteral("controller mappings are not supported here");
+        return -1;
+    }
 };

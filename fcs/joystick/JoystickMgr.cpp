@@ -122,6 +122,27 @@ QString CJoystickMgr::GetJoystickName(int device) const
     return m_devices->name(device);
 }
 
+bool CJoystickMgr::IsMapped(int device) const
+{
+    return m_devices && device >= 0 && device < GetCount() && m_devices->mapped(device);
+}
+
+QString CJoystickMgr::GetMappingName(int device) const
+{
+    if (!IsMapped(device))
+        return QString();
+    return m_devices->mappingName(device);
+}
+
+int CJoystickMgr::AddMappingsFromFile(const QString& path, QString& error)
+{
+    if (!m_devices) {
+        error = QStringLiteral("no controller input");
+        return -1;
+    }
+    return m_devices->addMappings(path, error);
+}
+
 void CJoystickMgr::SaveMapping(SettingsStore& settings) const
 {
     const int count = GetCount();

@@ -58,6 +58,15 @@ public:
     // empty for an index that names no controller.
     QString GetJoystickGUID(int device) const;
     QString GetJoystickName(int device) const;
+    // Whether the controller is read through a controller mapping, laid out as
+    // MappedPad.h says, and the mapping's name; false and empty for one read
+    // in its raw order or an index that names no controller.
+    bool IsMapped(int device) const;
+    QString GetMappingName(int device) const;
+    // Adds the controller mappings of a file (SDL's text format, one a line),
+    // in force from the next Enumerate. The number added, or -1 with the
+    // reason in `error`.
+    int AddMappingsFromFile(const QString& path, QString& error);
 
     // Writes the list of controllers and the assignment to "Joysticks".
     void SaveMapping(SettingsStore& settings) const;

@@ -1,10 +1,22 @@
 #include "fcs/joystick/SdlJoystickDevices.h"
 
 #include "fcs/joystick/JoystickIdentity.h"
+#include "fcs/joystick/MappedPad.h"
 
+#include <QFile>
 #include <SDL.h>
 
 #include <algorithm>
+
+// MappedPad numbers the controls as SDL does.
+constexpr bool sameNumber(int ours, int sdls) { return ours == sdls; }
+static_assert(sameNumber(MappedPad::LeftX, SDL_CONTROLLER_AXIS_LEFTX)
+              && sameNumber(MappedPad::RightY, SDL_CONTROLLER_AXIS_RIGHTY)
+              && sameNumber(MappedPad::LeftTrigger, SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+              && sameNumber(MappedPad::kAxisCount, SDL_CONTROLLER_AXIS_MAX));
+static_assert(sameNumber(MappedPad::A, SDL_CONTROLLER_BUTTON_A) && sameNumber(MappedPad::Guide, SDL_CONTROLLER_BUTTON_GUIDE)
+              && sameNumber(MappedPad::RightShoulder, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)
+              && sameNumber(MappedPad::DpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
 
 namespace {
 
@@ -31,6 +43,40 @@ std::int32_t axisOrCentre(SDL_Joystick* joystick, int axis, int axes)
     return static_cast<std::int32_t>(SDL_JoystickGetAxis(joystick, axis)) + 32768;
 }
 
+// The name the mapping gives, or the controller's own for a mapping SDL made
+// up from what the driver reports; empty for a controller read raw.
+QString mappingNameOf(SDL_GameController* pad)
+{
+    const char* name = pad ? SDL_GameControllerName(pad) : nullptr;
+    return QString::fromUtf8(name ? name : "");
+}
+
+void readMapped(SDL_GameController* pad, RawJoystickState& state)
+{
+    MappedPad::Read read;
+    for (int a = 0; a < MappedPad::kAxisCount; ++a)
+        read.axes[static_cast<std::size_t>(a)] =
+            SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(a));
+    for (int b = 0; b < MappedPad::kButtonCount; ++b)
+        read.buttons[static_cast<std::size_t>(b)] =
+            SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)) != 0;
+    MappedPad::ToRaw(read, state);
+}
+
+void readRaw(SDL_Joystick* joystick, RawJoystickState& state)
+{
+    const int axes = SDL_JoystickNumAxes(joystick);
+    state.x = axisOrCentre(joystick, 0, axes);
+    state.y = axisOrCentre(joystick, 1, axes);
+    state.z = axisOrCentre(joystick, 2, axes);
+    state.rz = axisOrCentre(joystick, 3, axes);
+    state.hat = SDL_JoystickNumHats(joystick) > 0 ? hatToHundredths(SDL_JoystickGetHat(joystick, 0)) : -1;
+    const int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, RawJoystickState::kButtonCount);
+    state.buttons.fill(0);
+    for (int b = 0; b < buttons; ++b)
+        state.buttons[static_cast<std::size_t>(b)] = SDL_JoystickGetButton(joystick, b);
+}
+
 }
 
 SdlJoystickDevices::SdlJoystickDevices()
@@ -40,10 +86,13 @@ SdlJoystickDevices::SdlJoystickDevices()
     // SIGINT and SIGTERM end the program through its own handler; SDL's would
     // turn them into events nobody reads.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    m_initialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    // Starting the game controller subsystem loads SDL's own mappings and
+    // those of SDL_GAMECONTROLLERCONFIG.
+    m_initialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (m_initialised) {
         // Nobody drains SDL's event queue: the state is read directly.
         SDL_JoystickEventState(SDL_IGNORE);
+        SDL_GameControllerEventState(SDL_IGNORE);
     }
 }
 
@@ -51,15 +100,37 @@ SdlJoystickDevices::~SdlJoystickDevices()
 {
     closeAll();
     if (m_initialised)
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+SdlJoystickDevices::Opened SdlJoystickDevices::open(int deviceIndex)
+{
+    Opened opened;
+    if (SDL_IsGameController(deviceIndex)) {
+        opened.pad = SDL_GameControllerOpen(deviceIndex);
+        if (opened.pad) {
+            opened.handle = SDL_GameControllerGetJoystick(opened.pad);
+            return opened;
+        }
+        // A mapping SDL cannot apply: the controller is still read raw.
+    }
+    opened.handle = SDL_JoystickOpen(deviceIndex);
+    return opened;
+}
+
+void SdlJoystickDevices::close(const Opened& opened)
+{
+    if (opened.pad)
+        SDL_GameControllerClose(opened.pad);
+    else if (opened.handle)
+        SDL_JoystickClose(opened.handle);
 }
 
 void SdlJoystickDevices::closeAll()
 {
     for (int i = 0; i < m_count; ++i) {
         Slot& slot = m_slots[static_cast<std::size_t>(i)];
-        if (slot.handle)
-            SDL_JoystickClose(slot.handle);
+        close({slot.handle, slot.pad});
         slot = Slot{};
     }
     m_count = 0;
@@ -88,11 +159,13 @@ void SdlJoystickDevices::rescan()
     for (int d = 0; d < attached && m_count < kMaxDevices; ++d) {
         const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(d);
         m_newestInstance = std::max<std::int32_t>(m_newestInstance, instance);
-        SDL_Joystick* joystick = SDL_JoystickOpen(d);
-        if (!joystick)
+        const Opened opened = open(d);
+        if (!opened.handle)
             continue;
+        SDL_Joystick* joystick = opened.handle;
         Slot& slot = m_slots[static_cast<std::size_t>(m_count)];
         slot.handle = joystick;
+        slot.pad = opened.pad;
         slot.key = keyOf(joystick);
         int twins = 0;
         for (int i = 0; i < m_count; ++i)
@@ -100,14 +173,17 @@ void SdlJoystickDevices::rescan()
         slot.identifier = JoystickIdentity::Identifier(slot.key, twins);
         const char* name = SDL_JoystickName(joystick);
         slot.name = QString::fromUtf8(name ? name : "");
+        slot.mapped = opened.pad != nullptr;
+        slot.mappingName = mappingNameOf(opened.pad);
         ++m_count;
     }
 }
 
 void SdlJoystickDevices::markLost(Slot& slot)
 {
-    SDL_JoystickClose(slot.handle);
+    close({slot.handle, slot.pad});
     slot.handle = nullptr;
+    slot.pad = nullptr;
     ++m_lost;
 }
 
@@ -120,10 +196,10 @@ void SdlJoystickDevices::takeBackReplugged()
         if (instance <= m_newestInstance)
             continue;
         m_newestInstance = instance;
-        SDL_Joystick* joystick = SDL_JoystickOpen(d);
-        if (!joystick)
+        const Opened opened = open(d);
+        if (!opened.handle)
             continue;
-        const QByteArray key = keyOf(joystick);
+        const QByteArray key = keyOf(opened.handle);
         Slot* home = nullptr;
         for (int i = 0; i < m_count && !home; ++i) {
             Slot& slot = m_slots[static_cast<std::size_t>(i)];
@@ -131,10 +207,15 @@ void SdlJoystickDevices::takeBackReplugged()
                 home = &slot;
         }
         if (home) {
-            home->handle = joystick;
+            // The same model in the same port, so normally the same mapping
+            // as before; a pad read at all beats one left out.
+            home->handle = opened.handle;
+            home->pad = opened.pad;
+            home->mapped = opened.pad != nullptr;
+            home->mappingName = mappingNameOf(opened.pad);
             --m_lost;
         } else {
-            SDL_JoystickClose(joystick);
+            close(opened);
         }
     }
 }
@@ -159,17 +240,10 @@ bool SdlJoystickDevices::read(int index, RawJoystickState& state)
         markLost(slot);
         return false;
     }
-    SDL_Joystick* joystick = slot.handle;
-    const int axes = SDL_JoystickNumAxes(joystick);
-    state.x = axisOrCentre(joystick, 0, axes);
-    state.y = axisOrCentre(joystick, 1, axes);
-    state.z = axisOrCentre(joystick, 2, axes);
-    state.rz = axisOrCentre(joystick, 3, axes);
-    state.hat = SDL_JoystickNumHats(joystick) > 0 ? hatToHundredths(SDL_JoystickGetHat(joystick, 0)) : -1;
-    const int buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, RawJoystickState::kButtonCount);
-    state.buttons.fill(0);
-    for (int b = 0; b < buttons; ++b)
-        state.buttons[static_cast<std::size_t>(b)] = SDL_JoystickGetButton(joystick, b);
+    if (slot.pad)
+        readMapped(slot.pad, state);
+    else
+        readRaw(slot.handle, state);
     return true;
 }
 
@@ -181,4 +255,26 @@ QString SdlJoystickDevices::identifier(int index) const
 QString SdlJoystickDevices::name(int index) const
 {
     return index >= 0 && index < m_count ? m_slots[static_cast<std::size_t>(index)].name : QString();
+}
+
+bool SdlJoystickDevices::mapped(int index) const
+{
+    return index >= 0 && index < m_count && m_slots[static_cast<std::size_t>(index)].mapped;
+}
+
+QString SdlJoystickDevices::mappingName(int index) const
+{
+    return index >= 0 && index < m_count ? m_slots[static_cast<std::size_t>(index)].mappingName : QString();
+}
+
+int SdlJoystickDevices::addMappings(const QString& path, QString& error)
+{
+    if (!m_initialised) {
+        error = QString::fromUtf8(SDL_GetError());
+        return -1;
+    }
+    const int added = SDL_GameControllerAddMappingsFromFile(QFile::encodeName(path).constData());
+    if (added < 0)
+        error = QString::fromUtf8(SDL_GetError());
+    return added;
 }

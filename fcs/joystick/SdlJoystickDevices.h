@@ -7,15 +7,22 @@
 #include <cstdint>
 
 struct _SDL_Joystick;
+struct _SDL_GameController;
 
-// Game controllers through SDL's joystick API. Starts only SDL's joystick
-// subsystem (and with it SDL's event core), reference-counted, so the sound
-// player's audio subsystem is not disturbed. Controllers are read whether or
-// not one of the program's windows has the focus.
+// Game controllers through SDL's joystick and game controller API. Starts
+// only SDL's game controller subsystem (and with it the joystick subsystem
+// and SDL's event core), reference-counted, so the sound player's audio
+// subsystem is not disturbed. Controllers are read whether or not one of the
+// program's windows has the focus.
 //
-// SDL's axes 0 to 3 stand for X, Y, Z and Z rotation, shifted from -32768 to
-// 32767 into 0 to 65535; an axis the controller lacks reads centred. Hat 0 is
-// turned into hundredths of degrees, buttons 1 to 16 are read.
+// A controller that SDL has a mapping for (the database SDL ships, the
+// mappings in the environment variable SDL_GAMECONTROLLERCONFIG, which SDL
+// reads itself, and those added by addMappings) is opened as a game
+// controller and read by its mapped controls, laid out as MappedPad.h says.
+// Any other is read raw: SDL's axes 0 to 3 stand for X, Y, Z and Z rotation,
+// shifted from -32768 to 32767 into 0 to 65535; an axis the controller lacks
+// reads centred. Hat 0 is turned into hundredths of degrees, buttons 1 to 16
+// are read.
 //
 // A controller that is unplugged is released and its place in the list kept;
 // when a controller with the same key (see JoystickIdentity.h) is plugged in
@@ -37,15 +44,27 @@ public:
     bool read(int index, RawJoystickState& state) override;
     QString identifier(int index) const override;
     QString name(int index) const override;
+    bool mapped(int index) const override;
+    QString mappingName(int index) const override;
+    int addMappings(const QString& path, QString& error) override;
 
 private:
+    struct Opened {
+        _SDL_Joystick* handle = nullptr;
+        _SDL_GameController* pad = nullptr; // set when read through a mapping
+    };
     struct Slot {
         _SDL_Joystick* handle = nullptr;
+        _SDL_GameController* pad = nullptr;
         QByteArray key;
         QString identifier;
         QString name;
+        QString mappingName;
+        bool mapped = false;
     };
 
+    static Opened open(int deviceIndex);
+    static void close(const Opened& opened);
     void closeAll();
     void markLost(Slot& slot);
     void takeBackReplugged();

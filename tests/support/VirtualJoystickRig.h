@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// What a virtual stick reports itself as.
+// What a virtual stick reports itself as. By default a plain joystick that
+// SDL has no controller mapping for, so it is read in its raw order.
 struct VirtualStickModel {
     Uint16 vendor = 0x1209;
     Uint16 product = 0x0001;
@@ -13,22 +14,31 @@ struct VirtualStickModel {
     int axes = 4;
     int buttons = 16;
     int hats = 1;
+    // SDL makes up a mapping of its own for a virtual stick of type
+    // SDL_JOYSTICK_TYPE_GAMECONTROLLER.
+    SDL_JoystickType type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    // When set, a controller mapping for this model is added before it is
+    // plugged: SDL's mapping text without the GUID and name, e.g.
+    // "a:b0,b:b1,leftx:a0,".
+    std::string mapping;
 };
 
 // SDL virtual joysticks for tests and benchmarks: plug, move, unplug.
-// Holds its own reference on SDL's joystick subsystem, so the sticks outlive
-// any joystick manager (SDL drops virtual sticks when the subsystem stops).
+// Holds its own reference on SDL's game controller subsystem (and so the
+// joystick subsystem), so the sticks and the mappings added here outlive any
+// joystick manager (SDL drops virtual sticks when the subsystem stops and the
+// mappings when the game controller subsystem does).
 class VirtualJoystickRig {
 public:
     using Model = VirtualStickModel;
 
-    VirtualJoystickRig() { m_ok = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; }
+    VirtualJoystickRig() { m_ok = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
     ~VirtualJoystickRig()
     {
         while (!m_sticks.empty())
             unplug(static_cast<int>(m_sticks.size()) - 1);
         if (m_ok)
-            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     VirtualJoystickRig(const VirtualJoystickRig&) = delete;
     VirtualJoystickRig& operator=(const VirtualJoystickRig&) = delete;
@@ -41,7 +51,7 @@ public:
         SDL_VirtualJoystickDesc desc;
         SDL_zero(desc);
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.type = static_cast<Uint16>(model.type);
         desc.naxes = static_cast<Uint16>(model.axes);
         desc.nbuttons = static_cast<Uint16>(model.buttons);
         desc.nhats = static_cast<Uint16>(model.hats);
@@ -51,6 +61,15 @@ public:
         const int device = SDL_JoystickAttachVirtualEx(&desc);
         if (device < 0)
             return -1;
+        if (!model.mapping.empty()) {
+            // The GUID is known only once the stick is attached; the manager
+            // looks for a mapping when it opens the stick, after this.
+            char guid[33];
+            SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
+            const std::string line = std::string(guid) + "," + model.name + "," + model.mapping;
+            if (SDL_GameControllerAddMapping(line.c_str()) < 0)
+                return -1;
+        }
         SDL_Joystick* handle = SDL_JoystickOpen(device);
         m_sticks.push_back({handle, SDL_JoystickInstanceID(handle)});
         return static_cast<int>(m_sticks.size()) - 1;
@@ -83,6 +102,8 @@ public:
         SDL_JoystickSetVirtualButton(handle(n), button, pressed ? 1 : 0);
     }
     void hat(int n, Uint8 value) { SDL_JoystickSetVirtualHat(handle(n), 0, value); }
+    // An axis by its value as SDL reports it, -32768 to 32767.
+    void axis(int n, int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(handle(n), axis, value); }
     void centre(int n, int axes = 4, int buttons = 16)
     {
         for (int a = 0; a < axes; ++a)
