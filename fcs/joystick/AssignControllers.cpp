@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTimer>
 
 namespace {
@@ -27,12 +28,13 @@ constexpr int kDefaultBlue = 16711680;
 
 const char* const kTeamTitles[4] = {"Red Team 1", "Red Team 2", "Blue Team 1", "Blue Team 2"};
 
-// The template, in pixels of the 860 x 540 client area.
+// The template, in pixels of the 860 x 540 client area. The frames leave the
+// right-hand column to the list of controllers.
 QRect frameRect(int team)
 {
-    const int left = team < 2 ? 195 : 470;
+    const int left = team < 2 ? 195 : 425;
     const int top = team % 2 == 0 ? 10 : 275;
-    return {left, top, 265, 255};
+    return {left, top, 220, 255};
 }
 
 int teamOfPosition(int position)
@@ -116,6 +118,19 @@ void CAssignControllers::buildControls()
     m_noControllers->setAccessibleDescription(QStringLiteral("Controller status"));
     RegisterItem(kNoControllers, m_noControllers);
 
+    auto* controllers = new CXGroupBox(QStringLiteral("Controllers"), this);
+    controllers->setGeometry(655, 145, 195, 385);
+    controllers->setAutoFillBackground(true);
+    RegisterItem(kControllers, controllers);
+    m_controllers = new QLabel(controllers);
+    m_controllers->setWordWrap(true);
+    m_controllers->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_controllers->setTextFormat(Qt::PlainText);
+    m_controllers->setAccessibleName(QStringLiteral("Controllers"));
+    auto* inside = new QVBoxLayout(controllers);
+    inside->setContentsMargins(8, 24, 8, 8);
+    inside->addWidget(m_controllers);
+
     auto* rescan = new QPushButton(QStringLiteral("Re&scan"), this);
     rescan->setGeometry(10, 500, 100, 30);
     RegisterItem(kRescan, rescan);
@@ -190,6 +205,8 @@ void CAssignControllers::registerAnchors()
     AddAnchor(-1, -1, kCancel, TR);
     AddAnchor(-1, -1, kResetAll, TR);
     AddAnchor(-1, -1, kRescan, BL);
+    // The list keeps its width and takes the height the dialog gains.
+    AddAnchor(-1, -1, kControllers, TR, 0, 1);
 }
 
 void CAssignControllers::initialise()
@@ -289,10 +306,18 @@ void CAssignControllers::sync()
         return;
     const ControllerAssignment& a = *m_assignment;
     m_noControllers->setVisible(a.noControllersShown());
+    // Set only when changed: this runs on every tick.
+    if (const QString list = a.controllersText(); list != m_controllers->text())
+        m_controllers->setText(list);
     for (int i = 0; i < ControllerAssignment::kIcons; ++i) {
         CPictureBox* box = m_icons[static_cast<size_t>(i)];
         place(box, a.iconPlace(i), i);
         box->SetState(a.iconState(i));
+        const QString text = a.controllerText(i);
+        if (box->toolTip() != text) {
+            box->setToolTip(text);
+            box->setAccessibleDescription(text);
+        }
     }
     place(m_question, a.questionPlace(), -1);
     m_question->SetState(a.questionState());

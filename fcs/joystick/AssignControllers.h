@@ -30,6 +30,7 @@ public:
     enum : int {
         kAvailableGroup = 158, kFirstIcon = 141, kQuestionMark = 157, kNoControllers = 209,
         kRescan = 159, kFirstDriverButton = 121, kResetAll = 239, kOk = 1, kCancel = 2,
+        kControllers = 240,
     };
     static constexpr std::array<int, 4> kTeamFrameIds{137, 138, 139, 140};
     static constexpr QSize kTemplateSize{860, 540};
@@ -57,6 +58,8 @@ public:
     CPictureBox* questionMark() const { return m_question; }
     CTeamButton* driverButton(int position) const { return m_buttons[static_cast<size_t>(position)]; }
     QLabel* noControllersLabel() const { return m_noControllers; }
+    // Each controller by number, with its mapping or "no mapping: raw order".
+    QLabel* controllersLabel() const { return m_controllers; }
     QTimer* timer() const { return m_timer; }
 
 public slots:
@@ -95,5 +98,6 @@ private:
     std::array<CXGroupBox*, 4> m_frames{};
     CXGroupBox* m_available = nullptr;
     QLabel* m_noControllers = nullptr;
+    QLabel* m_controllers = nullptr;
     QTimer* m_timer = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "platform/Clock.h"
 
-#include <QString>
+#include <QStringList>
+
+#include <algorithm>
 
 ControllerAssignment::ControllerAssignment(const Clock& clock, Outputs outputs)
     : m_clock(clock), m_out(std::move(outputs))
@@ -14,6 +16,30 @@ ControllerAssignment::ControllerAssignment(const Clock& clock, Outputs outputs)
 int ControllerAssignment::count() const
 {
     return m_manager ? m_manager->GetCount() : 0;
+}
+
+QString ControllerAssignment::controllerText(int device) const
+{
+    if (!m_manager || device < 0 || device >= count())
+        return QString();
+    QString name = m_manager->GetJoystickName(device);
+    if (name.isEmpty())
+        name = QStringLiteral("(no name)");
+    // A pad read in raw order may give its sticks and buttons elsewhere than
+    // the drivers expect: the staff should see that before the match.
+    const QString how = m_manager->IsMapped(device)
+                            ? QStringLiteral("mapping: %1").arg(m_manager->GetMappingName(device))
+                            : QStringLiteral("no mapping: raw order");
+    return name + QStringLiteral(" \u2013 ") + how;
+}
+
+QString ControllerAssignment::controllersText() const
+{
+    QStringList lines;
+    const int devices = std::min(count(), kIcons);
+    for (int i = 0; i < devices; ++i)
+        lines << QStringLiteral("%1  %2").arg(i + 1).arg(controllerText(i));
+    return lines.join(u'\n');
 }
 
 ControllerAssignment::Place ControllerAssignment::questionPlace() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -72,6 +73,12 @@ public:
     Place questionPlace() const;
     int questionState() const { return m_questionState; }
     bool noControllersShown() const { return m_noControllers; }
+    // What the dialog says about controller `device` (an index below the
+    // count): its name and how it is read, e.g. "Pad - mapping: Xbox pad" or
+    // "Stick - no mapping: raw order".
+    QString controllerText(int device) const;
+    // Every controller's text, one a line, numbered like the icons.
+    QString controllersText() const;
 
 private:
     bool AdvanceToNextPosition();

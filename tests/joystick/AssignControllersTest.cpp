@@ -389,6 +389,57 @@ TEST_F(AssignDialog, NoControllersFound)
     EXPECT_EQ(promptText(), QStringLiteral("Red 1\nDriver 1"));
 }
 
+// The staff see which controllers are read through a mapping and which in
+// their raw order, by the numbers on the icons.
+TEST_F(AssignDialog, EachControllerSaysHowItIsRead)
+{
+    VirtualJoystickRig::Model pad;
+    pad.product = 0x0360;
+    pad.name = "Test Pad";
+    pad.axes = 6;
+    pad.buttons = 11;
+    pad.mapping = "a:b0,b:b1,x:b2,y:b3,leftshoulder:b4,rightshoulder:b5,back:b6,start:b7,"
+                  "leftstick:b9,rightstick:b10,leftx:a0,lefty:a1,lefttrigger:a2,rightx:a3,"
+                  "righty:a4,righttrigger:a5,dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,";
+    VirtualJoystickRig::Model stick;
+    stick.name = "Test Stick";
+    VirtualJoystickRig::Model nameless;
+    nameless.product = 0x0002;
+    nameless.name = "";
+    ASSERT_GE(rig.plug(stick), 0) << SDL_GetError();
+    ASSERT_GE(rig.plug(pad), 0) << SDL_GetError();
+    manager->Enumerate();
+    dialog.show();
+
+    const QString rawText = QStringLiteral("Test Stick \u2013 no mapping: raw order");
+    const QString padText = QStringLiteral("Test Pad \u2013 mapping: Test Pad");
+    EXPECT_EQ(dialog.controllersLabel()->text(), QStringLiteral("1  %1\n2  %2").arg(rawText, padText));
+    EXPECT_TRUE(dialog.controllersLabel()->isVisible());
+    EXPECT_EQ(dialog.icon(0)->toolTip(), rawText);
+    EXPECT_EQ(dialog.icon(1)->toolTip(), padText);
+    EXPECT_EQ(dialog.icon(1)->accessibleDescription(), padText);
+    EXPECT_EQ(dialog.icon(2)->toolTip(), QString());
+
+    // Inside the dialog and clear of the frames, whatever the size.
+    for (const QSize size : {QSize(860, 540), QSize(1200, 800)}) {
+        dialog.resize(size);
+        QApplication::processEvents();
+        const QRect list = dialog.Item(CAssignControllers::kControllers)->geometry();
+        EXPECT_TRUE(QRect(QPoint(), dialog.size()).contains(list)) << size.width();
+        for (int id : CAssignControllers::kTeamFrameIds)
+            EXPECT_FALSE(dialog.Item(id)->geometry().intersects(list)) << id << " at " << size.width();
+        EXPECT_FALSE(dialog.Item(CAssignControllers::kResetAll)->geometry().intersects(list));
+    }
+
+    // After a rescan the list follows the controllers.
+    rig.unplug(0);
+    ASSERT_GE(rig.plug(nameless), 0) << SDL_GetError();
+    dialog.Rescan();
+    EXPECT_EQ(dialog.controllersLabel()->text(),
+              QStringLiteral("1  %1\n2  (no name) \u2013 no mapping: raw order").arg(padText));
+    EXPECT_EQ(dialog.icon(0)->toolTip(), padText);
+}
+
 TEST_F(AssignDialog, FramesShareTheGrowthAndIconsFollowTheirButtons)
 {
     plugAndScan(1);
