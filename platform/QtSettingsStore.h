@@ -37,6 +37,7 @@ public:
 
     static QString DefaultPath();
     QString fileName() const { return m_path; }
+    QString location() const override { return m_path; }
     // Why the file could not be used at start (empty when it was read or did
     // not exist yet). While there is one, nothing is written to the file.
     // A whole sentence that names the file.

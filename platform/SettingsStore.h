@@ -22,4 +22,6 @@ public:
     virtual QString loadNotice() const { return {}; }
     // Why the latest sync did not write; empty when it did.
     virtual QString writeError() const { return {}; }
+    // The file behind the store, for files kept beside it; empty when none.
+    virtual QString location() const { return {}; }
 };

@@ -4,6 +4,7 @@
 #include "fcs/app/DiscoveryFinder.h"
 #include "fcs/app/PreferencesStore.h"
 #include "fcs/app/ScoringServerLink.h"
+#include "fcs/joystick/ControllerMappingsFile.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/monitor/MonitorServer.h"
@@ -122,6 +123,9 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
             m_finder = std::make_unique<DiscoveryFinder>(*m_nxtDiscovery);
     }
     m_joystickManager = std::make_unique<CJoystickMgr>();
+    if (const QString mappings = ControllerMappingsFile::Load(*m_joystickManager, m_platform.settings.location());
+        !mappings.isEmpty())
+        m_debugLog.LogEvent(-1, mappings);
     m_matchList.SetStatusTexts(Str(263), Str(264));
     startMonitor();
     startTelemetry();

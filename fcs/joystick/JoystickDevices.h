@@ -2,6 +2,7 @@
 
 #include "fcs/joystick/RawJoystickState.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The platform's view of the attached game controllers: an ordered list,
@@ -35,11 +36,8 @@ public:
     // its raw order.
     virtual bool mapped(int /*index*/) const { return false; }
     virtual QString mappingName(int /*index*/) const { return {}; }
-    // Adds the controller mappings of a text file, one a line; they apply from
-    // the next rescan. The number added or updated, or -1 with the reason.
-    virtual int addMappings(const QString& /*path*/, QString& error)
-    {
-        error = QStringLiteral("controller mappings are not supported here");
-        return -1;
-    }
+    // Adds one controller mapping in SDL's text form; in force from the next
+    // rescan. A line for another platform (its "platform:" field) is skipped.
+    enum class MappingResult { Added, OtherPlatform, Refused };
+    virtual MappingResult addMapping(const QByteArray& /*line*/) { return MappingResult::Refused; }
 };

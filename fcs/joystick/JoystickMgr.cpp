@@ -134,13 +134,9 @@ QString CJoystickMgr::GetMappingName(int device) const
     return m_devices->mappingName(device);
 }
 
-int CJoystickMgr::AddMappingsFromFile(const QString& path, QString& error)
+JoystickDevices::MappingResult CJoystickMgr::AddMapping(const QByteArray& line)
 {
-    if (!m_devices) {
-        error = QStringLiteral("no controller input");
-        return -1;
-    }
-    return m_devices->addMappings(path, error);
+    return m_devices ? m_devices->addMapping(line) : JoystickDevices::MappingResult::Refused;
 }
 
 void CJoystickMgr::SaveMapping(SettingsStore& settings) const

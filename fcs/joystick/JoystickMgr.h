@@ -1,12 +1,12 @@
 #pragma once
 
+#include "fcs/joystick/JoystickDevices.h"
 #include "fcs/joystick/JoystickState.h"
 
 #include <QString>
 #include <array>
 #include <memory>
 
-class JoystickDevices;
 class SettingsStore;
 
 // The attached game controllers, their reduced state and their assignment to
@@ -63,10 +63,9 @@ public:
     // in its raw order or an index that names no controller.
     bool IsMapped(int device) const;
     QString GetMappingName(int device) const;
-    // Adds the controller mappings of a file (SDL's text format, one a line),
-    // in force from the next Enumerate. The number added, or -1 with the
-    // reason in `error`.
-    int AddMappingsFromFile(const QString& path, QString& error);
+    // Adds one controller mapping (SDL's text form), in force from the next
+    // Enumerate.
+    JoystickDevices::MappingResult AddMapping(const QByteArray& line);
 
     // Writes the list of controllers and the assignment to "Joysticks".
     void SaveMapping(SettingsStore& settings) const;

@@ -3,7 +3,6 @@
 #include "fcs/joystick/JoystickIdentity.h"
 #include "fcs/joystick/MappedPad.h"
 
-#include <QFile>
 #include <SDL.h>
 
 #include <algorithm>
@@ -267,14 +266,17 @@ QString SdlJoystickDevices::mappingName(int index) const
     return index >= 0 && index < m_count ? m_slots[static_cast<std::size_t>(index)].mappingName : QString();
 }
 
-int SdlJoystickDevices::addMappings(const QString& path, QString& error)
+JoystickDevices::MappingResult SdlJoystickDevices::addMapping(const QByteArray& line)
 {
-    if (!m_initialised) {
-        error = QString::fromUtf8(SDL_GetError());
-        return -1;
+    if (!m_initialised)
+        return MappingResult::Refused;
+    // SDL heeds the platform field only in the files it reads itself.
+    static const QByteArray kField = QByteArrayLiteral("platform:");
+    if (const qsizetype at = line.indexOf(kField); at >= 0) {
+        const qsizetype from = at + kField.size();
+        const QByteArray platform = line.mid(from, line.indexOf(',', from) - from);
+        if (platform != QByteArray(SDL_GetPlatform()))
+            return MappingResult::OtherPlatform;
     }
-    const int added = SDL_GameControllerAddMappingsFromFile(QFile::encodeName(path).constData());
-    if (added < 0)
-        error = QString::fromUtf8(SDL_GetError());
-    return added;
+    return SDL_GameControllerAddMapping(line.constData()) >= 0 ? MappingResult::Added : MappingResult::Refused;
 }

@@ -17,7 +17,7 @@ struct _SDL_GameController;
 //
 // A controller that SDL has a mapping for (the database SDL ships, the
 // mappings in the environment variable SDL_GAMECONTROLLERCONFIG, which SDL
-// reads itself, and those added by addMappings) is opened as a game
+// reads itself, and those added by addMapping) is opened as a game
 // controller and read by its mapped controls, laid out as MappedPad.h says.
 // Any other is read raw: SDL's axes 0 to 3 stand for X, Y, Z and Z rotation,
 // shifted from -32768 to 32767 into 0 to 65535; an axis the controller lacks
@@ -46,7 +46,7 @@ public:
     QString name(int index) const override;
     bool mapped(int index) const override;
     QString mappingName(int index) const override;
-    int addMappings(const QString& path, QString& error) override;
+    MappingResult addMapping(const QByteArray& line) override;
 
 private:
     struct Opened {

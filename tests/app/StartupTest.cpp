@@ -6,7 +6,9 @@
 
 #include "fcs/app/CommandLine.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/joystick/JoystickMgr.h"
 #include "platform/QtSettingsStore.h"
+#include "tests/support/VirtualJoystickRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +193,36 @@ TEST(StartupSettings, APreferencesFileOpenToOthersIsTightenedWithOneLogLine)
     QFile log(app.debugLog().filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("could be read by others (mode 0644)"), 1);
+}
+
+TEST(StartupSettings, ControllerMappingsBesideThePreferencesAreReadBeforeTheFirstScan)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    VirtualJoystickRig rig;
+    ASSERT_TRUE(rig.ok());
+    VirtualStickModel pad;
+    pad.product = 0x0370;
+    pad.name = "Field Pad";
+    ASSERT_GE(rig.plug(pad), 0);
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(0), guid, sizeof guid);
+    {
+        QFile file(temp.dir.filePath("gamecontrollerdb.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(guid) + ",Field Pad Mapping,a:b0,b:b1,leftx:a0,lefty:a1,rightx:a2,righty:a3,\n");
+    }
+    QtSettingsStore settings(temp.dir.filePath("tervofcs.ini"));
+    CTervoFCSApp app({clock, wall, settings, sound, prompt, temp.folders(), "FIELD1"});
+    ASSERT_TRUE(app.Initialise({"tervofcs"}));
+    app.joystickManager()->Enumerate();
+    EXPECT_EQ(app.joystickManager()->GetMappingName(0), QStringLiteral("Field Pad Mapping"));
+    QFile log(app.debugLog().filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("Controller mappings: 1 read from "), 1);
 }
 
 TEST(SettingsFile, CorruptFileGivesDefaults)

@@ -1,10 +1,12 @@
 // Pads with a controller mapping, as virtual sticks: every mapped control
 // lands on the byte and bit the drivers' programs expect; a stick without a
 // mapping keeps its raw order.
+#include "fcs/joystick/ControllerMappingsFile.h"
 #include "fcs/joystick/MappedPad.h"
 #include "tests/joystick/JoystickFixture.h"
 #include <QTemporaryDir>
 
+#include <QDir>
 #include <QFile>
 #include <array>
 #include <cstdlib>
@@ -223,36 +225,52 @@ TEST_F(MappedPadRead, ADirectInputPadGivesTheSameBytesMappedOrNot)
     }
 }
 
-TEST_F(MappedPadRead, MappingsFromAFileApplyAtTheNextScan)
+TEST_F(MappedPadRead, MappingsFromTheFileBesideThePreferencesApplyAtTheNextScan)
 {
     ASSERT_GE(rig.plug(xinputPad(nullptr)), 0) << SDL_GetError();
     manager->Enumerate();
     ASSERT_FALSE(manager->IsMapped(0));
 
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("tervofcs.ini"));
+    const QString path = dir.filePath(QStringLiteral("gamecontrollerdb.txt"));
+    EXPECT_EQ(ControllerMappingsFile::PathBeside(settings), path);
+    EXPECT_EQ(ControllerMappingsFile::Load(*manager, settings), QString()) << "no file, nothing to say";
+    EXPECT_EQ(ControllerMappingsFile::Load(*manager, QString()), QString()) << "no preferences file";
+
     char guid[33];
     SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(0), guid, sizeof guid);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mappings.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# a comment line\r\n");
-    file.write(QByteArray(guid) + ",Pad From File," + kXInputMapping + "platform:Linux,\r\n");
-    file.close();
-
-    QString error;
-    EXPECT_EQ(manager->AddMappingsFromFile(path, error), 1) << error.toStdString();
-    EXPECT_FALSE(manager->IsMapped(0)) << "only from the next scan";
-    manager->Enumerate();
-    EXPECT_TRUE(manager->IsMapped(0));
+    const QByteArray mapping = QByteArray(guid) + ",Pad From File," + kXInputMapping;
+    const struct {
+        QByteArray content;
+        QString said;
+        bool mapped;
+    } table[] = {
+        {"# nothing but a comment\r\n\r\nnot a mapping\r\n" + mapping + "platform:Windows,\n",
+         QStringLiteral("Controller mappings: 0 read from %1; not understood: line 3").arg(path), false},
+        {"# a comment line\r\n  " + mapping + "\r\n" + mapping + "platform:Linux,\n",
+         QStringLiteral("Controller mappings: 2 read from %1").arg(path), true},
+    };
+    for (const auto& row : table) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.content);
+        file.close();
+        EXPECT_EQ(ControllerMappingsFile::Load(*manager, settings), row.said);
+        manager->Enumerate();
+        EXPECT_EQ(manager->IsMapped(0), row.mapped) << row.said.toStdString();
+    }
     EXPECT_EQ(manager->GetMappingName(0), QStringLiteral("Pad From File"));
     rest(0);
     rig.axis(0, 3, 32767);
     manager->PollAll();
     EXPECT_EQ(bytesOf(manager->GetState(0)), with(2, 127, true));
 
-    error.clear();
-    EXPECT_EQ(manager->AddMappingsFromFile(dir.filePath(QStringLiteral("none.txt")), error), -1);
-    EXPECT_FALSE(error.isEmpty());
+    // A folder in the file's place cannot be read.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("gamecontrollerdb.txt")));
+    EXPECT_TRUE(ControllerMappingsFile::Load(*manager, settings)
+                    .startsWith(QStringLiteral("Controller mappings in %1 not read: ").arg(path)));
 }
 
 // The D-pad's directions, also the combinations a hat cannot report.
