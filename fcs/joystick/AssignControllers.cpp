@@ -313,10 +313,9 @@ void CAssignControllers::sync()
         CPictureBox* box = m_icons[static_cast<size_t>(i)];
         place(box, a.iconPlace(i), i);
         box->SetState(a.iconState(i));
-        const QString text = a.controllerText(i);
-        if (box->toolTip() != text) {
-            box->setToolTip(text);
-            box->setAccessibleDescription(text);
+        if (const QString tip = a.controllerTip(i); box->toolTip() != tip) {
+            box->setToolTip(tip);
+            box->setAccessibleDescription(a.controllerText(i));
         }
     }
     place(m_question, a.questionPlace(), -1);

@@ -33,6 +33,13 @@ QString ControllerAssignment::controllerText(int device) const
     return name + QStringLiteral(" \u2013 ") + how;
 }
 
+QString ControllerAssignment::controllerTip(int device) const
+{
+    const QString text = controllerText(device);
+    const QString guid = text.isEmpty() ? QString() : m_manager->GetMappingGuid(device);
+    return guid.isEmpty() ? text : text + QStringLiteral("\nGUID ") + guid;
+}
+
 QString ControllerAssignment::controllersText() const
 {
     QStringList lines;

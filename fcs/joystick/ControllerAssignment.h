@@ -77,6 +77,9 @@ public:
     // count): its name and how it is read, e.g. "Pad - mapping: Xbox pad" or
     // "Stick - no mapping: raw order".
     QString controllerText(int device) const;
+    // The text with the GUID a mapping line for the controller starts with,
+    // for the icon's tip.
+    QString controllerTip(int device) const;
     // Every controller's text, one a line, numbered like the icons.
     QString controllersText() const;
 

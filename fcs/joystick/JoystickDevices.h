@@ -36,6 +36,9 @@ public:
     // its raw order.
     virtual bool mapped(int /*index*/) const { return false; }
     virtual QString mappingName(int /*index*/) const { return {}; }
+    // The controller model's GUID in the 32-digit form a mapping line starts
+    // with; empty when unknown.
+    virtual QString mappingGuid(int /*index*/) const { return {}; }
     // Adds one controller mapping in SDL's text form; in force from the next
     // rescan. A line for another platform (its "platform:" field) is skipped.
     enum class MappingResult { Added, OtherPlatform, Refused };

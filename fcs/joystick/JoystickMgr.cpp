@@ -134,6 +134,13 @@ QString CJoystickMgr::GetMappingName(int device) const
     return m_devices->mappingName(device);
 }
 
+QString CJoystickMgr::GetMappingGuid(int device) const
+{
+    if (!m_devices || device < 0 || device >= GetCount())
+        return QString();
+    return m_devices->mappingGuid(device);
+}
+
 JoystickDevices::MappingResult CJoystickMgr::AddMapping(const QByteArray& line)
 {
     return m_devices ? m_devices->addMapping(line) : JoystickDevices::MappingResult::Refused;

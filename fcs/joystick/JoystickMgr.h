@@ -63,6 +63,8 @@ public:
     // in its raw order or an index that names no controller.
     bool IsMapped(int device) const;
     QString GetMappingName(int device) const;
+    // The 32-digit GUID a mapping line for this controller starts with.
+    QString GetMappingGuid(int device) const;
     // Adds one controller mapping (SDL's text form), in force from the next
     // Enumerate.
     JoystickDevices::MappingResult AddMapping(const QByteArray& line);

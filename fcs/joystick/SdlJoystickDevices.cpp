@@ -174,6 +174,9 @@ void SdlJoystickDevices::rescan()
         slot.name = QString::fromUtf8(name ? name : "");
         slot.mapped = opened.pad != nullptr;
         slot.mappingName = mappingNameOf(opened.pad);
+        char guid[33];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+        slot.mappingGuid = QString::fromLatin1(guid);
         ++m_count;
     }
 }
@@ -264,6 +267,11 @@ bool SdlJoystickDevices::mapped(int index) const
 QString SdlJoystickDevices::mappingName(int index) const
 {
     return index >= 0 && index < m_count ? m_slots[static_cast<std::size_t>(index)].mappingName : QString();
+}
+
+QString SdlJoystickDevices::mappingGuid(int index) const
+{
+    return index >= 0 && index < m_count ? m_slots[static_cast<std::size_t>(index)].mappingGuid : QString();
 }
 
 JoystickDevices::MappingResult SdlJoystickDevices::addMapping(const QByteArray& line)

@@ -46,6 +46,7 @@ public:
     QString name(int index) const override;
     bool mapped(int index) const override;
     QString mappingName(int index) const override;
+    QString mappingGuid(int index) const override;
     MappingResult addMapping(const QByteArray& line) override;
 
 private:
@@ -60,6 +61,7 @@ private:
         QString identifier;
         QString name;
         QString mappingName;
+        QString mappingGuid;
         bool mapped = false;
     };
 

@@ -415,8 +415,14 @@ TEST_F(AssignDialog, EachControllerSaysHowItIsRead)
     const QString padText = QStringLiteral("Test Pad \u2013 mapping: Test Pad");
     EXPECT_EQ(dialog.controllersLabel()->text(), QStringLiteral("1  %1\n2  %2").arg(rawText, padText));
     EXPECT_TRUE(dialog.controllersLabel()->isVisible());
-    EXPECT_EQ(dialog.icon(0)->toolTip(), rawText);
-    EXPECT_EQ(dialog.icon(1)->toolTip(), padText);
+    // The tip adds what a mapping line for the controller starts with.
+    const auto guidOf = [](int device) {
+        char guid[33];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
+        return QString::fromLatin1(guid);
+    };
+    EXPECT_EQ(dialog.icon(0)->toolTip(), rawText + QStringLiteral("\nGUID ") + guidOf(0));
+    EXPECT_EQ(dialog.icon(1)->toolTip(), padText + QStringLiteral("\nGUID ") + guidOf(1));
     EXPECT_EQ(dialog.icon(1)->accessibleDescription(), padText);
     EXPECT_EQ(dialog.icon(2)->toolTip(), QString());
 
@@ -437,7 +443,7 @@ TEST_F(AssignDialog, EachControllerSaysHowItIsRead)
     dialog.Rescan();
     EXPECT_EQ(dialog.controllersLabel()->text(),
               QStringLiteral("1  %1\n2  (no name) \u2013 no mapping: raw order").arg(padText));
-    EXPECT_EQ(dialog.icon(0)->toolTip(), padText);
+    EXPECT_TRUE(dialog.icon(0)->toolTip().startsWith(padText + u'\n'));
 }
 
 TEST_F(AssignDialog, FramesShareTheGrowthAndIconsFollowTheirButtons)
