@@ -109,6 +109,41 @@ void BM_PollAllEightMoving(benchmark::State& state)
 }
 BENCHMARK(BM_PollAllEightMoving);
 
+// Eight pads read through a controller mapping (as an XInput pad is), one
+// stick moving between every two polls.
+void BM_PollAllEightMappedPads(benchmark::State& state)
+{
+    VirtualJoystickRig rig;
+    for (int i = 0; i < kControllers; ++i) {
+        VirtualStickModel pad;
+        pad.product = static_cast<Uint16>(0x0400 + i);
+        pad.name = "Bench Pad";
+        pad.axes = 6;
+        pad.buttons = 11;
+        pad.mapping = "a:b0,b:b1,x:b2,y:b3,leftshoulder:b4,rightshoulder:b5,back:b6,start:b7,guide:b8,"
+                      "leftstick:b9,rightstick:b10,dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,"
+                      "leftx:a0,lefty:a1,lefttrigger:a2,rightx:a3,righty:a4,righttrigger:a5,";
+        rig.plug(pad);
+    }
+    CJoystickMgr manager;
+    manager.Enumerate();
+    manager.PollAll();
+    if (manager.GetCount() != kControllers || !manager.IsMapped(kControllers - 1)) {
+        state.SkipWithError("mapped virtual pads missing");
+        return;
+    }
+    int tick = 0;
+    const Counts before = Counts::now();
+    for (auto _ : state) {
+        rig.axis(tick % kControllers, 3, static_cast<Sint16>((tick * 7919) % 65536 - 32768));
+        manager.PollAll();
+        benchmark::DoNotOptimize(manager.GetState(tick % kControllers));
+        ++tick;
+    }
+    report(state, before);
+}
+BENCHMARK(BM_PollAllEightMappedPads);
+
 // The counters at work: a rescan opens every controller and builds its
 // identifier, which allocates (it runs only when the staff ask for it).
 void BM_EnumerateEight(benchmark::State& state)
