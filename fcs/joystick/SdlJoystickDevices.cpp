@@ -13,7 +13,8 @@ static_assert(sameNumber(MappedPad::LeftX, SDL_CONTROLLER_AXIS_LEFTX)
               && sameNumber(MappedPad::RightY, SDL_CONTROLLER_AXIS_RIGHTY)
               && sameNumber(MappedPad::LeftTrigger, SDL_CONTROLLER_AXIS_TRIGGERLEFT)
               && sameNumber(MappedPad::kAxisCount, SDL_CONTROLLER_AXIS_MAX));
-static_assert(sameNumber(MappedPad::A, SDL_CONTROLLER_BUTTON_A) && sameNumber(MappedPad::Guide, SDL_CONTROLLER_BUTTON_GUIDE)
+static_assert(sameNumber(MappedPad::A, SDL_CONTROLLER_BUTTON_A)
+              && sameNumber(MappedPad::Guide, SDL_CONTROLLER_BUTTON_GUIDE)
               && sameNumber(MappedPad::RightShoulder, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)
               && sameNumber(MappedPad::DpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
 
