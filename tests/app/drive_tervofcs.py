@@ -11,6 +11,11 @@ standard input, answering each with one line (all answers start with "> "):
                  "answered" or "none"
   signal NAME    sends the program SIGNAME and waits up to 30 s for it to end:
                  "exit CODE", "killed SIGNAL" or "running"
+  pid            the program's process id: "pid N"
+
+TERVANA_XVFB_SCREENS chooses Xvfb's screens, blank separated (default
+"1280x800x24"); with more than one they form one desktop (Xinerama), so the
+program sees a secondary monitor.
 
 At the end of the input the program is ended. Exits 2 when the main window
 does not turn up in time.
@@ -38,8 +43,14 @@ def pump():
 
 def start_xvfb():
     read_fd, write_fd = os.pipe()
+    screens = os.environ.get("TERVANA_XVFB_SCREENS", "1280x800x24").split()
+    arguments = []
+    for number, screen in enumerate(screens):
+        arguments += ["-screen", str(number), screen]
+    if len(screens) > 1:
+        arguments.append("+xinerama")
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_fd)] + arguments + ["-nolisten", "tcp"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = b""
@@ -156,6 +167,8 @@ def main():
                     reply("pressed")
             elif command == "answer":
                 reply("answered" if answer(argument, main, time.time() + 2) else "none")
+            elif command == "pid":
+                reply(f"pid {program.pid}")
             elif command == "signal":
                 program.send_signal(getattr(signal, "SIG" + argument))
                 reply(wait_end(program, 30))

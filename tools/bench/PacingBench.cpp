@@ -1,0 +1,435 @@
+// bench_pacing: how evenly the real tervofcs paces its control messages,
+// side by side in the same run with bench_reference_sender, the least a
+// control stream can be (timerfd deadlines, TCP_NODELAY, one thread).
+//
+// A private network namespace holds the field bridge (tvbr0, 10.77.0.1) and
+// nine robot namespaces: robots 1-4 (10.77.0.11-14, teams 1001-1004) are
+// linked and driven by tervofcs, robots 5-8 (10.77.0.15-18, silent on
+// discovery) by the reference sender; the ninth namespace (10.77.0.19) only
+// sends the discovery flood. Every control message the PC sends is captured
+// on the bridge by a packet socket (WireCapture) and stamped by the kernel.
+// Per row, the figures are over the tele-operated period of tervofcs, and the
+// reference's messages in the same stretch of time.
+//
+//   bench_pacing [--program PATH] [--rates 30,100] [--rows quiet,busy,...]
+//                [--seconds S] [--soak-minutes M] [--label TEXT]
+//
+// Rows: quiet; busy (two busy loops per processor); flood (20,000 junk
+// datagrams to the discovery port 5 s into the period); display (the audience
+// display full screen on a 3840x2160 second monitor of Xvfb); disk (the match-log
+// folder on a full tmpfs); viewers (the field monitor on, 64 idle viewers on
+// its live feed); telemetry-off (the telemetry folder on a full tmpfs, so the
+// recording stops at its first write: the program has no switch for it).
+// --soak-minutes M adds one row at 30 per second whose tele-operated period
+// lasts M minutes (at most 59:59, the longest period there is), with the
+// program's resident memory sampled every minute.
+//
+// Needs root, Xvfb, dbus-run-session and python3-pyatspi. Nothing is sent on the
+// machine's own interfaces.
+
+#include "fcs/link/NxtProtocol.h"
+#include "tests/support/NetnsField.h"
+#include "tools/bench/FieldProgramRun.h"
+#include "tools/bench/LoadMakers.h"
+#include "tools/bench/PacingFigures.h"
+#include "tools/bench/WireCapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFcsRobots[] = {11, 12, 13, 14};
+constexpr int kReferenceRobots[] = {15, 16, 17, 18};
+constexpr int kFloodRobot = 8; // its namespace only, no simulator
+constexpr int kFloodDatagrams = 20000;
+
+struct Options {
+    QString program;
+    QList<int> rates = {30, 100};
+    QStringList rows = {QStringLiteral("quiet"), QStringLiteral("busy"), QStringLiteral("flood"),
+                        QStringLiteral("display"), QStringLiteral("disk"), QStringLiteral("viewers"),
+                        QStringLiteral("telemetry-off")};
+    int seconds = 20;
+    int soakMinutes = 0;
+    QString label = QStringLiteral("tervofcs");
+};
+
+struct RowResult {
+    int rate = 0;
+    QString row;
+    PacingFigures fcs;
+    PacingFigures reference;
+    long rssStartKiB = -1;
+    long rssEndKiB = -1;
+    long rssPeakKiB = -1;
+    double seconds = 0;
+    QString load;
+    QString note;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options o;
+    o.program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tervofcs"));
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& key = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (key == QLatin1String("--program"))
+            o.program = value;
+        else if (key == QLatin1String("--rates")) {
+            o.rates.clear();
+            for (const QString& rate : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.rates << rate.toInt();
+        } else if (key == QLatin1String("--rows"))
+            o.rows = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (key == QLatin1String("--seconds"))
+            o.seconds = std::max(5, value.toInt());
+        else if (key == QLatin1String("--soak-minutes"))
+            o.soakMinutes = std::clamp(value.toInt(), 0, 59);
+        else if (key == QLatin1String("--label"))
+            o.label = value;
+        else
+            std::fprintf(stderr, "bench_pacing: %s is no option; ignored\n", qPrintable(key));
+    }
+    return o;
+}
+
+std::int64_t realtimeNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '))
+                                          : QString();
+}
+
+// The message the reference sends: a tele-operated control message with the
+// neutral driver blocks, written with no reply asked, as tervofcs writes it.
+QString referenceMessageHex()
+{
+    std::array<quint8, NxtProtocol::kControlMessageSize> message{};
+    NxtProtocol::WriteDriverBlock(message.data() + 7, nullptr);
+    NxtProtocol::WriteDriverBlock(message.data() + 14, nullptr);
+    NxtProtocol::WriteControlFrame(message, 0, 0);
+    message[0] = 0x80;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(message.data()), message.size()).toHex());
+}
+
+// Whether the simulated robot has had a few commands since its latest control connection.
+bool linkedAndRead(const QString& wireLog)
+{
+    QFile file(wireLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    int commands = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('#')) {
+            if (line.contains(" connected "))
+                commands = 0;
+        } else if (!line.trimmed().isEmpty()) {
+            ++commands;
+        }
+    }
+    return commands >= 4;
+}
+
+bool waitUntil(const std::function<bool()>& done, int limitMs, int stepMs = 100)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QThread::msleep(static_cast<unsigned long>(stepMs));
+    }
+    return true;
+}
+
+std::vector<std::vector<std::int64_t>> timesOf(const WireCapture& capture, const int (&octets)[4])
+{
+    std::vector<std::vector<std::int64_t>> robots;
+    for (int octet : octets)
+        robots.push_back(capture.DrivingTimes(octet));
+    return robots;
+}
+
+class PacingBench {
+public:
+    PacingBench(const Options& options, NetnsField& field, WireCapture& capture)
+        : m_options(options), m_field(field), m_capture(capture)
+    {
+    }
+
+    RowResult Run(int rate, const QString& row, int teleopSeconds);
+
+private:
+    const Options& m_options;
+    NetnsField& m_field;
+    WireCapture& m_capture;
+};
+
+RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
+{
+    RowResult result;
+    result.rate = rate;
+    result.row = row;
+    const bool soak = row == QLatin1String("soak");
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString sourceDir = qEnvironmentVariable("TERVANA_SOURCE_DIR", QStringLiteral(TERVANA_SOURCE_DIR_DEFAULT));
+
+    FieldProgramRun::Setup setup;
+    setup.program = m_options.program;
+    setup.driverScript = QDir(sourceDir).filePath(QStringLiteral("tests/app/drive_tervofcs.py"));
+    setup.frequency = rate;
+    setup.teleopSeconds = teleopSeconds;
+    if (row == QLatin1String("viewers"))
+        setup.extraArguments << QStringLiteral("--monitor") << QStringLiteral("127.0.0.1:8088");
+    if (row == QLatin1String("display"))
+        setup.xvfbScreens = QStringLiteral("1280x800x24 3840x2160x24");
+    if (row == QLatin1String("disk"))
+        setup.fullFolder = QStringLiteral("MatchLog");
+    if (row == QLatin1String("telemetry-off"))
+        setup.fullFolder = QStringLiteral("Telemetry");
+
+    // Linked afresh for each row, as a field is between matches.
+    for (int i = 0; i < 4; ++i)
+        m_field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
+                               "--teleop-program", "Teleop.rxe", "--program", "Auto.rxe", "--running", "Auto.rxe",
+                               "--idle-priority", "--read-interval", "5"});
+    m_capture.Clear();
+
+    FieldProgramRun fcs(setup);
+    if (!fcs.Start()) {
+        result.note = QStringLiteral("did not start: ") + fcs.error();
+        return result;
+    }
+    if (!waitUntil([&] {
+            for (int i = 0; i < 4; ++i)
+                if (!linkedAndRead(m_field.wireLogPath(i)))
+                    return false;
+            return true;
+        }, 60000)) {
+        result.note = QStringLiteral("the four robots were not linked within 60 s");
+        fcs.Finish();
+        return result;
+    }
+    QThread::msleep(1500); // the exclusive-use pages, so that every position is good
+    result.rssStartKiB = fcs.RssKiB();
+    result.rssPeakKiB = result.rssStartKiB;
+
+    QProcess viewers;
+    if (row == QLatin1String("viewers")) {
+        viewers.start(QDir(binDir).filePath(QStringLiteral("bench_monitor_viewers")),
+                      {QStringLiteral("127.0.0.1"), QStringLiteral("8088"), QStringLiteral("64")});
+        viewers.waitForStarted(5000);
+        QThread::msleep(1000);
+    }
+
+    QProcess reference;
+    QStringList referenceArguments = {QString::number(1000000 / rate), QString::number(teleopSeconds + 120),
+                                      referenceMessageHex()};
+    for (int octet : kReferenceRobots)
+        referenceArguments << QStringLiteral("10.77.0.%1").arg(octet);
+    reference.start(QDir(binDir).filePath(QStringLiteral("bench_reference_sender")), referenceArguments);
+    reference.waitForStarted(5000);
+
+    fcs.Command(QStringLiteral("press Start Match"));
+    fcs.Command(QStringLiteral("answer OK")); // asked only when a position is not good yet
+    // The one-second autonomous period, then Continue once the robots run their
+    // tele-operated programs, as an operator would.
+    const std::vector<int> fcsOctets(std::begin(kFcsRobots), std::end(kFcsRobots));
+    const bool teleop = waitUntil([&] {
+        if (m_capture.LatestDriving(fcsOctets) > 0)
+            return true;
+        fcs.Command(QStringLiteral("press Continue"));
+        return m_capture.LatestDriving(fcsOctets) > 0;
+    }, 30000, 300);
+    if (!teleop) {
+        result.note = QStringLiteral("the tele-operated period did not begin");
+        reference.terminate();
+        reference.waitForFinished(5000);
+        fcs.Finish();
+        return result;
+    }
+
+    BusyLoops busy;
+    if (row == QLatin1String("busy"))
+        busy.Start(2 * static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN))));
+    pid_t flood = -1;
+    QElapsedTimer period;
+    period.start();
+    const int limitMs = teleopSeconds * 1000 + 30000;
+    long nextSampleMs = 60000;
+    // The period is over once no driving message has gone for a second.
+    while (period.elapsed() < limitMs) {
+        QThread::msleep(200);
+        if (row == QLatin1String("flood") && flood < 0 && period.elapsed() >= 5000)
+            flood = StartDiscoveryFlood(m_field.robotNamespace(kFloodRobot), NetnsField::pcAddress(), kFloodDatagrams);
+        if (soak && period.elapsed() >= nextSampleMs) {
+            const long rss = fcs.RssKiB();
+            result.rssPeakKiB = std::max(result.rssPeakKiB, rss);
+            std::printf("  soak %ld min: RSS %ld KiB\n", nextSampleMs / 60000, rss);
+            std::fflush(stdout);
+            nextSampleMs += 60000;
+        }
+        if (period.elapsed() > 2000 && realtimeNs() - m_capture.LatestDriving(fcsOctets) > 1000000000LL)
+            break;
+    }
+    busy.Stop();
+    if (flood > 0) {
+        const int sent = FinishFlood(flood);
+        if (sent < kFloodDatagrams)
+            result.note = QStringLiteral("the flood sent about %1 datagrams only").arg(sent);
+    }
+    result.rssEndKiB = fcs.RssKiB();
+    result.rssPeakKiB = std::max(result.rssPeakKiB, result.rssEndKiB);
+    reference.terminate();
+    reference.waitForFinished(5000);
+    if (viewers.state() != QProcess::NotRunning) {
+        viewers.terminate();
+        viewers.waitForFinished(5000);
+        const QList<QByteArray> seen = viewers.readAllStandardOutput().simplified().split(' ');
+        result.note = QStringLiteral("viewers: %1 upgraded, %2 pushes")
+                          .arg(QString::fromLatin1(seen.value(1, "?")), QString::fromLatin1(seen.value(3, "?")));
+    }
+    const QString ended = fcs.Finish();
+    if (ended != QLatin1String("exit 0"))
+        result.note += QStringLiteral(" tervofcs ended: %1").arg(ended.isEmpty() ? QStringLiteral("?") : ended);
+
+    const auto fcsTimes = timesOf(m_capture, kFcsRobots);
+    std::int64_t from = std::numeric_limits<std::int64_t>::max();
+    std::int64_t to = 0;
+    for (const auto& times : fcsTimes)
+        if (!times.empty()) {
+            from = std::min(from, times.front());
+            to = std::max(to, times.back());
+        }
+    const double periodMs = 1000.0 / rate;
+    result.fcs = PacingFigures::Of(fcsTimes, periodMs, from, to);
+    result.reference = PacingFigures::Of(timesOf(m_capture, kReferenceRobots), periodMs, from, to);
+    result.seconds = to > from ? static_cast<double>(to - from) / 1e9 : 0;
+    result.load = loadAverage();
+    return result;
+}
+
+QString verdict(const RowResult& r)
+{
+    if (r.fcs.messages == 0)
+        return QStringLiteral("no figures");
+    QStringList misses;
+    if (r.fcs.medianMs > 2 * r.reference.medianMs)
+        misses << QStringLiteral("median %1x").arg(r.fcs.medianMs / std::max(r.reference.medianMs, 1e-6), 0, 'f', 1);
+    if (r.fcs.p99Ms > 1.1 * r.reference.p99Ms)
+        misses << QStringLiteral("p99 %1x").arg(r.fcs.p99Ms / std::max(r.reference.p99Ms, 1e-6), 0, 'f', 2);
+    if (r.fcs.missing > r.reference.missing)
+        misses << QStringLiteral("missing");
+    if (r.row == QLatin1String("flood") && r.fcs.longestGapPeriods > 2)
+        misses << QStringLiteral("gap %1 periods").arg(r.fcs.longestGapPeriods, 0, 'f', 1);
+    return misses.isEmpty() ? QStringLiteral("meets") : QStringLiteral("misses: ") + misses.join(QStringLiteral(", "));
+}
+
+void printRow(const RowResult& r)
+{
+    auto figures = [](const PacingFigures& f) {
+        return QStringLiteral("%1 / %2 / %3 ms, missing %4")
+            .arg(f.medianMs, 0, 'f', 3)
+            .arg(f.p99Ms, 0, 'f', 3)
+            .arg(f.maxMs, 0, 'f', 2)
+            .arg(f.missing);
+    };
+    std::printf("| %d/s | %s | %s | %s | %.1f | %.1f s | %ld / %ld KiB | %s | %s %s |\n", r.rate, qPrintable(r.row),
+                qPrintable(figures(r.fcs)), qPrintable(figures(r.reference)), r.fcs.longestGapPeriods, r.seconds,
+                r.rssStartKiB, r.rssEndKiB, qPrintable(verdict(r)), qPrintable(r.load), qPrintable(r.note));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NetnsField::EnterPrivateNetwork();
+    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TERVANA_BIN_DIR"))
+        qputenv("TERVANA_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    const Options options = parse(application.arguments());
+    if (!QFile::exists(options.program)) {
+        std::fprintf(stderr, "bench_pacing: no program %s\n", qPrintable(options.program));
+        return 2;
+    }
+    QString why;
+    if (!NetnsField::Available(why)) {
+        std::fprintf(stderr, "bench_pacing: %s\n", qPrintable(why));
+        return 2;
+    }
+    NetnsField field(9);
+    if (!field.ok()) {
+        std::fprintf(stderr, "bench_pacing: %s\n", qPrintable(field.error()));
+        return 2;
+    }
+    for (int i = 4; i < 8; ++i)
+        if (!field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(2001 + i - 4), "--no-announce",
+                                  "--idle-priority", "--read-interval", "5"})) {
+            std::fprintf(stderr, "bench_pacing: %s\n", qPrintable(field.error()));
+            return 2;
+        }
+    WireCapture capture;
+    if (!capture.Start(QStringLiteral("tvbr0"))) {
+        std::fprintf(stderr, "bench_pacing: capture: %s\n", qPrintable(capture.error()));
+        return 2;
+    }
+
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    QString model;
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : cpuinfo.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                model = QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+                break;
+            }
+    std::printf("bench_pacing: %s (%s); %ld processors, %s; kernel %s; load at start %s\n", qPrintable(options.label),
+                qPrintable(options.program), ::sysconf(_SC_NPROCESSORS_ONLN), qPrintable(model),
+                qPrintable(QSysInfo::kernelVersion()), qPrintable(loadAverage()));
+    std::printf("|rate|row|tervofcs median / p99 / max, missing|reference median / p99 / max, missing|"
+                "tervofcs longest gap (periods)|period measured|tervofcs RSS start / end|targets|load, notes|\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+
+    PacingBench bench(options, field, capture);
+    int failed = 0;
+    for (int rate : options.rates)
+        for (const QString& row : options.rows) {
+            const RowResult result = bench.Run(rate, row, options.seconds);
+            printRow(result);
+            failed += result.fcs.messages == 0 ? 1 : 0;
+        }
+    if (options.soakMinutes > 0) {
+        const RowResult result = bench.Run(30, QStringLiteral("soak"), options.soakMinutes * 60);
+        printRow(result);
+        std::printf("soak: RSS at start %ld KiB, at end %ld KiB, highest sampled %ld KiB over %.1f min\n",
+                    result.rssStartKiB, result.rssEndKiB, result.rssPeakKiB, result.seconds / 60);
+        failed += result.fcs.messages == 0 ? 1 : 0;
+    }
+    if (capture.Dropped() > 0)
+        std::printf("bench_pacing: the capture lost %u packets; figures may show gaps that were not there\n",
+                    capture.Dropped());
+    capture.Stop();
+    return failed == 0 ? 0 : 1;
+}
