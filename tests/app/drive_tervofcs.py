@@ -14,8 +14,7 @@ standard input, answering each with one line (all answers start with "> "):
   pid            the program's process id: "pid N"
 
 TERVANA_XVFB_SCREENS chooses Xvfb's screens, blank separated (default
-"1280x800x24"); with more than one they form one desktop (Xinerama), so the
-program sees a secondary monitor.
+"1280x800x24"); the program sees each further screen as a secondary monitor.
 
 At the end of the input the program is ended. Exits 2 when the main window
 does not turn up in time.
@@ -47,8 +46,6 @@ def start_xvfb():
     arguments = []
     for number, screen in enumerate(screens):
         arguments += ["-screen", str(number), screen]
-    if len(screens) > 1:
-        arguments.append("+xinerama")
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_fd)] + arguments + ["-nolisten", "tcp"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

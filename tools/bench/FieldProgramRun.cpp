@@ -41,7 +41,7 @@ bool FieldProgramRun::Start()
                            + QByteArray::number(m_setup.teleopSeconds) + "\nJoystick%20Frequency="
                            + QByteArray::number(m_setup.frequency) + "\n";
     if (!QDir().mkpath(m_home.filePath(QStringLiteral(".config/VANTO")))
-        || !QDir().mkpath(m_home.filePath(QStringLiteral("Documents/Tervana FCS")))
+        || !QDir().mkpath(m_home.filePath(QStringLiteral("Documents")))
         || !writeFile(m_home.filePath(QStringLiteral(".config/VANTO/tervofcs.ini")), ini)
         || !writeFile(schedule, "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n")) {
         m_error = QStringLiteral("cannot write the program's preferences and schedule");
@@ -68,7 +68,7 @@ bool FieldProgramRun::Start()
     if (!m_setup.fullFolder.isEmpty()) {
         // A mount namespace of the program's own, so the full disk is its alone
         // and goes with it.
-        const QString folder = m_home.filePath(QStringLiteral("Documents/Tervana FCS/") + m_setup.fullFolder);
+        const QString folder = m_home.filePath(QStringLiteral("Documents/") + m_setup.fullFolder);
         const QString script = QStringLiteral("mkdir -p \"$1\" && mount -t tmpfs -o size=64k bench-full \"$1\" "
                                               "&& { head -c 1048576 /dev/zero > \"$1/.fill\" 2>/dev/null; true; } "
                                               "&& shift && exec \"$@\"");

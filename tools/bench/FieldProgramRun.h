@@ -20,8 +20,8 @@ public:
         int teleopSeconds = 20;
         QStringList extraArguments; // e.g. --monitor ADDR:PORT
         QString xvfbScreens;        // blank: one 1280x800 screen
-        // A folder under "Documents/Tervana FCS" ("MatchLog", "Telemetry") put
-        // on a tmpfs that is full before the program starts; empty for none.
+        // A folder under "Documents" ("Tervana FCS", "Tervana FCS/Telemetry")
+        // put on a tmpfs that is full before the program starts; empty for none.
         QString fullFolder;
     };
 

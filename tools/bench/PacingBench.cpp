@@ -16,13 +16,16 @@
 //
 // Rows: quiet; busy (two busy loops per processor); flood (20,000 junk
 // datagrams to the discovery port 5 s into the period); display (the audience
-// display full screen on a 3840x2160 second monitor of Xvfb); disk (the match-log
-// folder on a full tmpfs); viewers (the field monitor on, 64 idle viewers on
-// its live feed); telemetry-off (the telemetry folder on a full tmpfs, so the
-// recording stops at its first write: the program has no switch for it).
+// display full screen, 3840x2160, on a second monitor of Xvfb); disk (the
+// program's data folder - match logs, debug logs, telemetry - on a full tmpfs);
+// viewers (the field monitor on, 64 idle viewers on its live feed);
+// telemetry-off (the telemetry folder on a full tmpfs, so the recording stops
+// at its first write: the program has no switch for it).
 // --soak-minutes M adds one row at 30 per second whose tele-operated period
 // lasts M minutes (at most 59:59, the longest period there is), with the
 // program's resident memory sampled every minute.
+//
+// TERVANA_BENCH_VERBOSE=1 shows what tervofcs printed in each row.
 //
 // Needs root, Xvfb, dbus-run-session and python3-pyatspi. Nothing is sent on the
 // machine's own interfaces.
@@ -203,11 +206,13 @@ RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
     if (row == QLatin1String("viewers"))
         setup.extraArguments << QStringLiteral("--monitor") << QStringLiteral("127.0.0.1:8088");
     if (row == QLatin1String("display"))
-        setup.xvfbScreens = QStringLiteral("1280x800x24 3840x2160x24");
+        // A second monitor, so that the display opens full screen at its size at start-up.
+        // The first screen as large, so that none of the display is clipped.
+        setup.xvfbScreens = QStringLiteral("3840x2160x24 3840x2160x24");
     if (row == QLatin1String("disk"))
-        setup.fullFolder = QStringLiteral("MatchLog");
+        setup.fullFolder = QStringLiteral("Tervana FCS"); // match logs, debug logs, telemetry
     if (row == QLatin1String("telemetry-off"))
-        setup.fullFolder = QStringLiteral("Telemetry");
+        setup.fullFolder = QStringLiteral("Tervana FCS/Telemetry");
 
     // Linked afresh for each row, as a field is between matches.
     for (int i = 0; i < 4; ++i)
@@ -308,9 +313,11 @@ RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
         viewers.waitForFinished(5000);
         const QList<QByteArray> seen = viewers.readAllStandardOutput().simplified().split(' ');
         result.note = QStringLiteral("viewers: %1 upgraded, %2 pushes")
-                          .arg(QString::fromLatin1(seen.value(1, "?")), QString::fromLatin1(seen.value(3, "?")));
+                          .arg(QString::fromLatin1(seen.value(0, "?")), QString::fromLatin1(seen.value(2, "?")));
     }
     const QString ended = fcs.Finish();
+    if (qEnvironmentVariableIsSet("TERVANA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "bench_pacing: tervofcs and its driver printed:\n%s\n", qPrintable(fcs.Output()));
     if (ended != QLatin1String("exit 0"))
         result.note += QStringLiteral(" tervofcs ended: %1").arg(ended.isEmpty() ? QStringLiteral("?") : ended);
 
