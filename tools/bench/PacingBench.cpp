@@ -50,6 +50,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -221,11 +222,18 @@ RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
                                "--idle-priority", "--read-interval", "5"});
     m_capture.Clear();
 
-    FieldProgramRun fcs(setup);
-    if (!fcs.Start()) {
-        result.note = QStringLiteral("did not start: ") + fcs.error();
-        return result;
+    auto fcsRun = std::make_unique<FieldProgramRun>(setup);
+    if (!fcsRun->Start()) {
+        // Once more: a display server of the row before may have been on its way out.
+        std::fprintf(stderr, "bench_pacing: %d/s %s: tervofcs did not start, once more: %s\n", rate,
+                     qPrintable(row), qPrintable(fcsRun->error()));
+        fcsRun = std::make_unique<FieldProgramRun>(setup);
+        if (!fcsRun->Start()) {
+            result.note = QStringLiteral("did not start: ") + fcsRun->error().right(300);
+            return result;
+        }
     }
+    FieldProgramRun& fcs = *fcsRun;
     if (!waitUntil([&] {
             for (int i = 0; i < 4; ++i)
                 if (!linkedAndRead(m_field.wireLogPath(i)))
@@ -356,11 +364,12 @@ QString verdict(const RowResult& r)
 void printRow(const RowResult& r)
 {
     auto figures = [](const PacingFigures& f) {
-        return QStringLiteral("%1 / %2 / %3 ms, missing %4")
+        return QStringLiteral("%1 / %2 / %3 ms, missing %4, mean interval %5 ms")
             .arg(f.medianMs, 0, 'f', 3)
             .arg(f.p99Ms, 0, 'f', 3)
             .arg(f.maxMs, 0, 'f', 2)
-            .arg(f.missing);
+            .arg(f.missing)
+            .arg(f.meanIntervalMs, 0, 'f', 3);
     };
     std::printf("| %d/s | %s | %s | %s | %.1f | %.1f s | %ld / %ld KiB | %s | %s %s |\n", r.rate, qPrintable(r.row),
                 qPrintable(figures(r.fcs)), qPrintable(figures(r.reference)), r.fcs.longestGapPeriods, r.seconds,

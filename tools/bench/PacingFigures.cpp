@@ -21,6 +21,7 @@ PacingFigures PacingFigures::Of(const std::vector<std::vector<std::int64_t>>& ro
 {
     PacingFigures figures;
     std::vector<double> deviations;
+    double intervalSum = 0;
     for (const std::vector<std::int64_t>& times : robots) {
         std::int64_t previous = -1;
         for (std::int64_t at : times) {
@@ -30,6 +31,7 @@ PacingFigures PacingFigures::Of(const std::vector<std::vector<std::int64_t>>& ro
             if (previous >= 0) {
                 const double interval = static_cast<double>(at - previous) / 1e6;
                 deviations.push_back(std::abs(interval - periodMs));
+                intervalSum += interval;
                 const double periods = interval / periodMs;
                 figures.longestGapPeriods = std::max(figures.longestGapPeriods, periods);
                 if (periods > 1.5)
@@ -38,6 +40,8 @@ PacingFigures PacingFigures::Of(const std::vector<std::vector<std::int64_t>>& ro
             previous = at;
         }
     }
+    if (!deviations.empty())
+        figures.meanIntervalMs = intervalSum / static_cast<double>(deviations.size());
     figures.medianMs = percentile(deviations, 0.5);
     figures.p99Ms = percentile(deviations, 0.99);
     figures.maxMs = deviations.empty() ? 0 : *std::max_element(deviations.begin(), deviations.end());

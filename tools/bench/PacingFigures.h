@@ -14,6 +14,8 @@ struct PacingFigures {
     // The longest gap between two messages to one robot, in periods.
     double longestGapPeriods = 0;
     std::size_t messages = 0;
+    // The mean interval: the period the sender actually keeps.
+    double meanIntervalMs = 0;
 
     // Per robot, the stamps (ns) of its messages; only those within [fromNs, toNs] count.
     static PacingFigures Of(const std::vector<std::vector<std::int64_t>>& robots, double periodMs,
