@@ -11,8 +11,11 @@
 // Per row, the figures are over the tele-operated period of tervofcs, and the
 // reference's messages in the same stretch of time.
 //
-//   bench_pacing [--program PATH] [--rates 30,100] [--rows quiet,busy,...]
-//                [--seconds S] [--soak-minutes M] [--label TEXT]
+//   bench_pacing [--program PATH[,PATH]] [--label NAME[,NAME]] [--rates 30,100]
+//                [--rows quiet,busy,...] [--seconds S] [--soak-minutes M]
+//
+// With two programs (e.g. before and after a change) each row runs for one
+// and then for the other, so that both meet the machine in much the same state.
 //
 // Rows: quiet; busy (two busy loops per processor); flood (20,000 junk
 // datagrams to the discovery port 5 s into the period); display (the audience
@@ -61,17 +64,20 @@ constexpr int kFloodRobot = 8; // its namespace only, no simulator
 constexpr int kFloodDatagrams = 20000;
 
 struct Options {
-    QString program;
+    // The programs measured, each row for one after the other, so that they
+    // share the machine's conditions as far as can be.
+    QStringList programs;
     QList<int> rates = {30, 100};
     QStringList rows = {QStringLiteral("quiet"), QStringLiteral("busy"), QStringLiteral("flood"),
                         QStringLiteral("display"), QStringLiteral("disk"), QStringLiteral("viewers"),
                         QStringLiteral("telemetry-off")};
     int seconds = 20;
     int soakMinutes = 0;
-    QString label = QStringLiteral("tervofcs");
+    QStringList labels;
 };
 
 struct RowResult {
+    QString label;
     int rate = 0;
     QString row;
     PacingFigures fcs;
@@ -87,12 +93,11 @@ struct RowResult {
 Options parse(const QStringList& arguments)
 {
     Options o;
-    o.program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tervofcs"));
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         const QString& key = arguments[i];
         const QString& value = arguments[i + 1];
         if (key == QLatin1String("--program"))
-            o.program = value;
+            o.programs = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (key == QLatin1String("--rates")) {
             o.rates.clear();
             for (const QString& rate : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -104,10 +109,14 @@ Options parse(const QStringList& arguments)
         else if (key == QLatin1String("--soak-minutes"))
             o.soakMinutes = std::clamp(value.toInt(), 0, 59);
         else if (key == QLatin1String("--label"))
-            o.label = value;
+            o.labels = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else
             std::fprintf(stderr, "bench_pacing: %s is no option; ignored\n", qPrintable(key));
     }
+    if (o.programs.isEmpty())
+        o.programs << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tervofcs"));
+    while (o.labels.size() < o.programs.size())
+        o.labels << o.programs[o.labels.size()];
     return o;
 }
 
@@ -182,7 +191,7 @@ public:
     {
     }
 
-    RowResult Run(int rate, const QString& row, int teleopSeconds);
+    RowResult Run(int program, int rate, const QString& row, int teleopSeconds);
 
 private:
     const Options& m_options;
@@ -190,9 +199,10 @@ private:
     WireCapture& m_capture;
 };
 
-RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
+RowResult PacingBench::Run(int program, int rate, const QString& row, int teleopSeconds)
 {
     RowResult result;
+    result.label = m_options.labels.value(program);
     result.rate = rate;
     result.row = row;
     const bool soak = row == QLatin1String("soak");
@@ -200,7 +210,7 @@ RowResult PacingBench::Run(int rate, const QString& row, int teleopSeconds)
     const QString sourceDir = qEnvironmentVariable("TERVANA_SOURCE_DIR", QStringLiteral(TERVANA_SOURCE_DIR_DEFAULT));
 
     FieldProgramRun::Setup setup;
-    setup.program = m_options.program;
+    setup.program = m_options.programs.value(program);
     setup.driverScript = QDir(sourceDir).filePath(QStringLiteral("tests/app/drive_tervofcs.py"));
     setup.frequency = rate;
     setup.teleopSeconds = teleopSeconds;
@@ -371,7 +381,8 @@ void printRow(const RowResult& r)
             .arg(f.missing)
             .arg(f.meanIntervalMs, 0, 'f', 3);
     };
-    std::printf("| %d/s | %s | %s | %s | %.1f | %.1f s | %ld / %ld KiB | %s | %s %s |\n", r.rate, qPrintable(r.row),
+    std::printf("| %s | %d/s | %s | %s | %s | %.1f | %.1f s | %ld / %ld KiB | %s | %s %s |\n", qPrintable(r.label),
+                r.rate, qPrintable(r.row),
                 qPrintable(figures(r.fcs)), qPrintable(figures(r.reference)), r.fcs.longestGapPeriods, r.seconds,
                 r.rssStartKiB, r.rssEndKiB, qPrintable(verdict(r)), qPrintable(r.load), qPrintable(r.note));
     std::fflush(stdout);
@@ -386,10 +397,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TERVANA_BIN_DIR"))
         qputenv("TERVANA_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
     const Options options = parse(application.arguments());
-    if (!QFile::exists(options.program)) {
-        std::fprintf(stderr, "bench_pacing: no program %s\n", qPrintable(options.program));
-        return 2;
-    }
+    for (const QString& program : options.programs)
+        if (!QFile::exists(program)) {
+            std::fprintf(stderr, "bench_pacing: no program %s\n", qPrintable(program));
+            return 2;
+        }
     QString why;
     if (!NetnsField::Available(why)) {
         std::fprintf(stderr, "bench_pacing: %s\n", qPrintable(why));
@@ -420,29 +432,33 @@ int main(int argc, char** argv)
                 model = QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
                 break;
             }
-    std::printf("bench_pacing: %s (%s); %ld processors, %s; kernel %s; load at start %s\n", qPrintable(options.label),
-                qPrintable(options.program), ::sysconf(_SC_NPROCESSORS_ONLN), qPrintable(model),
+    for (qsizetype i = 0; i < options.programs.size(); ++i)
+        std::printf("bench_pacing: %s is %s\n", qPrintable(options.labels[i]), qPrintable(options.programs[i]));
+    std::printf("bench_pacing: %ld processors, %s; kernel %s; load at start %s\n", ::sysconf(_SC_NPROCESSORS_ONLN), qPrintable(model),
                 qPrintable(QSysInfo::kernelVersion()), qPrintable(loadAverage()));
-    std::printf("|rate|row|tervofcs median / p99 / max, missing|reference median / p99 / max, missing|"
-                "tervofcs longest gap (periods)|period measured|tervofcs RSS start / end|targets|load, notes|\n"
-                "|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|program|rate|row|tervofcs median / p99 / max, missing, mean interval|reference median / p99 / max, "
+                "missing, mean interval|tervofcs longest gap (periods)|period measured|tervofcs RSS start / end|"
+                "targets|load, notes|\n|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
 
     PacingBench bench(options, field, capture);
     int failed = 0;
     for (int rate : options.rates)
-        for (const QString& row : options.rows) {
-            const RowResult result = bench.Run(rate, row, options.seconds);
+        for (const QString& row : options.rows)
+            for (int program = 0; program < options.programs.size(); ++program) {
+                const RowResult result = bench.Run(program, rate, row, options.seconds);
+                printRow(result);
+                failed += result.fcs.messages == 0 ? 1 : 0;
+            }
+    if (options.soakMinutes > 0)
+        for (int program = 0; program < options.programs.size(); ++program) {
+            const RowResult result = bench.Run(program, 30, QStringLiteral("soak"), options.soakMinutes * 60);
             printRow(result);
+            std::printf("soak of %s: RSS at start %ld KiB, at end %ld KiB, highest sampled %ld KiB over %.1f min\n",
+                        qPrintable(result.label), result.rssStartKiB, result.rssEndKiB, result.rssPeakKiB,
+                        result.seconds / 60);
             failed += result.fcs.messages == 0 ? 1 : 0;
         }
-    if (options.soakMinutes > 0) {
-        const RowResult result = bench.Run(30, QStringLiteral("soak"), options.soakMinutes * 60);
-        printRow(result);
-        std::printf("soak: RSS at start %ld KiB, at end %ld KiB, highest sampled %ld KiB over %.1f min\n",
-                    result.rssStartKiB, result.rssEndKiB, result.rssPeakKiB, result.seconds / 60);
-        failed += result.fcs.messages == 0 ? 1 : 0;
-    }
     if (capture.Dropped() > 0)
         std::printf("bench_pacing: the capture lost %u packets; figures may show gaps that were not there\n",
                     capture.Dropped());
