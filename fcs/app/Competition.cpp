@@ -13,6 +13,10 @@
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
@@ -186,7 +190,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    app.matchList(), app.joystickManager()},
+                                    app.matchList(), app.joystickManager(), &m_lateMessages},
         app.fieldFeed());
 
     // Each position hands in its row once its match figures are final.
@@ -227,8 +231,12 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
             display.SetLogoFolder(m_app.folders().FolderPath(278));
         });
 
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &CCompetition::OnTick);
+    // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the buttons post commands to it.
+    m_commands = std::make_unique<FieldCommandQueue>();
+    FieldLoopHandler& handler = *this;
+    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, qint64(m_app.prefs().timerPeriodMs()) * 1'000'000,
+                                         MonotonicNowNs());
+    m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
     connect(m_displayHost.get(), &CTimerDisplayHost::buttonTextChanged, this,
             [this](const QString& text) { static_cast<QPushButton*>(control(kTimerDisplay))->setText(text); });
 
@@ -252,7 +260,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
 
 CCompetition::~CCompetition()
 {
-    m_timer.stop();
+    m_loopHost->stop();
     for (auto& entry : m_entries) {
         entry->matchLog = nullptr;
         entry->pageHandled = nullptr;
@@ -365,10 +373,7 @@ void CCompetition::buildControls()
             ShowDetails(t);
             UpdateControls();
         });
-        connect(estop, &QPushButton::clicked, this, [this, t] {
-            m_clock->HaltPosition(t);
-            UpdateControls();
-        });
+        connect(estop, &QPushButton::clicked, this, [this, t] { m_commands->post(FieldCommand::eStop(t)); });
     }
 
     auto* joysticks = button(kSetupJoysticks, QStringLiteral("Setup Joysticks"));
@@ -378,14 +383,8 @@ void CCompetition::buildControls()
     auto* about = button(kAbout, QStringLiteral("About TervoFCS"));
     auto* qrb = button(kQrbReport, QStringLiteral("QRB Report"));
 
-    connect(start, &QPushButton::clicked, this, [this] {
-        m_clock->StartMatch();
-        UpdateControls();
-    });
-    connect(stop, &QPushButton::clicked, this, [this] {
-        m_clock->StopMatch();
-        UpdateControls();
-    });
+    connect(start, &QPushButton::clicked, this, [this] { m_commands->post(FieldCommand::start()); });
+    connect(stop, &QPushButton::clicked, this, [this] { m_commands->post(FieldCommand::stopAll()); });
     connect(removeAll, &QPushButton::clicked, this, [this] {
         RemoveAllTeams();
         UpdateControls();
@@ -466,7 +465,53 @@ void CCompetition::colourText(QWidget* widget, int colour)
 
 void CCompetition::StartTickTimer()
 {
-    m_timer.start(m_app.prefs().timerPeriodMs());
+    m_tickPeriodMs = m_app.prefs().timerPeriodMs();
+    m_loop->setPeriod(qint64(m_tickPeriodMs) * 1'000'000, MonotonicNowNs());
+    m_loopHost->start();
+}
+
+void CCompetition::StopTickTimer()
+{
+    m_loopHost->stop();
+}
+
+quint64 CCompetition::lateTicks() const
+{
+    return m_loop->lateTicks();
+}
+
+void CCompetition::apply(const FieldCommand& command)
+{
+    switch (command.kind) {
+    case FieldCommand::Kind::Start:
+    case FieldCommand::Kind::Continue:
+        if (m_clock->phase() == MatchPhase::Idle)
+            m_lateMessages = {};
+        m_clock->StartMatch();
+        break;
+    case FieldCommand::Kind::StopAll:
+        m_clock->StopMatch();
+        break;
+    case FieldCommand::Kind::EStop:
+        m_clock->HaltPosition(command.position);
+        break;
+    case FieldCommand::Kind::AssignTeam:
+    case FieldCommand::Kind::AssignModule:
+    case FieldCommand::Kind::Disconnect:
+    case FieldCommand::Kind::SettingsChanged:
+        break;
+    }
+    UpdateControls();
+}
+
+void CCompetition::tick(int lateTicks)
+{
+    // A late tick's control messages are late on every link that carries them.
+    if (lateTicks > 0 && isRunning(m_clock->phase()))
+        for (int t = 0; t < 4; ++t)
+            if (m_entries[static_cast<size_t>(t)]->connected)
+                m_lateMessages[static_cast<size_t>(t)] += lateTicks;
+    OnTick();
 }
 
 void CCompetition::OnTick()
@@ -854,7 +899,7 @@ void CCompetition::closeEvent(QCloseEvent* event)
         AbortMatch();
     }
     m_closed = true;
-    m_timer.stop();
+    m_loopHost->stop();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
         discovery->Register({});
     m_screenSaver.Release();
@@ -1128,7 +1173,6 @@ void CCompetition::OpenConfiguration()
     m_clock->setSettings(dialog.matchSettings());
     m_passwordCopy = dialog.password();
     dialog.ApplyToPreferences();
-    m_timer.stop();
     StartTickTimer();
     colourButtons();
     WriteMatchLengthSummary();

@@ -5,10 +5,10 @@
 #include "fcs/app/MatchClockView.h"
 #include "fcs/controls/DialogResizing.h"
 #include "fcs/display/ScreenList.h"
+#include "fcs/field/FieldLoopHandler.h"
 #include "platform/ScreenSaverInhibitor.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -26,11 +26,15 @@ class CPictureBox;
 class CSelectTeam;
 class MatchLog;
 class FieldSnapshotSource;
+class FieldCommandQueue;
+class FieldLoop;
+class FieldLoopNotifier;
+struct FieldCommand;
 struct CMatch;
 
 // The operator's main window: the match clock's controls, the four team
 // positions and the buttons that open the other dialogs.
-class CCompetition : public CDialogResizing, public MatchClockView {
+class CCompetition : public CDialogResizing, public MatchClockView, private FieldLoopHandler {
     Q_OBJECT
 
 public:
@@ -41,7 +45,11 @@ public:
     QWidget* control(int id) const { return Item(id); }
     MatchClock& matchClock() { return *m_clock; }
     TeamEntry& teamEntry(int position) { return *m_entries[static_cast<size_t>(position)]; }
-    int tickPeriodMs() const { return m_timer.interval(); }
+    int tickPeriodMs() const { return m_tickPeriodMs; }
+    // Where the operator's buttons send the field what they ask of it.
+    FieldCommandQueue& fieldCommands() { return *m_commands; }
+    // Ticks of this run that came more than half a period late, or were skipped.
+    quint64 lateTicks() const;
     // The audience display and its opening rules; the display while open (hidden included), or none.
     CTimerDisplayHost& displayHost() { return *m_displayHost; }
     CTimerDisplay* timerDisplay() const;
@@ -77,7 +85,7 @@ public:
     void CloseWithoutAsking();
     void StartTickTimer();
     // For tests that step the clock and call OnTick themselves.
-    void StopTickTimer() { m_timer.stop(); }
+    void StopTickTimer();
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);
@@ -136,6 +144,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // FieldLoopHandler: the operator's commands and the loop's ticks.
+    void apply(const FieldCommand& command) override;
+    void tick(int lateTicks) override;
+
     void buildControls();
     void registerAnchors();
     void applyDisplayTeam(int position);
@@ -156,7 +168,12 @@ private:
     std::unique_ptr<MatchLog> m_matchLog;
     std::unique_ptr<MatchClock> m_clock;
     std::unique_ptr<FieldSnapshotSource> m_snapshots;
-    QTimer m_timer;
+    std::unique_ptr<FieldCommandQueue> m_commands;
+    std::unique_ptr<FieldLoop> m_loop;
+    std::unique_ptr<FieldLoopNotifier> m_loopHost;
+    int m_tickPeriodMs = 0;
+    // Control messages of this match that went out on a late tick, per position.
+    std::array<qint32, 4> m_lateMessages{};
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

@@ -44,6 +44,8 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.messagesSent = entry.messagesSent;
     p.messagesLost = entry.lostDuringMatch;
     p.messagesAnswered = entry.repliesThisMatch;
+    if (in.lateMessages)
+        p.messagesLate = (*in.lateMessages)[static_cast<size_t>(t)];
     p.moduleResets = entry.moduleResets;
     p.joystickLosses = entry.lostJoysticks;
     p.reconnects = entry.reconnects;

@@ -22,6 +22,8 @@ public:
         std::array<const TeamEntry*, 4> positions;
         const CMatchArray& matches;
         const CJoystickMgr* joysticks = nullptr;
+        // Control messages of this match written on late ticks, per position.
+        const std::array<qint32, 4>* lateMessages = nullptr;
     };
 
     FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);

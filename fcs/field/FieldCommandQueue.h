@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fcs/core/FieldCommand.h"
+
+#include <QtGlobal>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// The views' way into the field loop: any thread posts, the loop takes
+// everything at the start of its next tick. The lock is held only to move
+// values in or out, never while a command is carried out.
+class FieldCommandQueue {
+public:
+    // Called after every post, on the posting thread; urgent for commands that
+    // stop robots. The loop's shell wakes itself there.
+    using Wake = std::function<void(bool urgent)>;
+
+    explicit FieldCommandQueue(size_t capacity = 64);
+
+    // Set before any thread posts.
+    void setWake(Wake wake) { m_wake = std::move(wake); }
+    // False when the queue is full and the command was dropped; a command
+    // that stops robots is never dropped.
+    bool post(FieldCommand command);
+    std::vector<FieldCommand> takeAll();
+    quint64 dropped() const;
+
+private:
+    const size_t m_capacity;
+    Wake m_wake;
+    mutable std::mutex m_mutex;
+    std::deque<FieldCommand> m_commands;
+    quint64 m_dropped = 0;
+};

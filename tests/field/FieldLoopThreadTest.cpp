@@ -1,0 +1,192 @@
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopHandler.h"
+#include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/FieldLoopThread.h"
+#include "fcs/field/LoopFds.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kMs = 1'000'000;
+constexpr qint64 kPeriod = 20 * kMs;
+
+// Both ends of a loopback UDP "wire": the loop writes one datagram per tick
+// ('T') and one per stop ('S'); the test reads them in the order written.
+class LoopbackWire {
+public:
+    LoopbackWire()
+    {
+        m_in = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_in, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(m_in, reinterpret_cast<sockaddr*>(&address), &length);
+        connect(m_out, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~LoopbackWire()
+    {
+        ::close(m_in);
+        ::close(m_out);
+    }
+    void write(char c) { [[maybe_unused]] const ssize_t n = ::send(m_out, &c, 1, 0); }
+    // The next datagram, or 0 after the wait.
+    char read(int waitMs)
+    {
+        pollfd fd{m_in, POLLIN, 0};
+        if (poll(&fd, 1, waitMs) != 1)
+            return 0;
+        char c = 0;
+        return ::recv(m_in, &c, 1, 0) == 1 ? c : 0;
+    }
+
+private:
+    int m_in = -1;
+    int m_out = -1;
+};
+
+class WireHandler : public FieldLoopHandler {
+public:
+    explicit WireHandler(LoopbackWire& wire) : m_wire(wire) {}
+    void apply(const FieldCommand& command) override
+    {
+        if (command.stopsRobots())
+            m_wire.write('S');
+    }
+    void tick(int) override { m_wire.write('T'); }
+
+private:
+    LoopbackWire& m_wire;
+};
+
+// Reads until a stop; counts the ticks written between the post and it.
+int ticksBeforeStop(LoopbackWire& wire, bool& sawStop)
+{
+    int ticks = 0;
+    sawStop = false;
+    for (int i = 0; i < 200; ++i) {
+        const char c = wire.read(2000);
+        if (c == 'S') {
+            sawStop = true;
+            break;
+        }
+        if (c == 0)
+            break;
+        ++ticks;
+    }
+    return ticks;
+}
+}
+
+TEST(FieldLoopThreadTest, AStopPostedFromAnotherThreadIsOnTheWireWithinOneTick)
+{
+    LoopbackWire wire;
+    WireHandler field(wire);
+    FieldCommandQueue commands;
+    FieldLoop loop(field, commands, kPeriod, MonotonicNowNs());
+    FieldLoopThread thread(loop, commands);
+    ASSERT_TRUE(thread.start());
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // A few ticks on the wire, then a stop posted at some point of a period.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(wire.read(2000), 'T');
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * round));
+        // Whatever is on the wire already was written before the post.
+        while (wire.read(0) != 0) {
+        }
+        commands.post(FieldCommand::eStop(round % 4));
+        bool sawStop = false;
+        // At most the tick that was being written when the stop came in.
+        EXPECT_LE(ticksBeforeStop(wire, sawStop), 1);
+        EXPECT_TRUE(sawStop);
+    }
+    thread.stop();
+    EXPECT_FALSE(thread.running());
+    EXPECT_GE(loop.ticks(), 15u);
+    // Nothing is written once the thread was joined.
+    while (wire.read(0) != 0) {
+    }
+    EXPECT_EQ(wire.read(3 * static_cast<int>(kPeriod / kMs)), 0);
+}
+
+TEST(FieldLoopThreadTest, EndsWhenStoppedMidWaitAndIsDestroyedRunning)
+{
+    LoopbackWire wire;
+    WireHandler field(wire);
+    FieldCommandQueue commands;
+    // A period far longer than the test: stop() must not wait for the deadline.
+    FieldLoop loop(field, commands, 3600'000 * kMs, MonotonicNowNs());
+    QElapsedTimer waited;
+    waited.start();
+    {
+        FieldLoopThread thread(loop, commands);
+        ASSERT_TRUE(thread.start(false));
+        EXPECT_FALSE(thread.realtime());
+    }
+    EXPECT_LT(waited.elapsed(), 60'000);
+    EXPECT_EQ(loop.ticks(), 0u);
+}
+
+TEST(FieldLoopNotifierTest, CarriesOutOwnPostsAtOnceAndWakesForOthers)
+{
+    LoopbackWire wire;
+    WireHandler field(wire);
+    FieldCommandQueue commands;
+    FieldLoop loop(field, commands, 3600'000 * kMs, MonotonicNowNs());
+    FieldLoopNotifier host(loop, commands);
+    ASSERT_TRUE(host.start());
+
+    // On the loop's own thread: done before post() returns.
+    commands.post(FieldCommand::stopAll());
+    EXPECT_EQ(wire.read(0), 'S');
+
+    // From another thread: the eventfd wakes the event loop, no tick needed.
+    std::thread other([&commands] { commands.post(FieldCommand::eStop(2)); });
+    other.join();
+    EXPECT_EQ(wire.read(0), 0);
+    char seen = 0;
+    for (int i = 0; i < 200 && seen == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        seen = wire.read(1);
+    }
+    EXPECT_EQ(seen, 'S');
+    host.stop();
+    EXPECT_EQ(loop.ticks(), 0u);
+}
+
+TEST(FieldLoopNotifierTest, TicksOnItsDeadlinesInTheEventLoop)
+{
+    LoopbackWire wire;
+    WireHandler field(wire);
+    FieldCommandQueue commands;
+    FieldLoop loop(field, commands, kPeriod, MonotonicNowNs());
+    FieldLoopNotifier host(loop, commands);
+    ASSERT_TRUE(host.start());
+    int ticks = 0;
+    for (int i = 0; i < 2000 && ticks < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (wire.read(1) == 'T')
+            ++ticks;
+    }
+    EXPECT_EQ(ticks, 3);
+    host.stop();
+    const quint64 after = loop.ticks();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kPeriod / kMs));
+    EXPECT_EQ(loop.ticks(), after);
+}
