@@ -1,0 +1,309 @@
+#include "fcs/app/Competition.h"
+
+#include "fcs/app/CompetitionIds.h"
+#include "fcs/app/AboutDlg.h"
+#include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MatchLog.h"
+#include "fcs/app/MatchLogRows.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/controls/TeamNumberValidator.h"
+#include "fcs/controls/ReadableColour.h"
+#include "fcs/display/DigitTimer.h"
+#include "fcs/display/DisplayPictureIds.h"
+#include "fcs/display/ImageLookup.h"
+#include "fcs/display/PictureBox.h"
+#include "fcs/display/TimerDisplay.h"
+#include "fcs/display/TimerDisplayHost.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/LoopFds.h"
+#include "fcs/joystick/AssignControllers.h"
+#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/LogoStore.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/SelectTeam.h"
+#include "fcs/link/StatusHelp.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/resources/StringTable.h"
+#include "fcs/resources/VersionResource.h"
+#include "fcs/schedule/AllianceAssignment.h"
+#include "fcs/schedule/MatchCaptions.h"
+#include "fcs/schedule/SetupMatches.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/TeamNumber.h"
+#include "platform/WallClock.h"
+
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QTimer>
+
+using namespace CompetitionIds;
+
+// ---- Schedule: On Deck box, Setup Matches, Load On Deck, Change Alliance Teams ----
+
+void CCompetition::buildScheduleControls()
+{
+    auto label = [this](int id) {
+        auto* l = new QLabel(this);
+        l->setGeometry(templateRect(id));
+        RegisterItem(id, l);
+        return l;
+    };
+    auto button = [this](int id, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        b->setGeometry(templateRect(id));
+        RegisterItem(id, b);
+        return b;
+    };
+    auto* title = label(kOnDeckTitle);
+    title->setAccessibleDescription(QStringLiteral("On Deck match"));
+    label(kOnDeckRedLabel);
+    label(kOnDeckRed)->setAccessibleDescription(QStringLiteral("On Deck red teams"));
+    label(kOnDeckBlueLabel);
+    label(kOnDeckBlue)->setAccessibleDescription(QStringLiteral("On Deck blue teams"));
+    auto* setup = button(kSetupMatches, Str(4125));
+    auto* loadOnDeck = button(kLoadOnDeck, Str(4138));
+    auto* alliances = button(kChangeAlliances, Str(4137));
+    alliances->hide();
+
+    connect(setup, &QPushButton::clicked, this, [this] {
+        SetupMatches();
+        UpdateControls();
+    });
+    connect(loadOnDeck, &QPushButton::clicked, this, [this] {
+        LoadOnDeck();
+        UpdateControls();
+    });
+    connect(alliances, &QPushButton::clicked, this, [this] {
+        ChangeAllianceTeams();
+        UpdateControls();
+    });
+}
+
+void CCompetition::SetupMatches()
+{
+    Preferences& prefs = m_app.prefs();
+    MatchFileSettings lengths{prefs.autonomousTimeLimit, prefs.teleopTimeLimit,
+                              prefs.warnEndOfMatchLimit, prefs.password};
+    CSetupMatches dialog(m_app.matchList(),
+                         {m_app.prompt(), lengths, [this] { return m_app.integrationActive(); },
+                          fetchServerMatches, m_app.folders().DataPath(397, Str(4119), 266)},
+                         this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // A configuration block in a loaded file has changed the preferences either way.
+    prefs.autonomousTimeLimit = lengths.autonomousSeconds;
+    prefs.teleopTimeLimit = lengths.teleopSeconds;
+    prefs.warnEndOfMatchLimit = lengths.warningSeconds;
+    prefs.password = lengths.password;
+    // As if typed into the configuration dialog: the links take the block's
+    // password from the preferences, and the dialog must not bring the old one back.
+    m_passwordCopy = prefs.password;
+    if (!accepted)
+        return;
+    MatchSettings settings = m_clock->settings();
+    settings.autonomousSeconds = prefs.autonomousTimeLimit;
+    settings.teleopSeconds = prefs.teleopTimeLimit;
+    settings.warningSeconds = prefs.warnEndOfMatchLimit;
+    m_clock->setSettings(settings);
+    WriteMatchLengthSummary();
+    LoadCurrentMatch();
+}
+
+void CCompetition::LoadOnDeck()
+{
+    AdvanceToOnDeck(m_app.matchList(), [this](const CMatch& skipped) { WriteSkippedRows(skipped); });
+    LoadCurrentMatch();
+}
+
+void CCompetition::WriteSkippedRows(const CMatch& skipped)
+{
+    MatchLogRecord& record = m_clock->matchLogRecord();
+    record.matchName = skipped.m_strNumber;
+    record.statusText = Str(271);
+    record.autonomousText.clear();
+    record.teleopText.clear();
+    record.startTime = m_app.wallClock().now().toSecsSinceEpoch();
+    for (const auto& entry : m_entries)
+        if (!entry->GetTeamName().isEmpty())
+            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, *entry));
+}
+
+void CCompetition::ChangeAllianceTeams()
+{
+    const CMatch* current = m_app.matchList().GetCurrentMatch();
+    if (!current)
+        return;
+    CAllianceAssignment dialog(this);
+    dialog.m_nRed = m_redChoice;
+    dialog.m_nBlue = m_blueChoice;
+    dialog.m_pMatch = current;
+    if (dialog.exec() == QDialog::Accepted) {
+        m_redChoice = dialog.m_nRed;
+        m_blueChoice = dialog.m_nBlue;
+    }
+    const auto red = CAllianceAssignment::RedPair(*current, m_redChoice);
+    const auto blue = CAllianceAssignment::BluePair(*current, m_blueChoice);
+    m_teamEdits[0]->setText(red[0]);
+    m_teamEdits[1]->setText(red[1]);
+    m_teamEdits[2]->setText(blue[0]);
+    m_teamEdits[3]->setText(blue[1]);
+    markTeamsLoaded();
+    scoringMatchLoaded();
+}
+
+// ---- Per-position dialogs, joysticks, display, configuration, about, report ----
+
+void CCompetition::ChooseModule(int t)
+{
+    CSelectTeam dialog(m_app.nxtDiscovery(), m_app.fakeModuleMode(), this);
+    dialog.SetEntries({m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()});
+    m_selectDialog = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_selectDialog = nullptr;
+    if (!accepted || dialog.selectedIndex() == -1)
+        return;
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // The link to the module chosen away from ends here; the chosen one is
+    // linked on the next ticks, and is the only one this position drives.
+    // The position's team number is the box's, not the module's: it stays.
+    const QString teamNumber = position.GetTeamNumber();
+    position.Reset();
+    position.SetTeamNumber(teamNumber);
+    position.AssignModule(dialog.selectedIndex());
+    // The box holds team numbers only; a module named otherwise is shown by its status and details.
+    if (TeamNumber::IsValid(position.GetTeamName()))
+        m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
+}
+
+void CCompetition::ShowDetails(int t)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const bool before = position.logoOnTimer;
+    CNXTInformation dialog(position, m_app.prompt(), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+                           [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
+    dialog.exec();
+    if (position.logoOnTimer != before)
+        applyDisplayTeam(t);
+}
+
+void CCompetition::SetupJoysticks()
+{
+    CJoystickMgr* joysticks = m_app.joystickManager();
+    if (joysticks)
+        joysticks->Enumerate();
+    CAssignControllers dialog(this);
+    dialog.SetJoystickManager(joysticks);
+    dialog.SetTimerDisplay(timerDisplay());
+    dialog.SetClock(&m_app.clock());
+    dialog.SetCuePlayer([this](int cue) { m_app.PlaySoundCue(cue); });
+    dialog.SetAsteriskPlayer([this] { m_app.PlayAsterisk(); });
+    dialog.SetTeamColors(m_app.prefs().redTeamColor, m_app.prefs().blueTeamColor);
+    dialog.exec();
+    if (CTimerDisplay* display = timerDisplay())
+        display->ShowPrompt(-1);
+    RefreshJoystickIcons();
+}
+
+void CCompetition::loadJoystickIcons()
+{
+    if (m_joystickIconsLoaded)
+        return;
+    m_joystickIconsLoaded = true;
+    using namespace DisplayPictureIds;
+    for (int d = 0; d < 8; ++d) {
+        const bool driver1 = d % 2 == 0;
+        m_joystickIcons[static_cast<size_t>(d)]->SetImages(
+            {driver1 ? kJoyNorm1 : kJoyNorm2, driver1 ? kJoyLit1 : kJoyLit2, kJoyBlank, kJoyError});
+    }
+}
+
+void CCompetition::RefreshJoystickIcons()
+{
+    CJoystickMgr* joysticks = m_app.joystickManager();
+    if (!joysticks)
+        return;
+    for (int d = 0; d < 8; ++d) {
+        CPictureBox* icon = m_joystickIcons[static_cast<size_t>(d)];
+        icon->hide();
+        icon->SetState(2);
+        if (joysticks->GetMappedJoystick(d) != -1) {
+            // The pictures are read once the first driver has a controller to show.
+            loadJoystickIcons();
+            icon->SetState(1);
+            icon->show();
+        }
+    }
+}
+
+void CCompetition::ToggleTimerDisplay()
+{
+    m_displayHost->ToggleButton();
+    static_cast<QPushButton*>(control(kTimerDisplay))->setText(m_displayHost->ButtonText());
+}
+
+void CCompetition::colourButtons()
+{
+    const Preferences& prefs = m_app.prefs();
+    colourText(control(kStart), prefs.okColor);
+    colourText(control(kStop), prefs.errorColor);
+    for (int t = 0; t < 4; ++t)
+        colourText(control(kEStop + t), prefs.errorColor);
+}
+
+void CCompetition::OpenConfiguration()
+{
+    CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_clock->settings(), m_passwordCopy,
+                          scoringHooksForConfiguration(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_clock->setSettings(dialog.matchSettings());
+    m_passwordCopy = dialog.password();
+    dialog.ApplyToPreferences();
+    StartTickTimer();
+    colourButtons();
+    WriteMatchLengthSummary();
+    if (m_clock->phase() == MatchPhase::MatchOver)
+        for (auto& entry : m_entries)
+            entry->matchOver = false;
+    m_clock->returnToIdle();
+    m_clock->clearEndGame();
+    scoringConfigurationAccepted();
+}
+
+void CCompetition::ShowAbout()
+{
+    CAboutDlg dialog(this, QCoreApplication::applicationDirPath());
+    dialog.exec();
+}
+
+void CCompetition::ShowQrbReport()
+{
+    m_matchLog->QrbReport();
+}
+
+void CCompetition::ShowTelemetryReport()
+{
+    const QString report = m_app.lastTelemetryReport();
+    if (report.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(report)))
+        m_app.prompt().show(report.isEmpty() ? QStringLiteral("No match has been recorded yet.")
+                                             : QStringLiteral("Cannot open %1").arg(report));
+}

@@ -1,0 +1,187 @@
+#include "fcs/app/Competition.h"
+
+#include "fcs/app/CompetitionIds.h"
+#include "fcs/app/AboutDlg.h"
+#include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MatchLog.h"
+#include "fcs/app/MatchLogRows.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/controls/TeamNumberValidator.h"
+#include "fcs/controls/ReadableColour.h"
+#include "fcs/display/DigitTimer.h"
+#include "fcs/display/DisplayPictureIds.h"
+#include "fcs/display/ImageLookup.h"
+#include "fcs/display/PictureBox.h"
+#include "fcs/display/TimerDisplay.h"
+#include "fcs/display/TimerDisplayHost.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/LoopFds.h"
+#include "fcs/joystick/AssignControllers.h"
+#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/link/LogoStore.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/SelectTeam.h"
+#include "fcs/link/StatusHelp.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/resources/StringTable.h"
+#include "fcs/resources/VersionResource.h"
+#include "fcs/schedule/AllianceAssignment.h"
+#include "fcs/schedule/MatchCaptions.h"
+#include "fcs/schedule/SetupMatches.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/TeamNumber.h"
+#include "platform/WallClock.h"
+
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QTimer>
+
+using namespace CompetitionIds;
+
+void CCompetition::LoadCurrentMatch()
+{
+    RemoveAllTeams();
+    QWidget* alliances = control(kChangeAlliances);
+    if (const CMatch* current = m_app.matchList().GetCurrentMatch()) {
+        if (current->HasAlliancesOfThree()) {
+            colourText(alliances, m_app.prefs().cautionColor);
+            alliances->show();
+            ChangeAllianceTeams(); // tells the scoring server itself
+        } else {
+            alliances->hide();
+            m_teamEdits[0]->setText(current->m_strRed1);
+            m_teamEdits[1]->setText(current->m_strRed2);
+            m_teamEdits[2]->setText(current->m_strBlue1);
+            m_teamEdits[3]->setText(current->m_strBlue2);
+            markTeamsLoaded();
+            scoringMatchLoaded();
+        }
+    } else {
+        alliances->hide();
+        scoringMatchLoaded(); // closes and sends the open per-match log
+    }
+    refreshMatchCaptions();
+}
+
+void CCompetition::RemoveAllTeams()
+{
+    if (m_clock->phase() == MatchPhase::MatchOver) {
+        m_clock->returnToIdle();
+        m_clock->clearEndGame();
+    }
+    for (int t = 0; t < 4; ++t) {
+        m_teamEdits[static_cast<size_t>(t)]->clear();
+        m_entries[static_cast<size_t>(t)]->Reset();
+    }
+    markTeamsLoaded();
+}
+
+void CCompetition::markTeamsLoaded()
+{
+    for (size_t t = 0; t < 4; ++t)
+        m_loadedTeams[t] = m_teamEdits[t]->text();
+    m_teamsEdited = false;
+}
+
+void CCompetition::onTeamEdited(int t)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    QLineEdit* edit = m_teamEdits[static_cast<size_t>(t)];
+    const QString text = edit->text();
+    if (matchInProgress() && text != position.GetTeamName()) {
+        // Read-only during a match; whatever got past that is undone, the robot kept.
+        const QSignalBlocker quiet(edit);
+        edit->setText(position.GetTeamName());
+        return;
+    }
+    if (text != position.GetTeamName()) {
+        position.RequestReset();
+        position.AssignModule(-1);
+        position.SetModuleName(text);
+        position.moduleAddress.clear();
+        // The team's approved logo, when there is one, goes on the audience display.
+        const QString timerCopy = LogoStore(position.logoFolders).TimerLogoPath(position.GetTeamNumber());
+        QFile logo(timerCopy);
+        position.logoOnTimer = !timerCopy.isEmpty() && logo.open(QIODevice::ReadOnly);
+    } else {
+        position.SetTeamNumber(text); // a chosen module's number, as the box shows it
+    }
+    if (timerDisplay())
+        applyDisplayTeam(t);
+    m_teamsEdited = true;
+}
+
+void CCompetition::applyDisplayTeam(int t)
+{
+    CTimerDisplay* display = timerDisplay();
+    if (!display)
+        return;
+    const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
+    display->SetTeam(t, &team);
+}
+
+void CCompetition::ConnectButton(int t)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    if (position.connected && matchInProgress()) {
+        // Mid-match the robot is stopped before its link goes, and the
+        // position keeps its figures for the row the match ends with.
+        if (m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.GetTeamName()}),
+                               Prompt::Buttons::YesNo, Prompt::Icon::Warning)
+            != Prompt::Answer::Yes)
+            return;
+        position.StopNow(m_clock->autonomousFlag());
+        m_clock->HaltPosition(t);
+        position.CloseLink();
+        position.autoConnect = false;
+        UpdateControls();
+        return;
+    }
+    if (position.connected) {
+        const int index = position.discoveryIndex;
+        position.CloseLink();
+        position.Reset();
+        position.AssignModule(index);
+        position.autoConnect = false;
+        if (CTimerDisplay* display = timerDisplay())
+            display->SetTeam(t, nullptr);
+    } else if (position.heldByOther) {
+        // Taking a module from another station is the operator's decision.
+        const QString question = FormatMessage(274, {position.GetTeamName(), position.moduleInfo.clientIp});
+        if (m_app.prompt().ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) == Prompt::Answer::Ok)
+            position.Connect(true);
+    } else {
+        position.Connect(false);
+    }
+    if (m_clock->phase() == MatchPhase::MatchOver) {
+        position.matchOver = false;
+        bool anySet = false;
+        for (const auto& entry : m_entries)
+            anySet = anySet || entry->matchOver;
+        if (!anySet) {
+            m_clock->returnToIdle();
+            m_clock->clearEndGame();
+        }
+    }
+    UpdateControls();
+}
