@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 constexpr int kStartupLogFolder = 420;
@@ -22,10 +23,7 @@ DebugLog::DebugLog(const Clock& clock, const WallClock& wallClock, const DataFol
 {
 }
 
-DebugLog::~DebugLog()
-{
-    m_file.close();
-}
+DebugLog::~DebugLog() = default;
 
 const char* DebugLog::MarkerText(int marker)
 {
@@ -81,16 +79,30 @@ QString DebugLog::stamp() const
 
 void DebugLog::writeLine(const QString& line)
 {
-    m_file.write(Text8::encodeForFile(line));
-    m_file.flush();
-    if (m_file.size() >= m_sizeLimit && !m_continuing)
+    const quint64 dropped = m_writer.droppedWrites();
+    if (dropped != m_droppedReported) {
+        const QString note = QStringLiteral("%1 *    %2 log lines dropped: the disk was too slow\n")
+                                 .arg(stamp())
+                                 .arg(dropped - m_droppedReported);
+        QByteArray noteBytes = Text8::encodeForFile(note);
+        const qsizetype noteSize = noteBytes.size();
+        if (m_writer.write(std::move(noteBytes))) {
+            m_droppedReported = dropped;
+            m_fileBytes += noteSize;
+        }
+    }
+    QByteArray bytes = Text8::encodeForFile(line);
+    const qsizetype size = bytes.size();
+    if (m_writer.write(std::move(bytes)))
+        m_fileBytes += size;
+    if (m_fileBytes >= m_sizeLimit && !m_continuing)
         continueInNewFile();
 }
 
 void DebugLog::continueInNewFile()
 {
     m_continuing = true;
-    const QString finished = m_file.fileName();
+    const QString finished = m_path;
     const qint32 start = m_logStart;
     // Found by name beside the finished file: the same name with the next number.
     QString next;
@@ -103,7 +115,7 @@ void DebugLog::continueInNewFile()
     writeLine(stamp() + QStringLiteral(" *    Log continues in %1.%2 (size limit %3 bytes)\n")
                             .arg(next, Str(kLogExtension))
                             .arg(m_sizeLimit));
-    m_file.close();
+    m_writer.close();
     m_logOpen = false;
     // A finished part of a per-match log goes up like a finished log.
     if (m_integrationActive)
@@ -119,6 +131,8 @@ void DebugLog::upload(const QString& localPath)
 {
     if (!m_uploader)
         return;
+    // What is sent is the whole file.
+    m_writer.drain();
     const QFileInfo local(localPath);
     m_uploader(localPath, Str(kRemoteDebugLogDir) + QLatin1Char('/') + local.fileName());
 }
@@ -138,7 +152,7 @@ void DebugLog::flushTicks()
 
 bool DebugLog::OpenDebugLog(int folderId, const QString& name)
 {
-    if (m_file.isOpen() || name.isEmpty())
+    if (m_logOpen || name.isEmpty())
         return false;
     return openNew(folderId, name);
 }
@@ -157,6 +171,13 @@ bool DebugLog::openNew(int folderId, const QString& name)
     }
     if (!opened)
         return false;
+    m_path = m_file.fileName();
+    const int fd = ::dup(m_file.handle());
+    m_file.close();
+    if (fd < 0)
+        return false;
+    m_writer.attach(fd);
+    m_fileBytes = 0;
     m_folderId = folderId;
     m_logName = name;
     m_logStart = m_clock.nowMs();
@@ -228,11 +249,11 @@ void DebugLog::LogDump(int number, int marker, QByteArrayView bytes)
 
 void DebugLog::CloseMatchLog()
 {
-    if (!m_integrationActive || !m_file.isOpen())
+    if (!m_integrationActive || !m_logOpen)
         return;
     // Its own name, which has a "-2" when the plain one was taken.
-    const QString finished = m_file.fileName();
-    m_file.close();
+    const QString finished = m_path;
+    m_writer.close();
     m_logOpen = false;
     if (!m_matchLogName.isEmpty())
         upload(finished);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/app/LogSink.h"
+#include "platform/FileWriterThread.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,6 +21,10 @@ class DataFolders;
 // name (a restart within the same second) is named "<name>-2", "-3", and so
 // on. A log that reaches kSizeLimit bytes goes on in a new file named the same
 // way, so a day-long run cannot fill the disk with one file.
+//
+// The lines go to the disk through a writer thread: a slow or stalled disk
+// never holds up the field's tick. When the writer falls too far behind,
+// lines are dropped, and the log says how many once it catches up.
 class DebugLog : public LogSink {
 public:
     static constexpr qint64 kSizeLimit = 64LL * 1024 * 1024;
@@ -52,7 +57,10 @@ public:
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     bool isOpen() const { return m_logOpen; }
-    QString filePath() const { return m_file.fileName(); }
+    QString filePath() const { return m_path; }
+    // Waits until every line logged so far is in the file.
+    void Flush() { m_writer.drain(); }
+    quint64 droppedLines() const { return m_writer.droppedWrites(); }
     int pendingTicks() const { return m_pendingTicks; }
 
     // The hex text of a dump: short buffers on one line, 35 to 48 bytes broken
@@ -73,7 +81,11 @@ private:
     const Clock& m_clock;
     const WallClock& m_wallClock;
     const DataFolders& m_folders;
+    // Opens the files; the writer thread writes and closes them.
     QFile m_file;
+    QString m_path;
+    qint64 m_fileBytes = 0;
+    quint64 m_droppedReported = 0;
     bool m_logOpen = false;
     int m_folderId = 0;
     QString m_logName; // the name asked for, before any "-2"
@@ -89,4 +101,6 @@ private:
     bool m_integrationActive = false;
     Uploader m_uploader;
     std::function<QDateTime(const QFileInfo&)> m_creationTime;
+    // Last: joined first, after writing what is queued.
+    FileWriterThread m_writer;
 };

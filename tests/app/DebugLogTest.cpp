@@ -20,6 +20,7 @@ struct DebugLogFixture : ::testing::Test {
 
     QStringList lines()
     {
+        log.Flush();
         QFile file(log.filePath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -219,6 +220,7 @@ TEST_F(DebugLogFixture, AnExistingLogIsNeverReusedOrEmptied)
     ASSERT_TRUE(third.OpenDebugLog(420, name));
     EXPECT_TRUE(third.filePath().endsWith(name + "-3.log"));
 
+    log.Flush();
     QFile file(crashed);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("the crashed run's last words"));
@@ -234,6 +236,7 @@ TEST_F(DebugLogFixture, ALogAtItsSizeLimitGoesOnInANewFile)
     const QString second = log.filePath();
     EXPECT_TRUE(second.endsWith(QStringLiteral("/long-2.log"))) << second.toStdString();
     ASSERT_TRUE(log.isOpen());
+    log.Flush();
     EXPECT_LE(QFileInfo(first).size(), 400 + 120) << "one line past the limit at most";
 
     QFile a(first);

@@ -263,6 +263,7 @@ protected:
     // The debug-log lines of one position that carry the text.
     int logged(int position, const QString& text)
     {
+        app->debugLog().Flush();
         const QString log = QString::fromLatin1(readAll(app->debugLog().filePath()));
         return static_cast<int>(log.count(QStringLiteral(" %1    %2").arg(position).arg(text)));
     }

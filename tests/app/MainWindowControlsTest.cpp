@@ -497,6 +497,7 @@ TEST_F(MainWindowControls, ModifiedMatchOnlyWhenTheOperatorChangedATeam)
         window->LoadCurrentMatch();
         c.edit(*this);
         start();
+        app->debugLog().Flush();
         QFile log(app->debugLog().filePath());
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();

@@ -120,6 +120,7 @@ struct OperatorSafety : ::testing::Test {
     }
     QString debugLogText() const
     {
+        app->debugLog().Flush();
         QFile file(app->debugLog().filePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }

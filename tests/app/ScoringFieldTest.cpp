@@ -218,6 +218,7 @@ protected:
     }
     QByteArray debugLogText() const
     {
+        app->debugLog().Flush();
         QFile file(app->debugLog().filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -576,6 +576,7 @@ TEST_F(ScoringApp, ARefusedUploadIsShownOnceInTheMainWindowAndLogged)
     EXPECT_FALSE(boxes[0]->isModal()) << "the tick goes on behind it";
     EXPECT_TRUE(boxes[0]->text().startsWith(QStringLiteral("Scoring server upload of icons/0007.png failed")))
         << boxes[0]->text().toStdString();
+    app->debugLog().Flush();
     QFile log(app->debugLog().filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray lines = log.readAll();

@@ -102,6 +102,7 @@ TEST_F(AppFixture, ALengthBeyondTheDialogIsClampedAndLogged)
     auto app = makeApp();
     ASSERT_TRUE(app->Initialise({"tervofcs"}));
     EXPECT_EQ(app->prefs().teleopTimeLimit, 3599);
+    app->debugLog().Flush();
     QFile file(app->debugLog().filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -127,6 +128,7 @@ TEST_F(AppFixture, UnusableFrequencyIsLoggedOnce)
     app->Initialise({"tervofcs"});
     EXPECT_EQ(app->prefs().timerPeriodMs(), 33);
     app->Shutdown();
+    app->debugLog().Flush();
     QFile file(app->debugLog().filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("Joystick Frequency 0 is outside 1 to 1000"), 1);
@@ -163,6 +165,7 @@ TEST(StartupSettings, UnreadablePreferencesAreReportedOnceAndKept)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), broken);
+    app.debugLog().Flush();
     QFile log(app.debugLog().filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
@@ -190,6 +193,7 @@ TEST(StartupSettings, APreferencesFileOpenToOthersIsTightenedWithOneLogLine)
     ASSERT_TRUE(app.Initialise({"tervofcs"}));
     EXPECT_TRUE(prompt.asked.isEmpty());
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    app.debugLog().Flush();
     QFile log(app.debugLog().filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("could be read by others (mode 0644)"), 1);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Writes to one open file at a time on a thread of its own, so that a slow or
+// stalled disk holds up nobody who writes: write() only queues, and when more
+// than the queue's byte limit waits, the bytes are dropped and counted.
+class FileWriterThread {
+public:
+    static constexpr qsizetype kDefaultQueueBytes = 4 * 1024 * 1024;
+
+    explicit FileWriterThread(qsizetype queueBytes = kDefaultQueueBytes);
+    // Writes what is queued, closes the file and joins the thread.
+    ~FileWriterThread();
+    FileWriterThread(const FileWriterThread&) = delete;
+    FileWriterThread& operator=(const FileWriterThread&) = delete;
+
+    // The file written from now on (its descriptor, which the writer closes);
+    // the one before is closed after what was queued for it.
+    void attach(int fd);
+    // False when the bytes were dropped.
+    bool write(QByteArray bytes);
+    // Closes the file after what was queued for it.
+    void close();
+    // Waits until everything queued so far is written (a file about to be
+    // read or sent, tests).
+    void drain();
+    quint64 droppedWrites() const;
+
+private:
+    struct Job {
+        enum class Kind { Attach, Write, Close } kind;
+        int fd = -1;
+        QByteArray bytes;
+    };
+
+    void run();
+    void closeFile();
+
+    const qsizetype m_queueLimit;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    qsizetype m_queuedBytes = 0;
+    quint64 m_dropped = 0;
+    bool m_busy = false;
+    bool m_quit = false;
+    // Writer thread only.
+    int m_fd = -1;
+    std::thread m_thread;
+};
