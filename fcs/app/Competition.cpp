@@ -380,6 +380,11 @@ void CCompetition::StopTickTimer()
     m_loopHost->stop();
 }
 
+bool CCompetition::tickRunning() const
+{
+    return m_loopHost->running();
+}
+
 quint64 CCompetition::lateTicks() const
 {
     return m_loop->lateTicks();

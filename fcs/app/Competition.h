@@ -86,6 +86,7 @@ public:
     void StartTickTimer();
     // For tests that step the clock and call OnTick themselves.
     void StopTickTimer();
+    bool tickRunning() const;
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);

@@ -236,6 +236,8 @@ TEST_F(OperatorSafety, ClosingDuringAMatchAsksAndYesOrASignalAbortsIt)
         window->show();
         prompt.asked.clear();
         prompt.answers = {c.answer};
+        // The field's own ticks run as in the program: closing must end them.
+        window->StartTickTimer();
 
         if (c.signal)
             window->CloseWithoutAsking();
@@ -244,6 +246,8 @@ TEST_F(OperatorSafety, ClosingDuringAMatchAsksAndYesOrASignalAbortsIt)
 
         EXPECT_EQ(prompt.asked.size(), c.signal ? 0 : 1);
         EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(window->tickRunning(), !c.closes);
+        window->StopTickTimer();
         const QStringList rows = csvRows();
         if (!c.closes) {
             EXPECT_TRUE(window->matchInProgress());
