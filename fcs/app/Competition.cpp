@@ -2,11 +2,14 @@
 
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MainWindowLayout.h"
+#include "fcs/app/StopKeys.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/ReadableColour.h"
+#include "fcs/controls/StopButtonLook.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -40,6 +43,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -63,6 +67,7 @@ constexpr int kTeamEdit = 168;
 constexpr int kConnect = 117;
 constexpr int kStatus = 177;
 constexpr int kEStop = 172;
+constexpr int kEStopAll = 176;
 constexpr int kOnDeckTitle = 191;
 constexpr int kOnDeckRed = 233;
 constexpr int kOnDeckBlue = 234;
@@ -213,11 +218,12 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     const QString icon = ImageLookup::ImageFile(QStringLiteral("tervofcs.png"));
     if (QFile::exists(icon))
         setWindowIcon(QIcon(icon));
-    setMinimumSize(kTemplateWidth, kTemplateHeight);
-    resize(kTemplateWidth, kTemplateHeight);
     setSizeGripEnabled(true);
     buildControls();
-    registerAnchors();
+    MainWindowLayout::Install(*this);
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kTemplateWidth, kTemplateHeight)));
+    resize(minimumSize().expandedTo(QSize(MainWindowLayout::kDefaultWidth, MainWindowLayout::kDefaultHeight)));
+    installStopKeys();
     // Pictures that cannot be loaded are reported to the operator.
     CPictureBox::SetFailurePrompt(&app.prompt());
     m_displayHost = std::make_unique<CTimerDisplayHost>(
@@ -308,6 +314,10 @@ void CCompetition::buildControls()
     m_smallTimer = clock;
     auto* start = button(kStart, Str(199));
     auto* stop = button(kStop, QStringLiteral("Stop Match"));
+    auto* estopAll = button(kEStopAll, FormatMessage(5101, {Str(5102), StopKeys::StopAllKeyText()}));
+    estopAll->setAccessibleName(Str(5102));
+    estopAll->setAccessibleDescription(QStringLiteral("Emergency stop of every robot"));
+    connect(estopAll, &QPushButton::clicked, this, [this] { StopAllRobots(); });
     auto* summary = new QPlainTextEdit(this);
     summary->setReadOnly(true);
     summary->setAccessibleName(QStringLiteral("Match length summary"));
@@ -349,7 +359,9 @@ void CCompetition::buildControls()
             place(icon, kJoystick + 2 * t + d, positionRect(kJoystick + d, t));
             m_joystickIcons[static_cast<size_t>(2 * t + d)] = icon;
         }
-        auto* estop = new QPushButton(QStringLiteral("E-Stop"), this);
+        // The key is on the caption; the name stays what screen readers and scripts know.
+        auto* estop = new QPushButton(FormatMessage(5101, {Str(5100), StopKeys::PositionKeyText(t)}), this);
+        estop->setAccessibleName(Str(5100));
         estop->setAutoDefault(false);
         estop->setAccessibleDescription(name + QStringLiteral(" emergency stop"));
         place(estop, kEStop + t, positionRect(kEStop, t));
@@ -365,10 +377,7 @@ void CCompetition::buildControls()
             ShowDetails(t);
             UpdateControls();
         });
-        connect(estop, &QPushButton::clicked, this, [this, t] {
-            m_clock->HaltPosition(t);
-            UpdateControls();
-        });
+        connect(estop, &QPushButton::clicked, this, [this, t] { EStopPosition(t); });
     }
 
     auto* joysticks = button(kSetupJoysticks, QStringLiteral("Setup Joysticks"));
@@ -378,18 +387,12 @@ void CCompetition::buildControls()
     auto* about = button(kAbout, QStringLiteral("About TervoFCS"));
     auto* qrb = button(kQrbReport, QStringLiteral("QRB Report"));
 
-    connect(start, &QPushButton::clicked, this, [this] {
-        m_clock->StartMatch();
-        UpdateControls();
-    });
+    connect(start, &QPushButton::clicked, this, [this] { StartMatchAsked(); });
     connect(stop, &QPushButton::clicked, this, [this] {
         m_clock->StopMatch();
         UpdateControls();
     });
-    connect(removeAll, &QPushButton::clicked, this, [this] {
-        RemoveAllTeams();
-        UpdateControls();
-    });
+    connect(removeAll, &QPushButton::clicked, this, [this] { RemoveAllTeamsAsked(); });
     connect(joysticks, &QPushButton::clicked, this, [this] {
         SetupJoysticks();
         UpdateControls();
@@ -408,44 +411,6 @@ void CCompetition::buildControls()
     qrb->addAction(telemetry);
     qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
-}
-
-void CCompetition::registerAnchors()
-{
-    constexpr int TL = ANCHOR_TOP | ANCHOR_LEFT;
-    constexpr int TR = ANCHOR_TOP | ANCHOR_RIGHT;
-    constexpr int BL = ANCHOR_BOTTOM | ANCHOR_LEFT;
-    // The earliest layout call records the template size.
-    LayoutControls(kTemplateWidth, kTemplateHeight);
-
-    // The two upper frames share the added width; the teams frame takes all of it.
-    AddAnchor(kOnDeckGroup, -1, kMainGroup, TL, 2);
-    AddAnchor(kMainGroup, -1, kOnDeckGroup, TR, 2);
-    for (int id : {kMode, kStart})
-        AddAnchor(-1, kMainGroup, id, TL);
-    for (int id : {kSmallTimer, kStop})
-        AddAnchor(-1, kMainGroup, id, TR);
-    AddAnchor(-1, kMainGroup, kSummary, TL, 1);
-    AddAnchor(-1, kOnDeckGroup, kOnDeckBack, TL, 1);
-    for (int id : {kOnDeckTitle, kOnDeckRedLabel, kOnDeckRed, kOnDeckBlueLabel, kOnDeckBlue})
-        AddAnchor(-1, kOnDeckGroup, id, TL);
-    for (int id : {kSetupMatches, kLoadOnDeck})
-        AddAnchor(-1, kOnDeckGroup, id, TR);
-    AddAnchor(-1, -1, kMatchCaption, TL);
-    AddAnchor(-1, -1, kChangeAlliances, TR);
-    AddAnchor(-1, -1, kTeamsGroup, TL, 1);
-    for (int t = 0; t < 4; ++t) {
-        AddAnchor(-1, kTeamsGroup, kFrame + t, TL, 1);
-        AddAnchor(-1, kFrame + t, kTeamEdit + t, TL);
-        AddAnchor(-1, kFrame + t, kConnect + t, TL);
-        // The status text takes the added width; the buttons keep to the right.
-        AddAnchor(-1, kFrame + t, kStatus + t, TL, 1);
-        for (int id : {kChoose + t, kDetails + t, kJoystick + 2 * t, kJoystick + 2 * t + 1, kEStop + t})
-            AddAnchor(-1, kFrame + t, id, TR);
-    }
-    // The lower buttons keep to the bottom.
-    for (int id : {kSetupJoysticks, kTimerDisplay, kConfiguration, kRemoveAll, kAbout, kQrbReport})
-        AddAnchor(-1, -1, id, BL);
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)
@@ -516,9 +481,10 @@ void CCompetition::UpdateControls()
     }
 
     control(kStop)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
+    control(kEStopAll)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
     // The dialogs that change the field are only opened between matches.
     const bool betweenMatches = phase == MatchPhase::Idle || phase == MatchPhase::MatchOver;
-    for (const int id : {kSetupJoysticks, kConfiguration, kSetupMatches, kLoadOnDeck, kRemoveAll})
+    for (const int id : {kSetupJoysticks, kConfiguration, kSetupMatches, kLoadOnDeck, kRemoveAll, kChangeAlliances})
         control(id)->setEnabled(betweenMatches);
 
     for (int t = 0; t < 4; ++t) {
@@ -1046,13 +1012,27 @@ void CCompetition::ChooseModule(int t)
 
 void CCompetition::ShowDetails(int t)
 {
+    // Beside the match, not over it: the E-Stops stay within reach while it is open.
+    QPointer<QDialog>& open = m_detailsDialogs[static_cast<size_t>(t)];
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     const bool before = position.logoOnTimer;
-    CNXTInformation dialog(position, m_app.prompt(), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
-                           [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
-    dialog.exec();
-    if (position.logoOnTimer != before)
-        applyDisplayTeam(t);
+    auto* dialog = new CNXTInformation(position, m_app.prompt(),
+                                       {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+                                       [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
+    connect(dialog, &QDialog::finished, this, [this, t, before, dialog] {
+        if (m_entries[static_cast<size_t>(t)]->logoOnTimer != before)
+            applyDisplayTeam(t);
+        dialog->deleteLater();
+        UpdateControls();
+    });
+    open = dialog;
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void CCompetition::SetupJoysticks()
@@ -1115,8 +1095,8 @@ void CCompetition::colourButtons()
     const Preferences& prefs = m_app.prefs();
     colourText(control(kStart), prefs.okColor);
     colourText(control(kStop), prefs.errorColor);
-    for (int t = 0; t < 4; ++t)
-        colourText(control(kEStop + t), prefs.errorColor);
+    for (int id : {kEStop, kEStop + 1, kEStop + 2, kEStop + 3, kEStopAll})
+        StopButtonLook::Apply(*static_cast<QPushButton*>(control(id)), toQColor(prefs.errorColor));
 }
 
 void CCompetition::OpenConfiguration()
@@ -1142,8 +1122,11 @@ void CCompetition::OpenConfiguration()
 
 void CCompetition::ShowAbout()
 {
-    CAboutDlg dialog(this, QCoreApplication::applicationDirPath());
-    dialog.exec();
+    // Beside the match, like Details.
+    auto* dialog = new CAboutDlg(this, QCoreApplication::applicationDirPath());
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void CCompetition::ShowQrbReport()

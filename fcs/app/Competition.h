@@ -76,6 +76,14 @@ public:
     // in progress first.
     void CloseWithoutAsking();
     void StartTickTimer();
+    // The referee's stops (CompetitionStops.cpp): every robot E-stopped at once
+    // (Space, E-Stop All), or one position (Ctrl+1 to Ctrl+4, its E-Stop).
+    void StopAllRobots();
+    void EStopPosition(int position);
+    // Start Match and Remove All Teams as their buttons do: asking first when
+    // a position has no linked robot, or when there are teams to remove.
+    void StartMatchAsked();
+    void RemoveAllTeamsAsked();
     // For tests that step the clock and call OnTick themselves.
     void StopTickTimer() { m_timer.stop(); }
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
@@ -137,7 +145,7 @@ protected:
 
 private:
     void buildControls();
-    void registerAnchors();
+    void installStopKeys();
     void applyDisplayTeam(int position);
     void colourButtons();
     void loadJoystickIcons();
@@ -161,6 +169,8 @@ private:
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};
     QPointer<CSelectTeam> m_selectDialog;
+    // Open beside the running match, one per position.
+    std::array<QPointer<QDialog>, 4> m_detailsDialogs;
     QString m_passwordCopy;
     ScreenSaverInhibitor m_screenSaver;
     bool m_startupStepsDone = false;
