@@ -95,6 +95,9 @@ constexpr int kAskCloseMidMatch = 5000;
 constexpr int kAborted = 5001;
 constexpr int kAskDisconnectMidMatch = 5002;
 constexpr int kTeamsLocked = 5004;
+constexpr int kEStopCaption = 5100;
+constexpr int kCaptionWithKey = 5101;
+constexpr int kEStopAllCaption = 5102;
 
 // Colours are stored as blue * 65536 + green * 256 + red.
 QColor toQColor(int packed)
@@ -314,8 +317,9 @@ void CCompetition::buildControls()
     m_smallTimer = clock;
     auto* start = button(kStart, Str(199));
     auto* stop = button(kStop, QStringLiteral("Stop Match"));
-    auto* estopAll = button(kEStopAll, FormatMessage(5101, {Str(5102), StopKeys::StopAllKeyText()}));
-    estopAll->setAccessibleName(Str(5102));
+    auto* estopAll =
+        button(kEStopAll, FormatMessage(kCaptionWithKey, {Str(kEStopAllCaption), StopKeys::StopAllKeyText()}));
+    estopAll->setAccessibleName(Str(kEStopAllCaption));
     estopAll->setAccessibleDescription(QStringLiteral("Emergency stop of every robot"));
     connect(estopAll, &QPushButton::clicked, this, [this] { StopAllRobots(); });
     auto* summary = new QPlainTextEdit(this);
@@ -360,8 +364,9 @@ void CCompetition::buildControls()
             m_joystickIcons[static_cast<size_t>(2 * t + d)] = icon;
         }
         // The key is on the caption; the name stays what screen readers and scripts know.
-        auto* estop = new QPushButton(FormatMessage(5101, {Str(5100), StopKeys::PositionKeyText(t)}), this);
-        estop->setAccessibleName(Str(5100));
+        auto* estop =
+            new QPushButton(FormatMessage(kCaptionWithKey, {Str(kEStopCaption), StopKeys::PositionKeyText(t)}), this);
+        estop->setAccessibleName(Str(kEStopCaption));
         estop->setAutoDefault(false);
         estop->setAccessibleDescription(name + QStringLiteral(" emergency stop"));
         place(estop, kEStop + t, positionRect(kEStop, t));

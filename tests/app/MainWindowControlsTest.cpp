@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <deque>
@@ -505,6 +506,16 @@ TEST_F(MainWindowControls, EnterAndEscapeDoNothing)
         QApplication::sendEvent(window.get(), &press);
         EXPECT_TRUE(window->isVisible()) << key;
     }
+    // Nor do they, or Space, press Start Match when it has the focus.
+    setTeam(0, "1001");
+    auto* start = window->control(112);
+    start->setFocus();
+    prompt.asked.clear();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+        QTest::keyClick(start, static_cast<Qt::Key>(key));
+        EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle) << key;
+    }
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join('|').toStdString();
     window->hide();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -116,6 +117,20 @@ TEST(StopKeys, ButtonsShowTheirKeys)
     const char* expected[] = {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4"};
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(StopKeys::PositionKeyText(t), expected[t]);
+}
+
+// The field guide's table of the referee's keys is the program's.
+TEST(StopKeys, TheFieldGuideNamesTheKeysTheProgramUses)
+{
+    QFile guide(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../docs/guide.md"));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(guide.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("| **%1** | E-Stop All").arg(StopKeys::StopAllKeyText())));
+    const char* positions[] = {"Red 1", "Red 2", "Blue 1", "Blue 2"};
+    for (int t = 0; t < 4; ++t)
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("| **%1** | E-Stop %2 |").arg(StopKeys::PositionKeyText(t), QLatin1String(positions[t]))))
+            << positions[t];
 }
 
 // Every question of the program: Enter and Escape answer with the button
