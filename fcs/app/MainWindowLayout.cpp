@@ -1,6 +1,7 @@
 #include "fcs/app/MainWindowLayout.h"
 
 #include "fcs/app/Competition.h"
+#include "fcs/controls/StopButtonLook.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -132,6 +133,7 @@ void MainWindowLayout::Install(CCompetition& window)
     c(kSmallTimer)->setMinimumSize(180, 38);
     c(kSummary)->setMinimumHeight(44);
     c(kSummary)->setMaximumHeight(120);
+    c(kEStopAll)->setMinimumHeight(StopButtonLook::kMinimumHeight);
     for (int id : {kStart, kStop, kEStopAll})
         growing(c(id));
     main->setRowStretch(1, 1);
@@ -193,7 +195,7 @@ void MainWindowLayout::Install(CCompetition& window)
             growing(c(id));
         c(kStatus + t)->setMinimumWidth(160);
         c(kStatus + t)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        c(kEStop + t)->setMinimumWidth(120);
+        c(kEStop + t)->setMinimumSize(120, StopButtonLook::kMinimumHeight);
         teams->addWidget(c(kFrame + t), 1);
     }
 

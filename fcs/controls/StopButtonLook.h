@@ -11,7 +11,7 @@ namespace StopButtonLook {
 
 inline constexpr int kMinimumHeight = 48;
 
-// The face for an alarm colour: its own hue, darkened just enough for a white caption.
+// The face for an alarm colour: its own hue, darkened until a white caption reads clearly.
 QColor FaceFor(const QColor& alarm);
 void Apply(QAbstractButton& button, const QColor& alarm);
 
