@@ -13,6 +13,7 @@
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/TimeEdit.h"
 #include "fcs/controls/ColorStatic.h"
+#include "fcs/display/DisplayColours.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/link/NxtDiscovery.h"
@@ -522,6 +523,10 @@ TEST_F(OperatorSafety, EveryDefaultColourPairReadsAtFourAndAHalfToOne)
                              text->backColour()});
     }
     display.close();
+    // And every pair the display lists as drawn, with the preferences' status colours.
+    for (const DisplayColours::TextPair& pair :
+         DisplayColours::TextPairs(app->prefs().errorColor, app->prefs().cautionColor))
+        pairs.push_back({QStringLiteral("display: ") + pair.role, pair.text, pair.background});
 
     for (const Pair& p : pairs)
         EXPECT_GE(ContrastRatio(p.text, p.back), 4.5)
