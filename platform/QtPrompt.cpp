@@ -27,6 +27,13 @@ Prompt::Answer QtPrompt::ask(const QString& text, Buttons buttons, Icon icon)
         break;
     case Buttons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     }
+    // A stray Enter or Escape gives the answer that does nothing: a question
+    // that starts or removes something is answered by a deliberate click or key.
+    const QMessageBox::StandardButton safe = buttons == Buttons::Ok       ? QMessageBox::Ok
+                                             : buttons == Buttons::YesNo ? QMessageBox::No
+                                                                         : QMessageBox::Cancel;
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;

@@ -3,11 +3,14 @@
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MainWindowLayout.h"
+#include "fcs/app/StopKeys.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/ReadableColour.h"
+#include "fcs/controls/StopButtonLook.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -45,6 +48,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -122,11 +126,12 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     const QString icon = ImageLookup::ImageFile(QStringLiteral("tervofcs.png"));
     if (QFile::exists(icon))
         setWindowIcon(QIcon(icon));
-    setMinimumSize(kTemplateWidth, kTemplateHeight);
-    resize(kTemplateWidth, kTemplateHeight);
     setSizeGripEnabled(true);
     buildControls();
-    registerAnchors();
+    MainWindowLayout::Install(*this);
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kTemplateWidth, kTemplateHeight)));
+    resize(minimumSize().expandedTo(QSize(MainWindowLayout::kDefaultWidth, MainWindowLayout::kDefaultHeight)));
+    installStopKeys();
     // Pictures that cannot be loaded are reported to the operator.
     CPictureBox::SetFailurePrompt(&app.prompt());
     m_displayHost = std::make_unique<CTimerDisplayHost>(
@@ -221,6 +226,11 @@ void CCompetition::buildControls()
     m_smallTimer = clock;
     auto* start = button(kStart, Str(199));
     auto* stop = button(kStop, QStringLiteral("Stop Match"));
+    auto* estopAll =
+        button(kEStopAll, FormatMessage(kCaptionWithKey, {Str(kEStopAllCaption), StopKeys::StopAllKeyText()}));
+    estopAll->setAccessibleName(Str(kEStopAllCaption));
+    estopAll->setAccessibleDescription(QStringLiteral("Emergency stop of every robot"));
+    connect(estopAll, &QPushButton::clicked, this, [this] { StopAllRobots(); });
     auto* summary = new QPlainTextEdit(this);
     summary->setReadOnly(true);
     summary->setAccessibleName(QStringLiteral("Match length summary"));
@@ -262,7 +272,10 @@ void CCompetition::buildControls()
             place(icon, kJoystick + 2 * t + d, positionRect(kJoystick + d, t));
             m_joystickIcons[static_cast<size_t>(2 * t + d)] = icon;
         }
-        auto* estop = new QPushButton(QStringLiteral("E-Stop"), this);
+        // The key is on the caption; the name stays what screen readers and scripts know.
+        auto* estop =
+            new QPushButton(FormatMessage(kCaptionWithKey, {Str(kEStopCaption), StopKeys::PositionKeyText(t)}), this);
+        estop->setAccessibleName(Str(kEStopCaption));
         estop->setAutoDefault(false);
         estop->setAccessibleDescription(name + QStringLiteral(" emergency stop"));
         place(estop, kEStop + t, positionRect(kEStop, t));
@@ -278,7 +291,7 @@ void CCompetition::buildControls()
             ShowDetails(t);
             UpdateControls();
         });
-        connect(estop, &QPushButton::clicked, this, [this, t] { m_commands->post(FieldCommand::eStop(t)); });
+        connect(estop, &QPushButton::clicked, this, [this, t] { EStopPosition(t); });
     }
 
     auto* joysticks = button(kSetupJoysticks, QStringLiteral("Setup Joysticks"));
@@ -288,12 +301,9 @@ void CCompetition::buildControls()
     auto* about = button(kAbout, QStringLiteral("About TervoFCS"));
     auto* qrb = button(kQrbReport, QStringLiteral("QRB Report"));
 
-    connect(start, &QPushButton::clicked, this, [this] { m_commands->post(FieldCommand::start()); });
+    connect(start, &QPushButton::clicked, this, [this] { StartMatchAsked(); });
     connect(stop, &QPushButton::clicked, this, [this] { m_commands->post(FieldCommand::stopAll()); });
-    connect(removeAll, &QPushButton::clicked, this, [this] {
-        RemoveAllTeams();
-        UpdateControls();
-    });
+    connect(removeAll, &QPushButton::clicked, this, [this] { RemoveAllTeamsAsked(); });
     connect(joysticks, &QPushButton::clicked, this, [this] {
         SetupJoysticks();
         UpdateControls();
@@ -312,44 +322,6 @@ void CCompetition::buildControls()
     qrb->addAction(telemetry);
     qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
-}
-
-void CCompetition::registerAnchors()
-{
-    constexpr int TL = ANCHOR_TOP | ANCHOR_LEFT;
-    constexpr int TR = ANCHOR_TOP | ANCHOR_RIGHT;
-    constexpr int BL = ANCHOR_BOTTOM | ANCHOR_LEFT;
-    // The earliest layout call records the template size.
-    LayoutControls(kTemplateWidth, kTemplateHeight);
-
-    // The two upper frames share the added width; the teams frame takes all of it.
-    AddAnchor(kOnDeckGroup, -1, kMainGroup, TL, 2);
-    AddAnchor(kMainGroup, -1, kOnDeckGroup, TR, 2);
-    for (int id : {kMode, kStart})
-        AddAnchor(-1, kMainGroup, id, TL);
-    for (int id : {kSmallTimer, kStop})
-        AddAnchor(-1, kMainGroup, id, TR);
-    AddAnchor(-1, kMainGroup, kSummary, TL, 1);
-    AddAnchor(-1, kOnDeckGroup, kOnDeckBack, TL, 1);
-    for (int id : {kOnDeckTitle, kOnDeckRedLabel, kOnDeckRed, kOnDeckBlueLabel, kOnDeckBlue})
-        AddAnchor(-1, kOnDeckGroup, id, TL);
-    for (int id : {kSetupMatches, kLoadOnDeck})
-        AddAnchor(-1, kOnDeckGroup, id, TR);
-    AddAnchor(-1, -1, kMatchCaption, TL);
-    AddAnchor(-1, -1, kChangeAlliances, TR);
-    AddAnchor(-1, -1, kTeamsGroup, TL, 1);
-    for (int t = 0; t < 4; ++t) {
-        AddAnchor(-1, kTeamsGroup, kFrame + t, TL, 1);
-        AddAnchor(-1, kFrame + t, kTeamEdit + t, TL);
-        AddAnchor(-1, kFrame + t, kConnect + t, TL);
-        // The status text takes the added width; the buttons keep to the right.
-        AddAnchor(-1, kFrame + t, kStatus + t, TL, 1);
-        for (int id : {kChoose + t, kDetails + t, kJoystick + 2 * t, kJoystick + 2 * t + 1, kEStop + t})
-            AddAnchor(-1, kFrame + t, id, TR);
-    }
-    // The lower buttons keep to the bottom.
-    for (int id : {kSetupJoysticks, kTimerDisplay, kConfiguration, kRemoveAll, kAbout, kQrbReport})
-        AddAnchor(-1, -1, id, BL);
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)

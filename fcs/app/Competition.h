@@ -84,6 +84,14 @@ public:
     // in progress first.
     void CloseWithoutAsking();
     void StartTickTimer();
+    // The referee's stops (CompetitionStops.cpp): every robot E-stopped at once
+    // (Space, E-Stop All), or one position (Ctrl+1 to Ctrl+4, its E-Stop).
+    void StopAllRobots();
+    void EStopPosition(int position);
+    // Start Match and Remove All Teams as their buttons do: asking first when
+    // a position has no linked robot, or when there are teams to remove.
+    void StartMatchAsked();
+    void RemoveAllTeamsAsked();
     // For tests that step the clock and call OnTick themselves.
     void StopTickTimer();
     bool tickRunning() const;
@@ -150,7 +158,7 @@ private:
     void tick(int lateTicks) override;
 
     void buildControls();
-    void registerAnchors();
+    void installStopKeys();
     void applyDisplayTeam(int position);
     void colourButtons();
     void loadJoystickIcons();
@@ -179,6 +187,8 @@ private:
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};
     QPointer<CSelectTeam> m_selectDialog;
+    // Open beside the running match, one per position.
+    std::array<QPointer<QDialog>, 4> m_detailsDialogs;
     QString m_passwordCopy;
     ScreenSaverInhibitor m_screenSaver;
     bool m_startupStepsDone = false;

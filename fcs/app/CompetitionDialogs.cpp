@@ -7,7 +7,9 @@
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/TeamNumberValidator.h"
+#include "fcs/controls/PackedColor.h"
 #include "fcs/controls/ReadableColour.h"
+#include "fcs/controls/StopButtonLook.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -196,13 +198,27 @@ void CCompetition::ChooseModule(int t)
 
 void CCompetition::ShowDetails(int t)
 {
+    // Beside the match, not over it: the E-Stops stay within reach while it is open.
+    QPointer<QDialog>& open = m_detailsDialogs[static_cast<size_t>(t)];
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     const bool before = position.logoOnTimer;
-    CNXTInformation dialog(position, m_app.prompt(), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
-                           [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
-    dialog.exec();
-    if (position.logoOnTimer != before)
-        applyDisplayTeam(t);
+    auto* dialog = new CNXTInformation(position, m_app.prompt(),
+                                       {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+                                       [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
+    connect(dialog, &QDialog::finished, this, [this, t, before, dialog] {
+        if (m_entries[static_cast<size_t>(t)]->logoOnTimer != before)
+            applyDisplayTeam(t);
+        dialog->deleteLater();
+        UpdateControls();
+    });
+    open = dialog;
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void CCompetition::SetupJoysticks()
@@ -265,8 +281,8 @@ void CCompetition::colourButtons()
     const Preferences& prefs = m_app.prefs();
     colourText(control(kStart), prefs.okColor);
     colourText(control(kStop), prefs.errorColor);
-    for (int t = 0; t < 4; ++t)
-        colourText(control(kEStop + t), prefs.errorColor);
+    for (int id : {kEStop, kEStop + 1, kEStop + 2, kEStop + 3, kEStopAll})
+        StopButtonLook::Apply(*static_cast<QPushButton*>(control(id)), FromPacked(prefs.errorColor));
 }
 
 void CCompetition::OpenConfiguration()
@@ -291,8 +307,11 @@ void CCompetition::OpenConfiguration()
 
 void CCompetition::ShowAbout()
 {
-    CAboutDlg dialog(this, QCoreApplication::applicationDirPath());
-    dialog.exec();
+    // Beside the match, like Details.
+    auto* dialog = new CAboutDlg(this, QCoreApplication::applicationDirPath());
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void CCompetition::ShowQrbReport()

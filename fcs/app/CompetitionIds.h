@@ -19,6 +19,7 @@ inline constexpr int kTeamEdit = 168;
 inline constexpr int kConnect = 117;
 inline constexpr int kStatus = 177;
 inline constexpr int kEStop = 172;
+inline constexpr int kEStopAll = 176;
 inline constexpr int kOnDeckTitle = 191;
 inline constexpr int kOnDeckRed = 233;
 inline constexpr int kOnDeckBlue = 234;
@@ -46,6 +47,9 @@ inline constexpr int kAskCloseMidMatch = 5000;
 inline constexpr int kAborted = 5001;
 inline constexpr int kAskDisconnectMidMatch = 5002;
 inline constexpr int kTeamsLocked = 5004;
+inline constexpr int kEStopCaption = 5100;
+inline constexpr int kCaptionWithKey = 5101;
+inline constexpr int kEStopAllCaption = 5102;
 
 inline bool isRunning(MatchPhase phase)
 {

@@ -94,9 +94,10 @@ void CCompetition::UpdateControls()
     }
 
     control(kStop)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
+    control(kEStopAll)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
     // The dialogs that change the field are only opened between matches.
     const bool betweenMatches = phase == MatchPhase::Idle || phase == MatchPhase::MatchOver;
-    for (const int id : {kSetupJoysticks, kConfiguration, kSetupMatches, kLoadOnDeck, kRemoveAll})
+    for (const int id : {kSetupJoysticks, kConfiguration, kSetupMatches, kLoadOnDeck, kRemoveAll, kChangeAlliances})
         control(id)->setEnabled(betweenMatches);
 
     for (int t = 0; t < 4; ++t) {

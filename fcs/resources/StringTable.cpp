@@ -20,6 +20,7 @@ const Entry kEntries[] = {
 #include "fcs/resources/strings/display.inc"
 #include "fcs/resources/strings/controls.inc"
 #include "fcs/resources/strings/operator.inc"
+#include "fcs/resources/strings/stops.inc"
 };
 
 const QHash<int, QString>& table()

@@ -29,8 +29,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -100,9 +103,17 @@ struct MainWindowControls : ::testing::Test {
             window->OnTick();
         }
     }
-    // Start with no teams named: the question of string 202 is answered OK.
+    // Start with no robot linked: with teams named, the window's question
+    // whether to start without them is answered Yes; with no team linked
+    // the question of string 202 is answered OK.
     void start()
     {
+        bool named = false;
+        for (int t = 0; t < 4; ++t)
+            named = named || !window->teamEntry(t).GetTeamName().isEmpty();
+        prompt.answers.clear();
+        if (named)
+            prompt.answers.push_back(Prompt::Answer::Yes);
         prompt.answers.push_back(Prompt::Answer::Ok);
         qobject_cast<QPushButton*>(window->control(112))->click();
         tick();
@@ -134,7 +145,8 @@ TEST_F(MainWindowControls, EveryControlOfTheWindowIsThere)
         EXPECT_EQ(text(117 + t), "Connect");
         EXPECT_EQ(text(133 + t), "Choose");
         EXPECT_EQ(text(129 + t), "Details");
-        EXPECT_EQ(text(172 + t), "E-Stop");
+        EXPECT_EQ(text(172 + t), QStringLiteral("E-Stop (Ctrl+%1)").arg(t + 1)) << "the key on the button";
+        EXPECT_EQ(window->control(172 + t)->accessibleName(), "E-Stop") << "the name scripts know";
         EXPECT_NE(qobject_cast<QLabel*>(window->control(177 + t)), nullptr);
         for (int d = 0; d < 2; ++d) {
             auto* icon = qobject_cast<CPictureBox*>(window->control(141 + 2 * t + d));
@@ -146,7 +158,10 @@ TEST_F(MainWindowControls, EveryControlOfTheWindowIsThere)
     for (int id : {258, 259, 260, 261, 262, 263, 264, 161, 162, 192, 232, 191, 233, 234, 235, 238, 195})
         EXPECT_NE(window->control(id), nullptr) << id;
     EXPECT_TRUE(window->control(196)->isHidden()) << "no match of three teams";
-    EXPECT_EQ(window->minimumSize(), QSize(800, 550));
+    EXPECT_EQ(text(176), "E-Stop All (Space)");
+    EXPECT_EQ(window->control(176)->accessibleName(), "E-Stop All");
+    EXPECT_GE(window->minimumWidth(), 800);
+    EXPECT_GE(window->minimumHeight(), 550);
 }
 
 TEST_F(MainWindowControls, UpdateRulesFollowThePhase)
@@ -312,6 +327,7 @@ TEST_F(MainWindowControls, RemoveAllTeamsClearsPositionsAndEndsMatchOver)
     ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
     setTeam(2, "55"); // an edit after the match marks the teams edited
 
+    prompt.answers = {Prompt::Answer::Yes}; // remove them all
     qobject_cast<QPushButton*>(window->control(194))->click();
     EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
     for (int t = 0; t < 4; ++t) {
@@ -320,6 +336,63 @@ TEST_F(MainWindowControls, RemoveAllTeamsClearsPositionsAndEndsMatchOver)
     }
     std::array<QString, 4> numbers;
     EXPECT_FALSE(window->takeEditedTeamNumbers(numbers)) << "the flag is cleared";
+}
+
+// Start Match asks before a match with a position that has no linked robot,
+// and Remove All Teams before it clears the positions; No does nothing.
+TEST_F(MainWindowControls, StartWithoutALinkedRobotAndRemoveAllAskFirst)
+{
+    using A = Prompt::Answer;
+    struct Case {
+        const char* name;
+        int button;
+        std::array<bool, 4> teams;  // named positions
+        std::array<bool, 4> linked;
+        std::deque<A> answers;
+        const char* question;       // part of the question asked, or none
+        bool done;                  // the match started, the teams were removed
+    };
+    const std::array<bool, 4> all{true, true, true, true};
+    const std::array<bool, 4> none{};
+    const Case cases[] = {
+        {"start, Red 2 unlinked, No", 112, all, {true, false, true, true}, {A::No}, "Red Team 2", false},
+        {"start, two unlinked, Yes", 112, all, {true, false, true, false}, {A::Yes, A::Ok}, "Red Team 2, Blue Team 2",
+         true},
+        {"start, a position left empty, No", 112, {true, true, true, false}, {true, true, true, false}, {A::No},
+         "Blue Team 2", false},
+        {"start, all linked", 112, all, all, {A::Ok}, nullptr, true},
+        {"remove all, No", 194, all, none, {A::No}, "Remove all four teams", false},
+        {"remove all, Yes", 194, all, none, {A::Yes}, "Remove all four teams", true},
+        {"remove all, nothing to remove", 194, none, none, {}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        window->StopTickTimer();
+        for (int t = 0; t < 4; ++t) {
+            if (c.teams[static_cast<size_t>(t)])
+                setTeam(t, QString::number(1001 + t));
+            window->teamEntry(t).connected = c.linked[static_cast<size_t>(t)];
+        }
+        prompt.asked.clear();
+        prompt.answers = c.answers;
+        qobject_cast<QPushButton*>(window->control(c.button))->click();
+
+        const QStringList mine = prompt.asked.filter(QRegularExpression("No robot is linked|Remove all"));
+        if (c.question) {
+            ASSERT_EQ(mine.size(), 1);
+            EXPECT_TRUE(mine[0].contains(QString::fromLatin1(c.question))) << mine[0].toStdString();
+        } else {
+            EXPECT_TRUE(mine.isEmpty()) << mine.join('|').toStdString();
+        }
+        if (c.button == 112)
+            EXPECT_EQ(window->matchClock().phase() != MatchPhase::Idle, c.done);
+        else
+            EXPECT_EQ(text(168).isEmpty(), c.done);
+        window->matchClock().StopMatch();
+        for (int t = 0; t < 4; ++t)
+            window->teamEntry(t).connected = false;
+    }
 }
 
 TEST_F(MainWindowControls, DetailsFollowsConnectionAndTheNewLogo)
@@ -337,9 +410,16 @@ TEST_F(MainWindowControls, DetailsFollowsConnectionAndTheNewLogo)
         << "a shade of the caution colour (65535 packed: red 255, green 255), dark enough to read: "
         << caution.name().toStdString();
 
-    // Opening the details dialog and closing it clears the mark.
-    whenModal<CNXTInformation>([](CNXTInformation& dialog) { dialog.accept(); });
+    // Opening the details dialog and closing it clears the mark. It opens
+    // beside the window, which stays usable; pressed again, the same one comes up.
     window->ShowDetails(2);
+    auto* dialog = window->findChild<CNXTInformation*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    window->ShowDetails(2);
+    EXPECT_EQ(window->findChildren<CNXTInformation*>().size(), 1);
+    dialog->accept();
     EXPECT_FALSE(blue1.logoWritten);
     window->UpdateControls();
     EXPECT_NE(window->control(131)->palette().color(QPalette::ButtonText), caution);
@@ -426,6 +506,16 @@ TEST_F(MainWindowControls, EnterAndEscapeDoNothing)
         QApplication::sendEvent(window.get(), &press);
         EXPECT_TRUE(window->isVisible()) << key;
     }
+    // Nor do they, or Space, press Start Match when it has the focus.
+    setTeam(0, "1001");
+    auto* start = window->control(112);
+    start->setFocus();
+    prompt.asked.clear();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+        QTest::keyClick(start, static_cast<Qt::Key>(key));
+        EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle) << key;
+    }
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join('|').toStdString();
     window->hide();
 }
 
@@ -458,18 +548,88 @@ TEST_F(MainWindowControls, HandledModulePageRedrawsTheTeamOnlyOnAnOpenDisplay)
 
 TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
 {
-    window->resize(800, 550);
+    window->resize(window->minimumSize());
     window->show();
     QApplication::processEvents();
-    const QRect estopBefore = window->control(172)->geometry();
-    const QRect statusBefore = window->control(177)->geometry();
-    const QRect aboutBefore = window->control(121)->geometry();
-    window->resize(1000, 650);
+    auto inWindow = [this](int id) {
+        QWidget* w = window->control(id);
+        return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+    };
+    const int estopGap = window->width() - inWindow(172).right();
+    const int statusWidth = inWindow(177).width();
+    const int aboutGap = window->height() - inWindow(121).bottom();
+    window->resize(window->width() + 200, window->height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(window->control(172)->geometry().left(), estopBefore.left() + 200);
-    EXPECT_EQ(window->control(177)->geometry().width(), statusBefore.width() + 200);
-    EXPECT_EQ(window->control(121)->geometry().top(), aboutBefore.top() + 100);
+    EXPECT_EQ(window->width() - inWindow(172).right(), estopGap) << "the E-Stop keeps its place at the right";
+    EXPECT_GE(inWindow(177).width(), statusWidth + 150) << "the status text takes most of the width";
+    EXPECT_EQ(window->height() - inWindow(121).bottom(), aboutGap) << "the lower buttons keep to the bottom";
     window->hide();
+}
+
+// The window as the operator sees it on a laptop and on a full-HD screen:
+// every control inside the window, nothing overlapping within a position's
+// row, no caption cut short, the E-Stops tall enough to hit at once, and the
+// four positions taking most of the height.
+TEST_F(MainWindowControls, TheWindowFillsItsSizeFromTheDefaultToFullHd)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {{"default", QSize()}, {"full HD", QSize(1920, 1080)}};
+    window->StopTickTimer();
+    // The longest caption a position's Connect button shows.
+    window->teamEntry(0).connected = true;
+    window->UpdateControls();
+    ASSERT_EQ(text(117), "Disconnect");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.size.isValid())
+            window->resize(c.size);
+        window->show();
+        QApplication::processEvents();
+        const QRect client = window->QWidget::rect();
+        if (c.size.isValid()) {
+            ASSERT_EQ(window->size(), c.size);
+        }
+        auto inWindow = [this](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(window.get()))
+                continue;
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_TRUE(client.contains(inWindow(b))) << "inside the window";
+            EXPECT_GE(b->width(), b->minimumSizeHint().width()) << "the caption is not cut";
+        }
+        for (int t = 0; t < 4; ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_GE(window->control(172 + t)->height(), 48);
+            std::vector<QRect> row;
+            for (int id : {168 + t, 117 + t, 177 + t, 133 + t, 129 + t, 172 + t})
+                row.push_back(inWindow(window->control(id)));
+            for (size_t a = 0; a < row.size(); ++a)
+                for (size_t b = a + 1; b < row.size(); ++b)
+                    EXPECT_FALSE(row[a].intersects(row[b])) << a << " overlaps " << b;
+            // Red 1 at the top to Blue 2 at the bottom.
+            if (t > 0) {
+                EXPECT_GT(inWindow(window->control(172 + t)).top(), inWindow(window->control(171 + t)).bottom());
+            }
+        }
+        EXPECT_GE(window->control(176)->height(), 48) << "E-Stop All";
+        EXPECT_GE(window->control(260)->height(), client.height() / 2) << "the positions take most of the height";
+        EXPECT_GE(window->control(177)->width(), client.width() / 4) << "the status texts take the width";
+        EXPECT_LE(client.bottom() - inWindow(window->control(121)).bottom(), 16) << "the lower buttons at the bottom";
+        window->hide();
+    }
+    // The fonts grow with the screen.
+    window->show();
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    const qreal small = window->control(177)->font().pointSizeF();
+    window->resize(1920, 1080);
+    QApplication::processEvents();
+    EXPECT_GT(window->control(177)->font().pointSizeF(), small * 1.3);
+    window->hide();
+    window->teamEntry(0).connected = false;
 }
 
 } // namespace

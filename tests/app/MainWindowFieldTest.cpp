@@ -377,13 +377,15 @@ TEST_F(MainWindowField, FindsAllFourAndShowsTheirBatteriesAndPrograms)
 
         // Details: the batteries and the programs.
         ASSERT_TRUE(window->control(129 + t)->isEnabled());
+        // It opens beside the window, which stays usable.
         std::map<int, QString> shown;
-        whenModal<CNXTInformation>([&shown](CNXTInformation& details) {
-            for (int id : {211, 218, 202, 219, 220, 221})
-                shown[id] = details.text(id);
-            details.reject();
-        });
         press(129 + t);
+        auto* details = window->findChild<CNXTInformation*>();
+        ASSERT_NE(details, nullptr);
+        for (int id : {211, 218, 202, 219, 220, 221})
+            shown[id] = details->text(id);
+        details->reject();
+        delete details;
         EXPECT_EQ(shown[211], QString::number(1001 + t)) << "NXT Name";
         EXPECT_EQ(shown[218], NetnsField::robotAddress(t)) << "IP Address";
         EXPECT_EQ(shown[202], moduleVolts(t)) << "Robot Battery Voltage";
@@ -451,8 +453,12 @@ TEST_F(MainWindowField, WrongPasswordNeverLinksAndAHeldModuleIsTakenByForce)
     EXPECT_EQ(connectCaption(2), "Disconnect");
     EXPECT_TRUE(everReached(field->wireLogPath(2)));
 
-    // A match: the forced robot receives its control messages, the other one nothing.
+    // A match, started after Yes to starting without Red 2's robot: the
+    // forced robot receives its control messages, the other one nothing.
+    prompt.answers.push_back(Prompt::Answer::Yes);
     press(112);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_TRUE(prompt.asked[1].contains("Red Team 2")) << prompt.asked[1].toStdString();
     ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::Waiting; }, 400));
     const auto forced = controlMessages(field->wireLogPath(2));
     ASSERT_FALSE(forced.empty()) << lastLines(field->wireLogPath(2)).toStdString();
@@ -465,7 +471,7 @@ TEST_F(MainWindowField, WrongPasswordNeverLinksAndAHeldModuleIsTakenByForce)
     EXPECT_FALSE(window->teamEntry(1).connected);
     EXPECT_FALSE(*wrongPasswordLinked);
     EXPECT_FALSE(everReached(field->wireLogPath(1))) << lastLines(field->wireLogPath(1)).toStdString();
-    EXPECT_EQ(prompt.asked.size(), 1) << prompt.asked.join('|').toStdString();
+    EXPECT_EQ(prompt.asked.size(), 2) << prompt.asked.join('|').toStdString();
 }
 
 TEST_F(MainWindowField, StopMatchHaltsAndLoadOnDeckSkipsAnUnplayedMatch)

@@ -12,7 +12,10 @@
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/TimeEdit.h"
+#include "fcs/controls/ColorStatic.h"
+#include "fcs/display/DisplayColours.h"
 #include "fcs/display/PictureBox.h"
+#include "fcs/display/TimerDisplay.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
 #include "fcs/link/NxtProtocol.h"
@@ -101,10 +104,11 @@ struct OperatorSafety : ::testing::Test {
         settings.teleopSeconds = 120;
         window->matchClock().setSettings(settings);
     }
-    // No position is linked, so the start is confirmed.
+    // No position is linked, so the start is confirmed: Yes to starting
+    // without linked robots, OK to string 202 when the statuses are not yet known.
     void startMatch()
     {
-        prompt.answers.push_back(Answer::Ok);
+        prompt.answers = {Answer::Yes, Answer::Ok};
         button(112)->click();
         tick();
     }
@@ -485,6 +489,7 @@ TEST_F(OperatorSafety, EveryDefaultColourPairReadsAtFourAndAHalfToOne)
     add("Stop Match", window->control(160));
     for (int t = 0; t < 4; ++t)
         add(QStringLiteral("E-Stop %1").arg(t), window->control(172 + t));
+    add("E-Stop All", window->control(176));
     window->teamEntry(1).connected = true;
     window->teamEntry(1).logoWritten = true;
     window->UpdateControls();
@@ -506,6 +511,27 @@ TEST_F(OperatorSafety, EveryDefaultColourPairReadsAtFourAndAHalfToOne)
         ASSERT_TRUE(colour.hasMatch()) << frame->styleSheet().toStdString();
         pairs.push_back({frame->title(), QColor(colour.captured(1)), frame->palette().color(QPalette::Window)});
     }
+
+    // The audience display's texts on their own backgrounds, at every status level.
+    CTimerDisplay display;
+    display.SetStatusColours(app->prefs().errorColor, app->prefs().cautionColor);
+    display.Create(false, QRect());
+    const DisplayTeam team{QStringLiteral("NXT1001"), false, QStringLiteral("1001")};
+    for (int level = 0; level <= 3; ++level) {
+        for (int slot = 0; slot < 4; ++slot) {
+            display.SetTeam(slot, &team);
+            display.SetTeamStatus(slot, level, 1, 0);
+        }
+        display.SetMatchText(QStringLiteral("Match 1"));
+        for (const CColorStatic* text : display.findChildren<CColorStatic*>())
+            pairs.push_back({QStringLiteral("display %1, level %2").arg(text->text()).arg(level), text->textColour(),
+                             text->backColour()});
+    }
+    display.close();
+    // And every pair the display lists as drawn, with the preferences' status colours.
+    for (const DisplayColours::TextPair& pair :
+         DisplayColours::TextPairs(app->prefs().errorColor, app->prefs().cautionColor))
+        pairs.push_back({QStringLiteral("display: ") + pair.role, pair.text, pair.background});
 
     for (const Pair& p : pairs)
         EXPECT_GE(ContrastRatio(p.text, p.back), 4.5)

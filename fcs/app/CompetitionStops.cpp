@@ -1,0 +1,92 @@
+#include "fcs/app/Competition.h"
+
+#include "fcs/app/StopKeys.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/resources/StringTable.h"
+#include "platform/Prompt.h"
+
+#include <QStringList>
+
+// The referee's stops from the keyboard and the E-Stop buttons, and the
+// questions asked before Start Match and Remove All Teams.
+
+namespace {
+constexpr int kPositionName = 231;
+constexpr int kAskStartUnlinked = 5103;
+constexpr int kAskRemoveAll = 5104;
+
+bool robotsMoving(MatchPhase phase)
+{
+    return phase != MatchPhase::Idle && phase != MatchPhase::Waiting && phase != MatchPhase::MatchOver;
+}
+}
+
+void CCompetition::installStopKeys()
+{
+    new StopKeys(*this, {[this] { StopAllRobots(); }, [this](int position) { EStopPosition(position); },
+                         [this] { return matchInProgress(); }});
+}
+
+void CCompetition::StopAllRobots()
+{
+    if (!matchInProgress())
+        return;
+    // Every linked robot is E-stopped; the last one ends the match as "Halted".
+    for (int t = 0; t < 4 && matchInProgress(); ++t) {
+        const TeamEntry& position = teamEntry(t);
+        if (position.connected && !position.halted)
+            m_commands->post(FieldCommand::eStop(t));
+    }
+    // No linked robot was left to end it.
+    if (matchInProgress())
+        m_commands->post(FieldCommand::stopAll());
+    UpdateControls();
+}
+
+void CCompetition::EStopPosition(int t)
+{
+    if (t < 0 || t > 3)
+        return;
+    const TeamEntry& position = teamEntry(t);
+    // As the position's E-Stop button is enabled.
+    if (!robotsMoving(matchClock().phase()) || !position.connected || position.halted)
+        return;
+    m_commands->post(FieldCommand::eStop(t));
+    UpdateControls();
+}
+
+void CCompetition::StartMatchAsked()
+{
+    QStringList unlinked;
+    bool anyTeam = false;
+    for (int t = 0; t < 4; ++t) {
+        const TeamEntry& position = teamEntry(t);
+        anyTeam = anyTeam || !position.GetTeamName().isEmpty();
+        if (!position.connected)
+            unlinked << Str(kPositionName + t);
+    }
+    // With no team at all the match clock asks its own question.
+    if (anyTeam && !unlinked.isEmpty()
+        && m_app.prompt().ask(FormatMessage(kAskStartUnlinked, {unlinked.join(QStringLiteral(", "))}),
+                              Prompt::Buttons::YesNo, Prompt::Icon::Warning)
+               != Prompt::Answer::Yes)
+        return;
+    m_commands->post(FieldCommand::start());
+    UpdateControls();
+}
+
+void CCompetition::RemoveAllTeamsAsked()
+{
+    bool anyTeam = false;
+    for (int t = 0; t < 4; ++t)
+        anyTeam = anyTeam || !teamEntry(t).GetTeamName().isEmpty();
+    if (anyTeam
+        && m_app.prompt().ask(Str(kAskRemoveAll), Prompt::Buttons::YesNo, Prompt::Icon::Question)
+               != Prompt::Answer::Yes)
+        return;
+    RemoveAllTeams();
+    UpdateControls();
+}

@@ -1,0 +1,301 @@
+// The referee's keys on a simulated field in private network namespaces, with
+// the real main window (offscreen) on a fake clock moved tick by tick: Space
+// from wherever the focus is and from inside every dialog that can be open
+// during a match, and Ctrl+1 to Ctrl+4 for one position. What matters is
+// what the robots receive, read from their wire logs, and the rows written.
+
+#include "fcs/app/Competition.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/TeamEntry.h"
+#include "platform/QtPrompt.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FieldTicks.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/NetnsField.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WhenModal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kTickMs = 33;
+const QString kPassword = QStringLiteral("field#1");
+
+// Control messages in a robot's wire log, each with its stop flag.
+std::vector<bool> controlStops(const QString& wireLog)
+{
+    QFile file(wireLog);
+    std::vector<bool> stops;
+    if (!file.open(QIODevice::ReadOnly))
+        return stops;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+            continue;
+        const QByteArray c = QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", ""));
+        if (c.size() == 22 && (quint8(c[0]) & 0x7f) == 0 && c[1] == 0x09)
+            stops.push_back(c[6] == 1);
+    }
+    return stops;
+}
+
+// Questions answered by a script, or shown as the program shows them.
+class SwitchablePrompt : public Prompt {
+public:
+    Answer ask(const QString& text, Buttons buttons, Icon icon) override
+    {
+        return real ? shown.ask(text, buttons, icon) : scripted.ask(text, buttons, icon);
+    }
+    bool real = false;
+    ScriptedPrompt scripted;
+    QtPrompt shown{nullptr, QStringLiteral("tervofcs")};
+};
+
+struct StopKeysField : ::testing::Test {
+    void SetUp() override
+    {
+        QString why;
+        if (!NetnsField::Available(why))
+            GTEST_SKIP() << why.toStdString();
+        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        field = std::make_unique<NetnsField>(4);
+        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
+                                              "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"}))
+                << field->error().toStdString();
+        QFile matches(temp.dir.filePath("matches.csv"));
+        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
+        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n");
+        matches.close();
+
+        app = std::make_unique<CTervoFCSApp>(
+            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
+        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
+        app->prefs().password = kPassword;
+        window = std::make_unique<CCompetition>(*app);
+        window->StopTickTimer();
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousEnabled = true;
+        settings.autonomousSeconds = 120;
+        settings.teleopSeconds = 120;
+        window->matchClock().setSettings(settings);
+        window->show();
+        ASSERT_TRUE(tickUntil([this] { return FieldTicks::AllConnected(*window); })) << "robots not all linked";
+        ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 600));
+    }
+    void TearDown() override
+    {
+        prompt.real = false;
+        window.reset();
+        app.reset();
+    }
+
+    void tick() { FieldTicks::Tick(clock, *window, kTickMs); }
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500)
+    {
+        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, 30000);
+    }
+    // A field of its own for each case: a brick whose program was stopped by
+    // the last match has nothing for the next one to stop.
+    void freshField()
+    {
+        TearDown();
+        field.reset();
+        QFile::remove(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
+        SetUp();
+    }
+    // An autonomous period with every robot driven (no stop flag) for a few ticks.
+    void startAutonomous()
+    {
+        button(112)->click();
+        ASSERT_TRUE(tickUntil([this] { return window->matchClock().phase() == MatchPhase::AutonomousRunning; }, 200));
+        for (int i = 0; i < 5; ++i)
+            tick();
+        for (int r = 0; r < 4; ++r) {
+            const std::vector<bool> stops = controlStops(field->wireLogPath(r));
+            ASSERT_TRUE(!stops.empty() && !stops.back()) << "robot " << r << " driven";
+        }
+    }
+    QPushButton* button(int id) { return qobject_cast<QPushButton*>(window->control(id)); }
+    std::array<size_t, 4> sent()
+    {
+        std::array<size_t, 4> counts{};
+        for (int r = 0; r < 4; ++r)
+            counts[static_cast<size_t>(r)] = controlStops(field->wireLogPath(r)).size();
+        return counts;
+    }
+    // Whether a robot received a stop since the counts were taken; what the
+    // robots write takes real time, and no tick runs meanwhile.
+    bool stoppedSince(int robot, const std::array<size_t, 4>& before, int limitMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        auto stopped = [&] {
+            const std::vector<bool> stops = controlStops(field->wireLogPath(robot));
+            for (size_t k = before[static_cast<size_t>(robot)]; k < stops.size(); ++k)
+                if (stops[k])
+                    return true;
+            return false;
+        };
+        while (!stopped() && t.elapsed() < limitMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return stopped();
+    }
+    // Space has gone in: all four stopped on the next tick, the match ended
+    // and its rows "Halted" once the final readings are in.
+    void expectEveryRobotStopped(const std::array<size_t, 4>& before)
+    {
+        tick();
+        for (int r = 0; r < 4; ++r)
+            EXPECT_TRUE(stoppedSince(r, before)) << "robot " << r;
+        expectHaltedRows();
+    }
+    void expectHaltedRows()
+    {
+        EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle) << "the match has ended";
+        ASSERT_TRUE(tickUntil([this] { return csvRows().size() == 4; }, 300)) << csvRows().join('\n').toStdString();
+        for (const QString& row : csvRows())
+            EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    }
+    QStringList csvRows() const
+    {
+        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
+    }
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    SwitchablePrompt prompt;
+    std::unique_ptr<NetnsField> field;
+    std::unique_ptr<CTervoFCSApp> app;
+    std::unique_ptr<CCompetition> window;
+};
+
+TEST_F(StopKeysField, SpaceStopsEveryRobotWhereverTheFocusIs)
+{
+    struct Case {
+        const char* name;
+        int focus; // control id
+    };
+    const Case cases[] = {
+        {"in a team box", 170},
+        {"in the match length summary", 192},
+        {"on a Details button", 129},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            ASSERT_NO_FATAL_FAILURE(freshField());
+        }
+        ASSERT_NO_FATAL_FAILURE(startAutonomous());
+        QWidget* target = window->control(c.focus);
+        ASSERT_TRUE(target->isEnabled());
+        target->setFocus();
+        const std::array<size_t, 4> before = sent();
+        QTest::keyClick(target, Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(expectEveryRobotStopped(before));
+        EXPECT_EQ(window->timerDisplay(), nullptr) << "the focused button was not pressed";
+        EXPECT_EQ(qobject_cast<QLineEdit*>(window->control(170))->text(), "1003") << "nothing typed";
+    }
+}
+
+TEST_F(StopKeysField, CtrlAndADigitStopsThatPositionAloneAndTheOthersDriveOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startAutonomous());
+    window->control(168)->setFocus();
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const std::array<size_t, 4> before = sent();
+        QTest::keyClick(window->control(168), static_cast<Qt::Key>(Qt::Key_1 + t), Qt::ControlModifier);
+        tick();
+        EXPECT_TRUE(stoppedSince(t, before)) << "the position named by the key";
+        if (t == 3)
+            break; // the last E-Stop ends the match
+        EXPECT_TRUE(window->teamEntry(t).halted);
+        for (int i = 0; i < 10; ++i)
+            tick();
+        for (int r = t + 1; r < 4; ++r) {
+            const std::vector<bool> stops = controlStops(field->wireLogPath(r));
+            EXPECT_FALSE(stoppedSince(r, before, 0)) << "robot " << r << " got no stop";
+            EXPECT_GE(stops.size(), before[static_cast<size_t>(r)] + 10) << "robot " << r << " driven on";
+        }
+    }
+    expectHaltedRows();
+}
+
+// Every dialog that can be open during a match: the stop key works inside
+// it; the ones beside the match leave the main window's E-Stops usable.
+TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
+{
+    struct Case {
+        const char* name;
+        bool modal; // a question, answered at once; the others stand beside the window
+        std::function<void(StopKeysField&)> open;
+    };
+    const Case cases[] = {
+        {"Details", false, [](StopKeysField& f) { f.button(130)->click(); }},
+        {"About", false, [](StopKeysField& f) { f.button(121)->click(); }},
+        {"Disconnect's question", true, [](StopKeysField& f) { f.button(118)->click(); }},
+        {"the close box's question", true, [](StopKeysField& f) { f.window->close(); }},
+        {"the telemetry report's message", true, [](StopKeysField& f) { f.window->ShowTelemetryReport(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            ASSERT_NO_FATAL_FAILURE(freshField());
+        }
+        ASSERT_NO_FATAL_FAILURE(startAutonomous());
+        EXPECT_FALSE(window->control(196)->isEnabled()) << "Change Alliance Teams waits for the match's end";
+        const std::array<size_t, 4> before = sent();
+        bool pressed = false;
+        auto pressInside = [&](QWidget& dialog) {
+            QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            QTest::keyClick(focus, Qt::Key_Space);
+            pressed = true;
+            expectEveryRobotStopped(before);
+        };
+        if (c.modal) {
+            prompt.real = true;
+            whenModal<QMessageBox>([&](QMessageBox& box) {
+                pressInside(box);
+                EXPECT_TRUE(box.isVisible()) << "Space answered nothing";
+                box.done(QMessageBox::No);
+            });
+            c.open(*this);
+            prompt.real = false;
+        } else {
+            c.open(*this);
+            QDialog* dialog = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(top); d && d != window.get() && d->isVisible())
+                    dialog = d;
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the E-Stops stay within reach";
+            pressInside(*dialog);
+            dialog->reject();
+        }
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+}
