@@ -157,6 +157,10 @@ def main():
                              f"{source_dir}/scripts/run"], env, log)
             try:
                 if driver.answer(90) != "ready":
+                    driver.end()
+                    log.flush()
+                    with open(f"{work}/driver.log") as said:
+                        sys.stderr.write(said.read()[-4000:])
                     sys.exit("the demo's main window did not turn up")
                 # The controller dialog opens first; with no controllers, OK.
                 if driver.command("answer OK") != "answered":
