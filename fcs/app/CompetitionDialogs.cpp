@@ -34,6 +34,7 @@
 #include "fcs/schedule/MatchCaptions.h"
 #include "fcs/schedule/SetupMatches.h"
 #include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Prompt.h"
 #include "platform/TeamNumber.h"
 #include "platform/WallClock.h"
@@ -53,7 +54,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QAction>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QTimer>
 
@@ -322,7 +322,14 @@ void CCompetition::ShowQrbReport()
 void CCompetition::ShowTelemetryReport()
 {
     const QString report = m_app.lastTelemetryReport();
-    if (report.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(report)))
-        m_app.prompt().show(report.isEmpty() ? QStringLiteral("No match has been recorded yet.")
-                                             : QStringLiteral("Cannot open %1").arg(report));
+    if (report.isEmpty()) {
+        m_app.prompt().show(QStringLiteral("No match has been recorded yet."));
+        return;
+    }
+    DesktopOpener::Open(
+        QUrl::fromLocalFile(report),
+        [this, report](const QString& why) {
+            m_app.prompt().show(QStringLiteral("Cannot open %1: %2.").arg(report, why), Prompt::Icon::Error);
+        },
+        this);
 }

@@ -4,12 +4,12 @@
 #include "fcs/app/LogSink.h"
 #include "fcs/resources/StringTable.h"
 #include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Prompt.h"
 #include "platform/Text8.h"
 #include "platform/TimeFormat.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -192,7 +192,9 @@ MatchLog::MatchLog(const Clock& clock, const DataFolders& folders, LogSink& log,
       m_log(log),
       m_prompt(prompt),
       m_openFile(&MatchLog::OpenLogFile),
-      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      m_openUrl([](const QUrl& url, std::function<void(const QString& why)> failed) {
+          DesktopOpener::Open(url, std::move(failed));
+      })
 {
 }
 
@@ -444,11 +446,26 @@ void MatchLog::QrbReport()
     if (error)
         m_log.LogEvent(-1, FormatMessage(kSendFail, {error.value()}));
 
+    // An earlier copy still presents the log; without one there is nothing to open.
+    if (!QFile::exists(copy)) {
+        m_prompt.show(QStringLiteral("The QRB report cannot be shown: its page \"%1\" could not be copied to "
+                                     "\"%2\" (%3).")
+                          .arg(QDir::toNativeSeparators(reportTemplatePath()),
+                               QDir::toNativeSeparators(QFileInfo(copy).path()),
+                               QString::fromLocal8Bit(std::strerror(error ? error.value() : ENOENT))),
+                      Prompt::Icon::Error);
+        return;
+    }
     // A read-only template gives a read-only copy, which the next copy could not replace.
-    if (QFile::exists(copy))
-        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOwner
-                                        | QFileDevice::WriteOwner);
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    if (CheckHtmlLog())
-        m_openUrl(QUrl::fromLocalFile(copy));
+    if (!CheckHtmlLog())
+        return;
+    m_openUrl(QUrl::fromLocalFile(copy), [this, alive = std::weak_ptr<int>(m_alive), copy](const QString& why) {
+        if (alive.expired())
+            return;
+        m_prompt.show(QStringLiteral("The QRB report \"%1\" could not be opened: %2. Open the file in a web browser.")
+                          .arg(QDir::toNativeSeparators(copy), why),
+                      Prompt::Icon::Error);
+    });
 }

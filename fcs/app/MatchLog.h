@@ -76,7 +76,8 @@ public:
     // returns null and sets cause to an errno-style code.
     using FileOpener =
         std::function<std::unique_ptr<QFile>(const QString& path, OpenMode mode, int& cause)>;
-    using UrlOpener = std::function<bool(const QUrl& url)>;
+    // Opens a page without waiting; failed is called (maybe later) when it could not be shown.
+    using UrlOpener = std::function<void(const QUrl& url, std::function<void(const QString& why)> failed)>;
     // Told the clock reading of every completed write.
     using WrittenHandler = std::function<void(qint32 clockMs)>;
 
@@ -138,6 +139,8 @@ private:
     Prompt& m_prompt;
     FileOpener m_openFile;
     UrlOpener m_openUrl;
+    // Gone with this log: an opener's late answer then asks nobody.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     WrittenHandler m_written;
     std::deque<MatchLogRow> m_queue;
     std::deque<MatchLogRow> m_held;

@@ -43,9 +43,6 @@ const QString kPassword = QStringLiteral("field#1");
 constexpr std::array<int, 4> kBrickMv = {8200, 8050, 7900, 8350};
 const std::array<QString, 4> kModuleVolts = {QStringLiteral("12.150"), QStringLiteral("11.850"),
                                              QStringLiteral("12.450"), QStringLiteral("11.550")};
-// What every simulated module reports as its own NXT voltage low and high marks.
-const QString kModuleVoltMin = QStringLiteral("7.500V");
-const QString kModuleVoltMax = QStringLiteral("3.300V");
 // A station that is not on the field: only its address is ever named.
 const QString kOtherStation = QStringLiteral("10.77.0.200");
 
@@ -351,8 +348,9 @@ TEST_F(MainWindowField, WholeMatchWithPauseAndEndGameWritesFourRows)
         // The robot battery its module measured.
         EXPECT_EQ(row[kRobotVoltStart], moduleVolts(i));
         EXPECT_EQ(row[kRobotVoltEnd], moduleVolts(i));
-        EXPECT_EQ(row[kNxtVoltMin], kModuleVoltMin);
-        EXPECT_EQ(row[kNxtVoltMax], kModuleVoltMax);
+        // The lowest and highest brick battery its module saw: the brick's one level.
+        EXPECT_EQ(row[kNxtVoltMin], brickVolts(i));
+        EXPECT_EQ(row[kNxtVoltMax], brickVolts(i));
         EXPECT_EQ(row[kTeleopName], teleopProgram(i));
         EXPECT_EQ(row[kInitialProgram], autonomousProgram(i));
         // The messages sent are the messages the robot received, and its module counted every one.

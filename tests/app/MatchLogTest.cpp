@@ -397,10 +397,7 @@ TEST_F(MatchLogTest, HtmlLogOfTheCurrentFormatNeedsNoQuestion)
 TEST_F(MatchLogTest, QrbReportCopiesTheTemplateAndOpensTheCopy)
 {
     QList<QUrl> opened;
-    log.setUrlOpener([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    log.setUrlOpener([&opened](const QUrl& url, const std::function<void(const QString&)>&) { opened << url; });
     QDir().mkpath(QFileInfo(log.reportTemplatePath()).path());
     writeFile(log.reportTemplatePath(), "<html>report</html>");
     QFile::setPermissions(log.reportTemplatePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
@@ -424,10 +421,59 @@ TEST_F(MatchLogTest, QrbReportCopiesTheTemplateAndOpensTheCopy)
     EXPECT_EQ(readAll(log.reportPath()), QStringLiteral("<html>newer</html>"));
 }
 
+// A report that cannot be shown says so in a message box, with what to do;
+// one that is shown asks nothing.
+TEST_F(MatchLogTest, QrbReportThatFailsSaysSoInAMessageBox)
+{
+    const struct {
+        const char* what;
+        bool templateThere;
+        bool earlierCopy;
+        bool browser;
+        int opened;
+        const char* message; // empty: no message box; TEMPLATE, FOLDER and COPY stand for the paths
+    } cases[] = {
+        {"shown", true, false, true, 1, ""},
+        {"no template, an earlier copy", false, true, true, 1, ""},
+        {"no template, no copy", false, false, true, 0,
+         "The QRB report cannot be shown: its page \"TEMPLATE\" could not be copied to \"FOLDER\" (No such file or "
+         "directory)."},
+        {"no browser", true, false, false, 1,
+         "The QRB report \"COPY\" could not be opened: no web browser or other program was found to show it. Open the "
+         "file in a web browser."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int opened = 0;
+        log.setUrlOpener([&opened, &c](const QUrl&, const std::function<void(const QString&)>& failed) {
+            ++opened;
+            if (!c.browser)
+                failed(QStringLiteral("no web browser or other program was found to show it"));
+        });
+        QDir().mkpath(QFileInfo(log.reportTemplatePath()).path());
+        QDir().mkpath(QFileInfo(log.reportPath()).path());
+        QFile::remove(log.reportTemplatePath());
+        QFile::remove(log.reportPath());
+        if (c.templateThere)
+            writeFile(log.reportTemplatePath(), "<html>report</html>");
+        if (c.earlierCopy)
+            writeFile(log.reportPath(), "<html>earlier</html>");
+        prompt.asked.clear();
+
+        log.QrbReport();
+        EXPECT_EQ(opened, c.opened);
+        const QString expected = QString::fromLatin1(c.message)
+                                     .replace(QStringLiteral("TEMPLATE"), log.reportTemplatePath())
+                                     .replace(QStringLiteral("FOLDER"), QFileInfo(log.reportPath()).path())
+                                     .replace(QStringLiteral("COPY"), log.reportPath());
+        EXPECT_EQ(prompt.asked, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+}
+
 TEST_F(MatchLogTest, QrbReportIsNotOpenedWhenTheOldLogIsKept)
 {
     int opened = 0;
-    log.setUrlOpener([&opened](const QUrl&) { return ++opened > 0; });
+    log.setUrlOpener([&opened](const QUrl&, const std::function<void(const QString&)>&) { ++opened; });
     folders.FolderPath(265);
     writeFile(log.htmlPath(), "<script>");
     prompt.answers = {Prompt::Answer::Cancel};

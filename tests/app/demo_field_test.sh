@@ -5,7 +5,9 @@
 # a connection to a real address) would be counted on it. The four robots
 # must be found, taken and linked by their team numbers; the way out
 # must have sent nothing there; the field monitor must show them linked;
-# SIGTERM ends tervofcs (exit 0) and the robots.
+# a second start must refuse, naming the demo that runs, and leave its files
+# alone; SIGTERM ends tervofcs (exit 0) and the robots; everything the demo
+# wrote must lie in its folder, none of it in the home folder.
 #   demo_field_test.sh SOURCE_DIR BUILD_DIR
 # Exit 77 (skipped) when not root or without unshare and ip.
 set -euo pipefail
@@ -52,10 +54,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/home"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
-  TERVANA_SKIP_BUILD=1 TERVANA_BUILD_DIR="$build_dir" TERVANA_DEMO_DIR="$work/demo" \
-  "$source_dir/scripts/run" > "$work/run.out" 2>&1 &
+mkdir -p "$work/home" "$work/run"
+# A newcomer's environment: a home folder and nothing else chosen for them.
+newcomer=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_DOCUMENTS_DIR
+  -u TERVANA_DEMO_PERIODS HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
+  SDL_AUDIODRIVER=dummy TERVANA_SKIP_BUILD=1 TERVANA_BUILD_DIR="$build_dir" TERVANA_DEMO_DIR="$work/demo")
+"${newcomer[@]}" "$source_dir/scripts/run" > "$work/run.out" 2>&1 &
 run_pid=$!
 
 # A robot is linked when its wire log shows the control connection and a
@@ -110,6 +114,39 @@ if [ "$monitor_ok" != 1 ]; then
   echo "the field monitor on 127.0.0.10:8088 did not show the linked field:"; cat "$work/monitor.err"; exit 1
 fi
 echo "the field monitor shows the four robots linked"
+# A second start, while the first runs: refused at once, with its reason,
+# before it builds, writes or binds anything; the first keeps its files and
+# goes on serving. Then one from another folder: its robots find their
+# addresses taken and it says so.
+files=(robot1.log robot2.log robot3.log robot4.log robot1.out robot2.out robot3.out robot4.out
+  DemoMatches.csv config/VANTO/tervofcs.ini)
+for f in "${files[@]}"; do cp "$work/demo/$f" "$work/before.$(basename "$f")"; done
+second_status=0
+timeout 20 "${newcomer[@]}" "$source_dir/scripts/run" > "$work/second.out" 2>&1 || second_status=$?
+if [ "$second_status" -ne 3 ] || ! grep -q "The demo field is already running (scripts/run, process $run_pid, folder $work/demo)" "$work/second.out"; then
+  echo "a second start while the demo runs ended with $second_status, saying:"; cat "$work/second.out"; exit 1
+fi
+other_status=0
+timeout 20 "${newcomer[@]}" TERVANA_DEMO_DIR="$work/other" "$source_dir/scripts/run" > "$work/other.out" 2>&1 \
+  || other_status=$?
+if [ "$other_status" -ne 3 ] || ! grep -q "cannot take the control port 127.0.0.11:2901" "$work/other.out" \
+  || ! grep -q "is a demo field already running from another folder?" "$work/other.out"; then
+  echo "a second start from another folder ended with $other_status, saying:"; cat "$work/other.out"; exit 1
+fi
+for f in "${files[@]}"; do
+  saved="$work/before.$(basename "$f")"
+  if ! cmp -s -n "$(stat -c %s "$saved")" "$saved" "$work/demo/$f"; then
+    echo "the second start changed $f of the running demo"; exit 1
+  fi
+done
+kill -0 "$run_pid" 2> /dev/null || { echo "the first demo ended:"; cat "$work/run.out"; exit 1; }
+served="$(wc -l < "$work/demo/robot1.log")"
+for _ in $(seq 100); do [ "$(wc -l < "$work/demo/robot1.log")" -gt "$served" ] && break; sleep 0.1; done
+if [ "$(wc -l < "$work/demo/robot1.log")" -le "$served" ]; then
+  echo "robot 1 of the first demo stopped serving after the second start"; exit 1
+fi
+echo "a second start refused, the running demo untouched"
+
 # The demo stays up past tervofcs's first discovery nudge (10 s after its
 # start), so that a request sent the wrong way would be counted too.
 while [ "$SECONDS" -lt 13 ]; do
@@ -133,6 +170,23 @@ if pgrep -f -- "$work/demo" > /dev/null; then
 fi
 if [ ! -s "$work/demo/config/VANTO/tervofcs.ini" ]; then
   echo "tervofcs did not save its preferences on SIGTERM"; exit 1
+fi
+# The demo's short periods, as the program saved them.
+for line in "Autonomous Time Limit=20" "Teleop Time Limit=40"; do
+  if ! grep -q "^$line"$'\r'"\{0,1\}\$" "$work/demo/config/VANTO/tervofcs.ini"; then
+    echo "the demo preferences lack \"$line\":"; cat "$work/demo/config/VANTO/tervofcs.ini"; exit 1
+  fi
+done
+# Everything the demo wrote lies in its folder: the debug log in its
+# documents, nothing in the home folder.
+if ! ls "$work/demo/Documents/Tervana FCS/DebugLog/"*.log > /dev/null 2>&1; then
+  echo "no debug log in the demo's folder:"; find "$work/demo" -type f; exit 1
+fi
+if [ -n "$(find "$work/home" -mindepth 1 -print -quit)" ]; then
+  echo "the demo wrote into the home folder:"; find "$work/home" -mindepth 1; exit 1
+fi
+if ! flock -n "$work/demo/demo.lock" true; then
+  echo "the demo's lock outlived it"; exit 1
 fi
 
 after="$(sent_outside)"

@@ -11,6 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QByteArray hex(const char* text)
@@ -160,6 +163,63 @@ TEST(NxtBrick, FaultsRefuseStartsFailReadsAndKeepHandlesOpen)
     EXPECT_EQ(brick.Execute(hex("0182000400")).toHex(), QByteArray("028200" "00" "0400" "54656c65"));
     EXPECT_EQ(brick.Execute(hex("018400")).toHex(), QByteArray("02840000"));
     EXPECT_EQ(brick.openHandles(), 0);
+}
+
+// The team starts the power-on program again between matches, by hand, once
+// the field has stopped the program and let go of the robot; never while the
+// field still sends (a robot halted in a match stays stopped).
+struct RestartCase {
+    const char* what;
+    int restartAfterMs;
+    const char* running; // the power-on program
+    std::vector<std::pair<long long, const char*>> steps; // clock ms, command (hex)
+    const char* programAfter;                           // reply to "get current program name"
+    int restarts;
+};
+
+TEST(NxtBrick, ProgramStartedAgainByHandOnceTheFieldLetsGo)
+{
+    const char* stop = "0001";
+    const char* name = "0011";
+    const char* control = "8009" "0012" "0000010000000000000000ff000000000000ff00"; // mailbox 0, stop flag
+    const char* startTele = "0000" "54656c65" "00000000000000000000000000000000";
+    const RestartCase cases[] = {
+        {"stopped at the end of a match", 3000, "Auto", {{0, stop}, {2999, name}, {3000, name}}, "Auto", 1},
+        {"the stop burst before the stop counts from the stop", 3000, "Auto",
+         {{0, control}, {100, stop}, {3050, name}, {3100, name}}, "Auto", 1},
+        {"a halted robot in a match: the field keeps sending", 3000, "Auto",
+         {{0, stop}, {1000, control}, {2000, control}, {3000, control}, {4000, control}, {5000, control}, {7000, name}},
+         "", 0},
+        {"once the field stops sending", 3000, "Auto",
+         {{0, stop}, {1000, control}, {2000, control}, {5000, name}}, "Auto", 1},
+        {"the field starts the tele-op program in the pause", 3000, "Auto",
+         {{0, stop}, {500, startTele}, {9000, name}}, "Tele", 0},
+        {"tele-op stopped at the end, then the autonomous program again", 3000, "Auto",
+         {{0, stop}, {500, startTele}, {1000, control}, {60000, control}, {60100, stop}, {63100, name}}, "Auto", 1},
+        {"and again after the next match", 3000, "Auto",
+         {{0, stop}, {3000, name}, {3500, startTele}, {4000, stop}, {7000, name}}, "Auto", 2},
+        {"no restart asked for", 0, "Auto", {{0, stop}, {1000000, name}}, "", 0},
+        {"nothing ran at power-on", 3000, "", {{0, startTele}, {100, stop}, {100000, name}}, "", 0},
+        {"never stopped by the field", 3000, "", {{100000, name}}, "", 0},
+    };
+    for (const RestartCase& c : cases) {
+        BrickConfig config = brickNamed("JRV4242", "Tele", c.running);
+        config.restartAfterMs = c.restartAfterMs;
+        NxtBrick brick(config);
+        long long now = 0;
+        brick.SetClock([&now] { return now; });
+        for (const auto& [ms, command] : c.steps) {
+            now = ms;
+            brick.Execute(hex(command));
+        }
+        now += 1;
+        QByteArray expected = QByteArray(c.programAfter);
+        expected.resize(20, '\0');
+        EXPECT_EQ(brick.Execute(hex(name)).toHex(),
+                  QByteArray(*c.programAfter ? "021100" : "0211ec") + expected.toHex())
+            << c.what;
+        EXPECT_EQ(brick.restarts(), c.restarts) << c.what;
+    }
 }
 
 int connectTo(const char* host, quint16 port)
@@ -349,6 +409,61 @@ TEST(ControlPort, ReadOnATimerStampsTheArrival)
     const long long stamp = commands[0].section(u' ', 0, 0).toLongLong();
     EXPECT_LE(stamp - sentAt, 20) << "read " << answeredAt - sentAt << " ms after the send";
     port.Stop();
+}
+
+// A second robot started where one runs already refuses before it opens (and
+// empties) its wire log: the first one's log stays as it was.
+TEST(TervanaSimProgram, ASecondOnATakenPortLeavesTheFirstsLogAlone)
+{
+    const QString program = qEnvironmentVariable("TERVANA_BIN_DIR") + QStringLiteral("/tervana-sim");
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "tervana-sim not built";
+    QTemporaryDir dir;
+    const QString wireLog = dir.filePath(QStringLiteral("wire.log"));
+    QProcess first;
+    first.start(program, {"--address", "127.0.0.69", "--http-port", "18080", "--no-announce", "--wire-log", wireLog});
+    ASSERT_TRUE(first.waitForStarted(3000));
+    QByteArray said;
+    for (int i = 0; i < 30 && !said.contains("listening on"); ++i) {
+        first.waitForReadyRead(100);
+        said += first.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("listening on")) << said.toStdString();
+    const int fd = connectTo("127.0.0.69", 2901);
+    ASSERT_GE(fd, 0);
+    ::send(fd, "\x00\x0b", 2, 0);
+    ASSERT_EQ(readExactly(fd, 5).size(), 5);
+    ::close(fd);
+    QFile log(wireLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray before = log.readAll();
+    log.close();
+    ASSERT_TRUE(before.contains(" 00 0b\r\n"));
+
+    const struct {
+        const char* what;
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {"the control port", {"--address", "127.0.0.69", "--http-port", "18081"}, "cannot take the control port 127.0.0.69:2901"},
+        {"the web port", {"--address", "127.0.0.69", "--port", "2902", "--http-port", "18080"},
+         "cannot take the web port 127.0.0.69:18080"},
+    };
+    for (const auto& c : cases) {
+        QProcess second;
+        second.start(program, c.arguments + QStringList{"--no-announce", "--wire-log", wireLog});
+        ASSERT_TRUE(second.waitForFinished(5000)) << c.what;
+        EXPECT_EQ(second.exitCode(), 1) << c.what;
+        const QByteArray error = second.readAllStandardError();
+        EXPECT_TRUE(error.contains(c.message)) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains("is a robot already running there?")) << c.what << ": " << error.toStdString();
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        // The first robot may have noted more since (the connection's end).
+        EXPECT_TRUE(log.readAll().startsWith(before)) << c.what;
+        log.close();
+    }
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(3000));
 }
 
 TEST(TervanaSimProgram, RunsFromTheCommandLine)

@@ -6,6 +6,7 @@
 #include "tools/tervana-sim/SimOptions.h"
 
 #include <QImage>
+#include <array>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -104,7 +105,8 @@ TEST_F(Pages, DevicePageAndPartialInformationReadBackByTheProgram)
     EXPECT_EQ(partial.messageTotal(), 5);
     EXPECT_EQ(partial.lastError, QStringLiteral("USB reset"));
     EXPECT_EQ(ModulePages::ParseVoltage(partial.usbVoltage), 5020);
-    EXPECT_EQ(partial.voltage16, 7500);
+    EXPECT_EQ(partial.voltage16, 0) << "no battery reading yet";
+    EXPECT_EQ(partial.voltage17, 0);
 
     // Without an error of its own the fields still stand where they belong.
     config.lastError.clear();
@@ -113,6 +115,43 @@ TEST_F(Pages, DevicePageAndPartialInformationReadBackByTheProgram)
     ModulePages::ApplyPartialInfo(QString::fromLatin1(clean.Get("/tervana/TERVANAPartialInfoTerse.htm", {}).body), noError);
     EXPECT_TRUE(noError.lastError.isEmpty());
     EXPECT_EQ(ModulePages::ParseVoltage(noError.batteryVoltage), 12100);
+}
+
+// The further counters are the brick's battery readings by band (critical,
+// error, warning, safe) as they pass to the field, then the lowest and the
+// highest reading: every figure in a range a module can report, whatever the
+// brick answers and however long the robot runs.
+TEST_F(Pages, BatteryReadingsByBandWithTheirLowestAndHighest)
+{
+    ModuleWebPages pages(config, counters);
+    const struct {
+        int mv;
+        std::array<qint32, 4> bands;
+        qint32 low, high;
+    } steps[] = {
+        {8200, {0, 0, 0, 1}, 8200, 8200}, {7500, {0, 0, 0, 2}, 7500, 8200}, {7499, {0, 0, 1, 2}, 7499, 8200},
+        {7000, {0, 0, 2, 2}, 7000, 8200}, {6999, {0, 1, 2, 2}, 6999, 8200}, {6500, {0, 2, 2, 2}, 6500, 8200},
+        {6499, {1, 2, 2, 2}, 6499, 8200}, {9100, {1, 2, 2, 3}, 6499, 9100},
+    };
+    for (const auto& step : steps) {
+        NxtBrick brick(brickNamed("JRV4242"));
+        brick.SetFaults({0, 0, static_cast<quint16>(step.mv)});
+        counters.CountBrickReply(brick.Execute(QByteArray::fromHex("000b")));
+        ModuleInfo info;
+        ModulePages::ApplyPartialInfo(QString::fromLatin1(pages.Get("/tervana/TERVANAPartialInfoTerse.htm", {}).body), info);
+        EXPECT_EQ(info.counters, step.bands) << step.mv;
+        EXPECT_EQ(info.voltage16, step.low) << step.mv;
+        EXPECT_EQ(info.voltage17, step.high) << step.mv;
+    }
+    // Other replies, failed readings and readings the field asked no reply for count nothing.
+    NxtBrick brick(brickNamed("JRV4242"));
+    counters.CountBrickReply(brick.Execute(QByteArray::fromHex("0011")));
+    counters.CountBrickReply(QByteArray::fromHex("020bbd401f"));
+    counters.CountBrickReply(brick.Execute(QByteArray::fromHex("800b")));
+    counters.CountBrickReply(QByteArray::fromHex("020b00"));
+    ModuleInfo info;
+    ModulePages::ApplyPartialInfo(QString::fromLatin1(pages.Get("/tervana/TERVANAPartialInfoTerse.htm", {}).body), info);
+    EXPECT_EQ(info.counters, (std::array<qint32, 4>{1, 2, 2, 3}));
 }
 
 TEST_F(Pages, FrozenModuleKeepsItsFigures)

@@ -92,7 +92,7 @@ QByteArray Announcer::Announcement() const
     return Format(m_config.name, m_config.mac, m_status);
 }
 
-bool Announcer::Start(QString* error)
+bool Announcer::Bind(QString* error)
 {
     auto fail = [&](const char* what) {
         if (error)
@@ -120,9 +120,21 @@ bool Announcer::Start(QString* error)
         return fail("broadcast");
     if (::bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return fail("bind");
+    return true;
+}
+
+bool Announcer::Start(QString* error)
+{
+    if (!m_config.enabled)
+        return true;
+    if (m_socket < 0 && !Bind(error))
+        return false;
     m_wake = ::eventfd(0, EFD_CLOEXEC);
-    if (m_wake < 0)
-        return fail("eventfd");
+    if (m_wake < 0) {
+        if (error)
+            *error = QStringLiteral("announcements: eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     // A limited broadcast is for a field in a namespace of its own; on the
     // machine's own network it could leave the machine.
     in_addr target{};

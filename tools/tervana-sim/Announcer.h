@@ -30,7 +30,9 @@ public:
     Announcer(const Announcer&) = delete;
     Announcer& operator=(const Announcer&) = delete;
 
-    // Binds on the calling thread (port taken: error), then serves.
+    // Binds on the calling thread (port taken: error), nothing sent yet.
+    bool Bind(QString* error = nullptr);
+    // Binds (unless Bind did), then serves.
     bool Start(QString* error = nullptr);
     void Stop();
     // Changes what later announcements say; safe from any thread.

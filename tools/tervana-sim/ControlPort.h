@@ -37,7 +37,10 @@ public:
     ControlPort(const ControlPort&) = delete;
     ControlPort& operator=(const ControlPort&) = delete;
 
-    // Binds and listens on the calling thread, then serves on the port's thread.
+    // Binds and listens on the calling thread, nothing served yet: a port that
+    // is taken is known before anything else is touched.
+    bool Listen(const QString& address, quint16 port, QString* error = nullptr);
+    // Listens (unless Listen did) and serves on the port's thread.
     bool Start(const QString& address, quint16 port, QString* error = nullptr);
     void Stop();
     quint16 port() const { return m_port; }

@@ -109,7 +109,6 @@ WebReply ModuleWebPages::Get(const QByteArray& target, const QString& client)
 
 WebReply ModuleWebPages::ExclusiveUse(const QByteArray& query, const QString& client)
 {
-    ++m_exclusiveRequests;
     bool hasPassword = false, force = false;
     QByteArray password;
     for (const QByteArray& part : query.split('&')) {
@@ -179,8 +178,11 @@ QByteArray ModuleWebPages::PartialInfo() const
         fields << QByteArray::number(n);
     fields << "NXT Attached" << (m_config.lastError.isEmpty() ? QByteArray(" ") : m_config.lastError.toLatin1())
            << m_config.batteryVoltage.toLatin1() << m_config.usbVoltage.toLatin1();
-    fields << QByteArray::number(counters.connections.load()) << QByteArray::number(m_exclusiveRequests)
-           << QByteArray::number(m_pagesServed) << "0";
-    fields << "7.500" << "3.300";
+    // The brick's battery readings by band, then the lowest and the highest.
+    for (int n : {counters.nxtCritical.load(), counters.nxtError.load(), counters.nxtWarning.load(),
+                  counters.nxtSafe.load()})
+        fields << QByteArray::number(n);
+    for (int mv : {counters.nxtMinMv.load(), counters.nxtMaxMv.load()})
+        fields << QByteArray::number(mv / 1000) + '.' + QByteArray::number(mv % 1000).rightJustified(3, '0');
     return fields.join(';');
 }

@@ -59,5 +59,4 @@ private:
     std::map<QString, QByteArray> m_lastResult; // by station
     QByteArray m_logo;
     int m_pagesServed = 0;
-    int m_exclusiveRequests = 0;
 };

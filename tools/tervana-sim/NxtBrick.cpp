@@ -1,5 +1,7 @@
 #include "tools/tervana-sim/NxtBrick.h"
 
+#include "tools/tervana-sim/WireLog.h"
+
 #include <algorithm>
 
 namespace {
@@ -30,7 +32,22 @@ quint8 at(QByteArrayView v, int i)
 }
 }
 
-NxtBrick::NxtBrick(BrickConfig config) : m_config(std::move(config)), m_running(m_config.running) {}
+NxtBrick::NxtBrick(BrickConfig config)
+    : m_config(std::move(config)), m_clock(&WireLog::NowMs), m_running(m_config.running)
+{
+}
+
+void NxtBrick::restartByHand(long long now)
+{
+    if (m_config.restartAfterMs <= 0 || m_stoppedAt < 0 || !m_running.isEmpty() || m_config.running.isEmpty())
+        return;
+    // Not while the field still sends: a robot halted in a match stays stopped.
+    if (now - std::max(m_stoppedAt, m_lastControl) < m_config.restartAfterMs)
+        return;
+    m_running = m_config.running;
+    m_stoppedAt = -1;
+    ++m_restarts;
+}
 
 void NxtBrick::SetFaults(const BrickFaults& faults)
 {
@@ -118,6 +135,10 @@ QByteArray NxtBrick::Execute(QByteArrayView command)
     const bool wantsReply = (at(command, 0) & 0x80) == 0;
     const quint8 type = at(command, 0) & 0x7F;
     const quint8 op = at(command, 1);
+    const long long now = m_clock();
+    restartByHand(now);
+    if (type == 0x00 && op == 0x09 && command.size() > 2 && at(command, 2) == 0)
+        m_lastControl = now;
     QByteArray reply = type == 0x00 ? directCommand(op, command) : systemCommand(op, command);
     return wantsReply ? reply : QByteArray();
 }
@@ -140,6 +161,8 @@ QByteArray NxtBrick::directCommand(quint8 op, QByteArrayView command)
     }
     case 0x01: {
         const quint8 status = m_running.isEmpty() ? kNoActiveProgram : kSuccess;
+        if (!m_running.isEmpty())
+            m_stoppedAt = m_clock();
         m_running.clear();
         return header(op, status);
     }
@@ -151,6 +174,7 @@ QByteArray NxtBrick::directCommand(quint8 op, QByteArrayView command)
         if (m_config.programs.count(name) == 0)
             return header(op, kRequestFailed);
         m_running = name;
+        m_stoppedAt = -1;
         return header(op, kSuccess);
     }
     case 0x09: {

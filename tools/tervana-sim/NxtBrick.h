@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +24,10 @@ struct BrickConfig {
     std::map<QByteArray, QByteArray> files; // file name to content
     std::set<QByteArray> programs;          // names start program accepts
     QByteArray running;                     // program running at power-on
+    // The team that looks after the robot between matches: once the field has
+    // stopped the program and sent no control message for this long, the
+    // power-on program is started again by hand, as before a match. 0: never.
+    int restartAfterMs = 0;
 };
 
 // A brick that misbehaves, switchable while it runs.
@@ -47,7 +52,12 @@ public:
     static constexpr quint8 kUnknownCommand = 0xBE;
     static constexpr quint8 kIllegalSize = 0xED;
 
+    // Monotonic milliseconds.
+    using Clock = std::function<long long()>;
+
     explicit NxtBrick(BrickConfig config);
+    // The clock the restart by hand is timed with (the wire log's by default).
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     // Safe from any thread, also while commands are executed.
     void SetFaults(const BrickFaults& faults);
@@ -68,6 +78,8 @@ public:
     QByteArray Execute(QByteArrayView command);
 
     const QByteArray& currentProgram() const { return m_running; }
+    // Programs started again by hand between matches.
+    int restarts() const { return m_restarts.load(); }
     int mailboxWrites() const { return m_mailboxWrites; }
     const QByteArray& lastMessage() const { return m_lastMessage; }
 
@@ -75,6 +87,8 @@ private:
     QByteArray directCommand(quint8 op, QByteArrayView command);
     QByteArray systemCommand(quint8 op, QByteArrayView command);
     static QByteArray nameField(QByteArrayView command, int offset);
+    // Starts the power-on program again when the team would have by now.
+    void restartByHand(long long now);
 
     struct OpenFile {
         QByteArray content;
@@ -82,7 +96,13 @@ private:
     };
 
     BrickConfig m_config;
+    Clock m_clock;
     QByteArray m_running;
+    // When the field stopped the program and when it last sent a control
+    // message (-1: the program was not stopped by the field).
+    long long m_stoppedAt = -1;
+    long long m_lastControl = -1;
+    std::atomic<int> m_restarts{0};
     std::map<quint8, OpenFile> m_open;
     quint8 m_nextHandle = 0;
     int m_mailboxWrites = 0;

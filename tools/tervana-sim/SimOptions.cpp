@@ -27,6 +27,10 @@ QString SimOptions::Usage()
         "                         this program. Without it the file does not exist\n"
         "  --program NAME         another program the brick holds (repeatable)\n"
         "  --running NAME         a held program that runs at start\n"
+        "  --restart-after MS     after the field stopped the program and has sent no\n"
+        "                         control message for MS ms, the --running program is\n"
+        "                         started again, as a team does by hand before its\n"
+        "                         next match (default: never)\n"
         "  --battery MV           battery level in millivolts (default 8200)\n"
         "  --wire-log FILE        one line per received command: ms and hex bytes\n"
         "  --read-interval MS     read the control connection every MS ms instead of\n"
@@ -131,6 +135,12 @@ bool SimOptions::Parse(const QStringList& arguments, QString& error)
         } else if (option == QLatin1String("--running")) {
             brick.programs.insert(value.toLatin1());
             brick.running = value.toLatin1();
+        } else if (option == QLatin1String("--restart-after")) {
+            if (!parseNumber(value, 1, 3600000, number)) {
+                error = QStringLiteral("bad restart time: %1").arg(value);
+                return false;
+            }
+            brick.restartAfterMs = number;
         } else if (option == QLatin1String("--battery")) {
             if (!parseNumber(value, 0, 65535, number)) {
                 error = QStringLiteral("bad battery level: %1").arg(value);

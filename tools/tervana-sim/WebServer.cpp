@@ -44,14 +44,17 @@ WebServer::~WebServer()
     Stop();
 }
 
-bool WebServer::Start(const QString& address, quint16 port, QString* error)
+bool WebServer::Listen(const QString& address, quint16 port, QString* error)
 {
+    // errno stays the cause, so that the caller can tell a port in use.
     auto fail = [&](const char* what) {
+        const int cause = errno;
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(cause)));
         if (m_listen >= 0)
             ::close(m_listen);
         m_listen = -1;
+        errno = cause;
         return false;
     };
     sockaddr_in addr{};
@@ -73,9 +76,19 @@ bool WebServer::Start(const QString& address, quint16 port, QString* error)
     socklen_t length = sizeof addr;
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length);
     m_port = ntohs(addr.sin_port);
+    return true;
+}
+
+bool WebServer::Start(const QString& address, quint16 port, QString* error)
+{
+    if (m_listen < 0 && !Listen(address, port, error))
+        return false;
     m_wake = ::eventfd(0, EFD_CLOEXEC);
-    if (m_wake < 0)
-        return fail("eventfd");
+    if (m_wake < 0) {
+        if (error)
+            *error = QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     m_thread = std::thread([this] { Run(); });
     return true;
 }

@@ -30,6 +30,9 @@ public:
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
 
+    // Binds and listens on the calling thread, nothing served yet.
+    bool Listen(const QString& address, quint16 port, QString* error = nullptr);
+    // Listens (unless Listen did) and serves on the server's thread.
     bool Start(const QString& address, quint16 port, QString* error = nullptr);
     void Stop();
     quint16 port() const { return m_port; }

@@ -47,19 +47,20 @@ int main(int argc, char** argv)
         if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
             std::fprintf(stderr, "tervana-sim: cannot take the idle priority (%s)\n", std::strerror(errno));
     }
-    WireLog wireLog;
-    if (!options.wireLog.isEmpty() && !wireLog.Open(options.wireLog)) {
-        std::fprintf(stderr, "tervana-sim: cannot write %s\n", options.wireLog.toLocal8Bit().constData());
-        return 1;
-    }
+    // Every port is bound before the wire log is opened (and emptied): a
+    // second robot started on the same address leaves the first one's log alone.
     NxtBrick brick(options.brick);
     brick.SetFaults(options.brickFaults);
     ModuleCounters counters;
+    WireLog wireLog;
     ControlPort port(brick, wireLog, options.faults);
     port.SetReadInterval(options.readIntervalMs);
     port.SetCounters(&counters);
-    if (!port.Start(options.address, options.port, &error)) {
-        std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+    if (!port.Listen(options.address, options.port, &error)) {
+        const bool taken = errno == EADDRINUSE;
+        std::fprintf(stderr, "tervana-sim: cannot take the control port %s:%u (%s)%s\n",
+                     options.address.toLocal8Bit().constData(), options.port, error.toLocal8Bit().constData(),
+                     taken ? "; is a robot already running there?" : "");
         return 1;
     }
 
@@ -76,11 +77,16 @@ int main(int argc, char** argv)
     }
     ModuleWebPages pages(webConfig, counters);
     WebServer web(pages, options.httpFaults);
+    bool serveWeb = false;
     if (!options.httpOff) {
-        if (web.Start(options.address, options.httpPort, &error)) {
-            std::printf("tervana-sim: web pages on %s:%u\n", options.address.toLocal8Bit().constData(), web.port());
+        if (web.Listen(options.address, options.httpPort, &error)) {
+            serveWeb = true;
         } else if (options.httpPortGiven) {
-            std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+            const bool taken = errno == EADDRINUSE;
+            std::fprintf(stderr, "tervana-sim: cannot take the web port %s:%u (%s)%s\n",
+                         options.address.toLocal8Bit().constData(), options.httpPort,
+                         error.toLocal8Bit().constData(),
+                         taken ? "; is a robot already running there?" : "");
             return 1;
         } else {
             // Port 80 needs privileges: the control port still serves.
@@ -93,6 +99,26 @@ int main(int argc, char** argv)
     if (announce.bindAddress.isEmpty())
         announce.bindAddress = options.address;
     Announcer announcer(announce, wireLog);
+    if (!announcer.Bind(&error)) {
+        std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+
+    if (!options.wireLog.isEmpty() && !wireLog.Open(options.wireLog)) {
+        std::fprintf(stderr, "tervana-sim: cannot write %s\n", options.wireLog.toLocal8Bit().constData());
+        return 1;
+    }
+    if (!port.Start(options.address, options.port, &error)) {
+        std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    if (serveWeb) {
+        if (!web.Start(options.address, options.httpPort, &error)) {
+            std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("tervana-sim: web pages on %s:%u\n", options.address.toLocal8Bit().constData(), web.port());
+    }
     if (!announcer.Start(&error)) {
         std::fprintf(stderr, "tervana-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
