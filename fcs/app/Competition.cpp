@@ -2,6 +2,7 @@
 
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MainStatusBar.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
@@ -84,6 +85,7 @@ constexpr int kOnDeckGroup = 259;
 constexpr int kTeamsGroup = 260;
 constexpr int kFrame = 261;
 constexpr int kOnDeckBack = 232;
+constexpr int kStatusBar = 280;
 
 // Texts.
 constexpr int kAskCloseMidMatch = 5000;
@@ -104,13 +106,13 @@ bool isRunning(MatchPhase phase)
 }
 
 namespace {
-// Template rectangles of the main window's controls at its 800 x 550 template size.
+// Template rectangles of the main window's controls at its 800 x 572 template size.
 struct TemplateRect {
     int id;
     int x, y, w, h;
 };
 constexpr int kTemplateWidth = 800;
-constexpr int kTemplateHeight = 550;
+constexpr int kTemplateHeight = 572;
 constexpr TemplateRect kTemplate[] = {
     {kMainGroup, 8, 8, 384, 166},     {kMode, 20, 30, 170, 30},          {kSmallTimer, 200, 26, 180, 38},
     {kStart, 20, 72, 170, 36},        {kStop, 200, 72, 180, 36},         {kSummary, 20, 116, 360, 48},
@@ -121,6 +123,7 @@ constexpr TemplateRect kTemplate[] = {
     {kTeamsGroup, 8, 208, 784, 292},
     {kSetupJoysticks, 8, 508, 124, 32}, {kTimerDisplay, 140, 508, 124, 32}, {kConfiguration, 272, 508, 124, 32},
     {kRemoveAll, 404, 508, 124, 32},  {kAbout, 536, 508, 124, 32},       {kQrbReport, 668, 508, 124, 32},
+    {kStatusBar, 0, 550, 800, 22},
 };
 // One position's frame and, relative to the frame, its controls.
 constexpr int kFrameX = 18;
@@ -408,6 +411,7 @@ void CCompetition::buildControls()
     qrb->addAction(telemetry);
     qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
+    place(new MainStatusBar(m_app.nxtDiscovery(), this), kStatusBar, templateRect(kStatusBar));
 }
 
 void CCompetition::registerAnchors()
@@ -446,6 +450,7 @@ void CCompetition::registerAnchors()
     // The lower buttons keep to the bottom.
     for (int id : {kSetupJoysticks, kTimerDisplay, kConfiguration, kRemoveAll, kAbout, kQrbReport})
         AddAnchor(-1, -1, id, BL);
+    AddAnchor(-1, -1, kStatusBar, BL, 1);
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)
@@ -765,9 +770,11 @@ void CCompetition::ConnectButton(int t)
     if (position.connected) {
         const int index = position.discoveryIndex;
         position.CloseLink();
+        const bool chosen = position.chosenByOperator;
         position.Reset();
         position.AssignModule(index);
         position.autoConnect = false;
+        position.chosenByOperator = chosen;
         if (CTimerDisplay* display = timerDisplay())
             display->SetTeam(t, nullptr);
     } else if (position.heldByOther) {
@@ -1040,6 +1047,7 @@ void CCompetition::ChooseModule(int t)
     position.SetTeamNumber(teamNumber);
     position.AssignModule(dialog.selectedIndex());
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
+    position.chosenByOperator = true;
     if (TeamNumber::IsValid(position.GetTeamName()))
         m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
 }

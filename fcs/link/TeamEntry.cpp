@@ -24,6 +24,8 @@ namespace {
 // Status texts.
 constexpr int kStrMatchOver = 2101;
 constexpr int kStrMultiple = 2102;
+constexpr int kStrAnnouncedFromSeveral = 2144;
+constexpr int kStrAlsoAnnounced = 2145;
 constexpr int kStrReservedName = 2103;
 constexpr int kStrCantFind = 2104;
 constexpr int kStrOffOrFirewalled = 2105;
@@ -135,6 +137,8 @@ void TeamEntry::Reset()
     roundTripMs = -1;
     logoWritten = logoOnTimer = false;
     multipleMatches = displayDirty = false;
+    clashAddresses.clear();
+    chosenByOperator = false;
     batteryLatch = false;
     batteryLevel = 3;
     fileHandle = 255;
@@ -238,7 +242,11 @@ int TeamEntry::EvaluateStatus(QString& text, bool inMatch, MatchPhase phase)
         return 1;
     }
     if (!connected) {
-        if (multipleMatches)
+        if (multipleMatches && clashAddresses.size() >= 2)
+            text = FormatMessage(kStrAnnouncedFromSeveral,
+                                 {team, clashAddresses.mid(0, clashAddresses.size() - 1).join(QStringLiteral(", ")),
+                                  clashAddresses.back()});
+        else if (multipleMatches)
             text = withTeam(kStrMultiple);
         else if (IsReservedName())
             text = Str(kStrReservedName);
@@ -278,6 +286,10 @@ int TeamEntry::EvaluateStatus(QString& text, bool inMatch, MatchPhase phase)
     if (!inMatch && teleopProgram.isEmpty()) {
         text += Str(kStrNoTeleop) + kLineEnd;
         severity = 1;
+    }
+    if (QStringList others = clashAddresses; others.removeAll(moduleAddress) && !others.isEmpty()) {
+        text += FormatMessage(kStrAlsoAnnounced, {others.join(QStringLiteral(", "))}) + kLineEnd;
+        lower(2);
     }
     if (joystickLost) {
         text += FormatMessage(kStrLostJoysticks, {lostJoysticks}) + kLineEnd;

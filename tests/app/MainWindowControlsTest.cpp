@@ -29,10 +29,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,7 +153,7 @@ TEST_F(MainWindowControls, EveryControlOfTheWindowIsThere)
     for (int id : {258, 259, 260, 261, 262, 263, 264, 161, 162, 192, 232, 191, 233, 234, 235, 238, 195})
         EXPECT_NE(window->control(id), nullptr) << id;
     EXPECT_TRUE(window->control(196)->isHidden()) << "no match of three teams";
-    EXPECT_EQ(window->minimumSize(), QSize(800, 550));
+    EXPECT_EQ(window->minimumSize(), QSize(800, 572));
 }
 
 TEST_F(MainWindowControls, UpdateRulesFollowThePhase)
@@ -458,13 +465,13 @@ TEST_F(MainWindowControls, HandledModulePageRedrawsTheTeamOnlyOnAnOpenDisplay)
 
 TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
 {
-    window->resize(800, 550);
+    window->resize(800, 572);
     window->show();
     QApplication::processEvents();
     const QRect estopBefore = window->control(172)->geometry();
     const QRect statusBefore = window->control(177)->geometry();
     const QRect aboutBefore = window->control(121)->geometry();
-    window->resize(1000, 650);
+    window->resize(1000, 672);
     QApplication::processEvents();
     EXPECT_EQ(window->control(172)->geometry().left(), estopBefore.left() + 200);
     EXPECT_EQ(window->control(177)->geometry().width(), statusBefore.width() + 200);
@@ -503,6 +510,67 @@ TEST_F(MainWindowControls, ModifiedMatchOnlyWhenTheOperatorChangedATeam)
         ASSERT_TRUE(text.contains("Start Match Requested")) << c.what;
         EXPECT_EQ(text.contains("Modified match"), c.modified) << c.what << "\n" << text.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another program holds the discovery port: the status bar says so while it
+// lasts, the port is tried again, and the bar clears once it is bound.
+TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
+{
+    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+    const char* kListen = "127.0.0.70";
+    int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_port = htons(30303);
+    inet_pton(AF_INET, kListen, &port.sin_addr);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&port), sizeof port), 0) << std::strerror(errno);
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    CTervoFCSApp app(CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+    app.setDiscoveryFactory([kListen](LogSink& log, const CommandLine&) {
+        DiscoveryOptions options;
+        options.listenAddresses = {QString::fromLatin1(kListen)};
+        options.requestTargets = {QString::fromLatin1(kListen)};
+        options.portRetryMs = 200;
+        return std::make_unique<CNXTDiscovery>(log, options);
+    });
+    ASSERT_TRUE(app.Initialise({"tervofcs"}));
+    CCompetition window(app);
+    window.StopTickTimer();
+    auto* bar = qobject_cast<QStatusBar*>(window.control(280));
+    ASSERT_NE(bar, nullptr);
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const QString busy = QStringLiteral("Discovery port 30303 is in use by another program on 127.0.0.70");
+    ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().startsWith(busy); }))
+        << "status bar: " << bar->currentMessage().toStdString();
+    QFile log(app.debugLog().filePath());
+    auto logged = [&log](const QByteArray& text) {
+        log.close();
+        return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count(text)) : -1;
+    };
+    EXPECT_EQ(logged(busy.toLatin1()), 1) << "the debug log has it once";
+
+    ::close(holder);
+    ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().isEmpty(); }))
+        << "status bar: " << bar->currentMessage().toStdString();
+    EXPECT_EQ(app.nxtDiscovery()->GetListenerPort(0), 30303);
+    EXPECT_EQ(logged("Discovery port 30303 bound"), 1);
+    EXPECT_EQ(logged(busy.toLatin1()), 1) << "not said again";
 }
 
 } // namespace

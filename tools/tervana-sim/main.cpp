@@ -75,6 +75,7 @@ int main(int argc, char** argv)
         webConfig.logo = logo.read(1 << 20);
     }
     ModuleWebPages pages(webConfig, counters);
+    pages.SetWireLog(&wireLog);
     WebServer web(pages, options.httpFaults);
     if (!options.httpOff) {
         if (web.Start(options.address, options.httpPort, &error)) {
