@@ -476,12 +476,13 @@ void CCompetition::StartTickTimer()
 
 void CCompetition::OnTick()
 {
+    const qint32 started = m_app.clock().nowMs();
     m_clock->OnTick();
     // Rows a refusing folder held back are tried again between matches.
     if (!matchInProgress())
         m_matchLog->RetryHeldRows();
     UpdateControls();
-    m_snapshots->Refresh();
+    m_snapshots->Refresh(started, m_app.prefs().timerPeriodMs());
 }
 
 void CCompetition::UpdateControls()
@@ -769,12 +770,12 @@ void CCompetition::ConnectButton(int t)
     }
     if (position.connected) {
         const int index = position.discoveryIndex;
-        position.CloseLink();
         const bool chosen = position.chosenByOperator;
+        position.CloseLink();
         position.Reset();
         position.AssignModule(index);
-        position.autoConnect = false;
         position.chosenByOperator = chosen;
+        position.autoConnect = false;
         if (CTimerDisplay* display = timerDisplay())
             display->SetTeam(t, nullptr);
     } else if (position.heldByOther) {
@@ -1046,8 +1047,8 @@ void CCompetition::ChooseModule(int t)
     position.Reset();
     position.SetTeamNumber(teamNumber);
     position.AssignModule(dialog.selectedIndex());
-    // The box holds team numbers only; a module named otherwise is shown by its status and details.
     position.chosenByOperator = true;
+    // The box holds team numbers only; a module named otherwise is shown by its status and details.
     if (TeamNumber::IsValid(position.GetTeamName()))
         m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
 }

@@ -63,7 +63,19 @@ FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
 
 void FieldSnapshotSource::Refresh()
 {
-    m_feed.publish(ReadField(m_inputs));
+    Publish(ReadField(m_inputs));
+}
+
+void FieldSnapshotSource::Refresh(qint32 tickStartedMs, qint32 periodMs)
+{
+    FieldSnapshot field = ReadField(m_inputs);
+    m_late.Apply(field, tickStartedMs, periodMs);
+    Publish(std::move(field));
+}
+
+void FieldSnapshotSource::Publish(FieldSnapshot field)
+{
+    m_feed.publish(std::move(field));
     const CMatchArray& matches = m_inputs.matches;
     if (++m_ticksSinceMatches < kMatchListTicks && matches.GetCount() == m_matchCount
         && matches.GetCurrentIndex() == m_currentMatch)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/app/LateMessageCount.h"
 #include "fcs/core/FieldSnapshot.h"
 #include "fcs/core/MatchListSnapshot.h"
 
@@ -27,6 +28,9 @@ public:
     FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);
 
     void Refresh();
+    // After a tick that began at tickStartedMs, the ticks due every periodMs:
+    // the late control messages are counted too.
+    void Refresh(qint32 tickStartedMs, qint32 periodMs);
 
     static FieldSnapshot ReadField(const Inputs& inputs);
     static MatchListSnapshot ReadMatches(const CMatchArray& matches);
@@ -37,8 +41,11 @@ public:
     static constexpr int kMatchListTicks = 30;
 
 private:
+    void Publish(FieldSnapshot field);
+
     Inputs m_inputs;
     FieldSnapshotFeed& m_feed;
+    LateMessageCount m_late;
     int m_ticksSinceMatches = kMatchListTicks;
     int m_matchCount = -1;
     int m_currentMatch = -1;
