@@ -148,6 +148,12 @@ void CConfiguration::buildControls()
     m_status->setAccessibleDescription(QStringLiteral("Scoring server integration status"));
     m_controls.insert(kStatus, m_status);
     layout->addWidget(m_status);
+    auto* uploadTelemetry = new QCheckBox(QStringLiteral("Upload Match &Telemetry"), this);
+    uploadTelemetry->setAccessibleDescription(
+        QStringLiteral("Each match's telemetry CSV goes to the scoring server with the match log"));
+    m_controls.insert(kUploadTelemetry, uploadTelemetry);
+    layout->addWidget(uploadTelemetry);
+    connect(uploadTelemetry, &QCheckBox::toggled, this, [this](bool ticked) { m_model.setFlag(kUploadTelemetry, ticked); });
     // What the last Read Config loaded, or why it did not.
     m_readReport = new QLabel(this);
     m_readReport->setObjectName(QStringLiteral("readConfigReport"));
@@ -199,6 +205,7 @@ void CConfiguration::LoadControls()
     static_cast<QCheckBox*>(m_controls.value(kTeleopCheck))->setChecked(s.match.teleopEnabled);
     static_cast<QCheckBox*>(m_controls.value(kPauseCheck))->setChecked(s.match.pauseBetweenPeriods);
     static_cast<QCheckBox*>(m_controls.value(kWarningCheck))->setChecked(s.match.endOfMatchWarning);
+    static_cast<QCheckBox*>(m_controls.value(kUploadTelemetry))->setChecked(s.uploadTelemetry);
     m_version->SetVersion(s.minModuleMajor, s.minModuleMinor);
     m_status->setText(m_model.statusText());
     UpdateControls();

@@ -25,6 +25,7 @@ constexpr int kCancel = 2;
 constexpr int kDefaults = 240;
 constexpr int kReadConfig = 241;
 constexpr int kStatus = 246;
+constexpr int kUploadTelemetry = 250;
 
 constexpr int kColourButtons[] = {kOkColour, kCautionColour, kErrorColour, kRedColour, kBlueColour};
 }

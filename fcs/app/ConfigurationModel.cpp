@@ -37,6 +37,7 @@ ConfigurationModel::ConfigurationModel(Preferences& prefs, Prompt& prompt, Scori
     m_state.joystickFrequency = prefs.joystickFrequency;
     m_state.minModuleMajor = prefs.minModuleMajor;
     m_state.minModuleMinor = prefs.minModuleMinor;
+    m_state.uploadTelemetry = prefs.uploadTelemetry != 0;
 }
 
 bool ConfigurationModel::isEnabled(int controlId) const
@@ -60,6 +61,7 @@ void ConfigurationModel::setFlag(int checkBoxId, bool ticked)
     case kTeleopCheck: m.teleopEnabled = ticked; break;
     case kPauseCheck: m.pauseBetweenPeriods = ticked; break;
     case kWarningCheck: m.endOfMatchWarning = ticked; break;
+    case kUploadTelemetry: m_state.uploadTelemetry = ticked; break;
     default: break;
     }
 }
@@ -209,5 +211,6 @@ void ConfigurationModel::ApplyToPreferences()
     }
     m_prefs.minModuleMajor = m_state.minModuleMajor;
     m_prefs.minModuleMinor = m_state.minModuleMinor;
+    m_prefs.uploadTelemetry = m_state.uploadTelemetry ? 1 : 0;
     m_state.applyLengths = false;
 }

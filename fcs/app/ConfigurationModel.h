@@ -23,6 +23,8 @@ struct ConfigurationState {
     int joystickFrequency = 30;
     int minModuleMajor = 2;
     int minModuleMinor = 0;
+    // Each match's telemetry CSV goes to the scoring server with the match log.
+    bool uploadTelemetry = false;
     bool applyLengths = false; // the lengths go to the preferences too
 };
 
@@ -53,7 +55,7 @@ public:
 
     // Enable rules of the time edits and check boxes, by control id.
     bool isEnabled(int controlId) const;
-    // A check box (165, 167, 166, 244) was clicked.
+    // A check box (165, 167, 166, 244, 250) was clicked.
     void setFlag(int checkBoxId, bool ticked);
     // The text of the integration status field.
     QString statusText() const;
