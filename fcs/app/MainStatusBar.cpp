@@ -8,6 +8,8 @@ MainStatusBar::MainStatusBar(CNXTDiscovery* discovery, QWidget* parent)
     setObjectName(QStringLiteral("mainStatusBar"));
     // The window has its own size grip in the same corner.
     setSizeGripEnabled(false);
+    // Its text is the state and so its accessible name; what it is goes into the description.
+    setAccessibleDescription(QStringLiteral("Field PC status"));
     if (!m_discovery)
         return;
     show(m_discovery->Problem());
@@ -26,5 +28,5 @@ void MainStatusBar::show(const QString& problem)
         clearMessage();
     else
         showMessage(problem);
-    setAccessibleDescription(problem);
+    setAccessibleName(problem);
 }

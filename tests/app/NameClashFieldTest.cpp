@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -113,6 +114,7 @@ protected:
     // Exclusive-use requests, the only way the field password leaves the PC.
     int passwordsTo(int robot) { return static_cast<int>(readAll(field->wireLogPath(robot)).count("exclusive use asked by")); }
     QString status(int t) { return window->matchClock().cachedText(t); }
+    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     TeamEntry& red1() { return window->teamEntry(kRed1); }
     QString debugLog() { return QString::fromLatin1(readAll(app->debugLog().filePath())); }
     QString clashText() const
@@ -219,6 +221,52 @@ TEST_F(NameClashField, ATwinAppearingEndsALinkFoundByNameAndChooseDecides)
     EXPECT_TRUE(red1().connected);
     EXPECT_EQ(red1().moduleAddress, NetnsField::robotAddress(kTwin));
     EXPECT_GE(passwordsTo(kTwin), 1);
+    EXPECT_EQ(passwordsTo(kRed1), toRed1);
+}
+
+// A twin that appears while the match waits between its periods: Red 1's
+// robot is being played over its link, so the link stays to the match's end,
+// the status says so, and the twin gets nothing; once the match is over the
+// position waits for the operator.
+TEST_F(NameClashField, ATwinAppearingMidMatchLeavesTheLinkUntilTheMatchIsOver)
+{
+    app->prefs().autonomousTimeLimit = 1;
+    app->prefs().teleopTimeLimit = 3;
+    MatchSettings settings = window->matchClock().settings();
+    settings.autonomousSeconds = 1;
+    settings.teleopSeconds = 3;
+    settings.warningSeconds = 1;
+    settings.pauseBetweenPeriods = true;
+    window->matchClock().setSettings(settings);
+    ASSERT_TRUE(tickUntil([this] { return FieldTicks::AllConnected(*window) && window->matchClock().TeamStatusSummary() == 3; }))
+        << "Red 1: " << status(kRed1).toStdString();
+    const int toRed1 = passwordsTo(kRed1);
+    press(112);
+    ASSERT_TRUE(tickUntil([this] { return window->matchClock().phase() == MatchPhase::Waiting; }, 400));
+
+    ASSERT_TRUE(field->StartRobot(kTwin, robotArguments(kTwin))) << field->error().toStdString();
+    const QString also = QStringLiteral("Also announced from %1").arg(NetnsField::robotAddress(kTwin));
+    ASSERT_TRUE(tickUntil([&] { return status(kRed1).startsWith(also); }))
+        << "Red 1: " << status(kRed1).toStdString();
+    EXPECT_TRUE(red1().connected);
+    EXPECT_EQ(red1().moduleAddress, NetnsField::robotAddress(kRed1));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("Keeping the link to %1 until the match is over")
+                                        .arg(NetnsField::robotAddress(kRed1))));
+
+    press(112);
+    ASSERT_TRUE(tickUntil([this] { return window->matchClock().phase() == MatchPhase::TeleopRunning; }, 400));
+    const qint32 sentBefore = red1().messagesSent;
+    ASSERT_TRUE(tickUntil([this] {
+        const MatchPhase phase = window->matchClock().phase();
+        return phase == MatchPhase::MatchOver || phase == MatchPhase::Idle;
+    }, 400)) << "phase " << static_cast<int>(window->matchClock().phase());
+    EXPECT_GT(red1().messagesSent - sentBefore, 50) << "Red 1 driven through tele-op";
+    // Over: the position waits, and nothing went to the twin.
+    ASSERT_TRUE(tickUntil([this] { return status(kRed1) == clashText(); }, 600)) << "Red 1: " << status(kRed1).toStdString();
+    EXPECT_FALSE(red1().connected);
+    for (int i = 0; i < 60; ++i)
+        tick();
+    EXPECT_EQ(passwordsTo(kTwin), 0);
     EXPECT_EQ(passwordsTo(kRed1), toRed1);
 }
 
