@@ -34,7 +34,8 @@ Outcome Check(TeamEntry& position, ModuleFinder& finder, bool matchInProgress, L
                                                 .arg(own, name, others(addresses, own)));
         return Outcome::KeptChosen;
     }
-    if (position.connected && matchInProgress && addresses.contains(own)) {
+    // Mid-match a live link is never ended over what discovery hears.
+    if (position.connected && matchInProgress) {
         if (!told)
             log.LogEvent(position.position,
                          QStringLiteral("Keeping the link to %1 until the match is over; %2 is also announced from %3")

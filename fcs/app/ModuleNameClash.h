@@ -12,9 +12,9 @@ class TeamEntry;
 // - bound by the operator's Choose: the chosen module is kept (the operator
 //   already said which one is the robot) and the others are logged and shown;
 // - bound by its name alone, between matches: its link ends and it waits;
-// - bound by its name alone with a match in progress: the link is kept, as
-//   the robot has been driven over it and ending it would stop the robot
-//   mid-match; the status says so, and the position waits after the match.
+// - linked with a match in progress: the link is kept, as the robot has been
+//   driven over it and ending it would stop the robot mid-match; the status
+//   says so, and the position waits after the match.
 // It waits until only one address remains or the operator picks one.
 namespace ModuleNameClash {
 
