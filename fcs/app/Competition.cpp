@@ -3,6 +3,7 @@
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/MainStatusBar.h"
 #include "fcs/app/MainWindowLayout.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/MatchLog.h"
@@ -322,6 +323,7 @@ void CCompetition::buildControls()
     qrb->addAction(telemetry);
     qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
+    place(new MainStatusBar(m_app.nxtDiscovery(), this), kStatusBar, templateRect(kStatusBar));
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)

@@ -191,6 +191,7 @@ void CCompetition::ChooseModule(int t)
     position.Reset();
     position.SetTeamNumber(teamNumber);
     position.AssignModule(dialog.selectedIndex());
+    position.chosenByOperator = true;
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
     if (TeamNumber::IsValid(position.GetTeamName()))
         m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());

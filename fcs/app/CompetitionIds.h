@@ -41,6 +41,7 @@ inline constexpr int kOnDeckGroup = 259;
 inline constexpr int kTeamsGroup = 260;
 inline constexpr int kFrame = 261;
 inline constexpr int kOnDeckBack = 232;
+inline constexpr int kStatusBar = 280;
 
 // Texts.
 inline constexpr int kAskCloseMidMatch = 5000;

@@ -17,6 +17,7 @@ constexpr TemplateRect kTemplate[] = {
     {kTeamsGroup, 8, 208, 784, 292},
     {kSetupJoysticks, 8, 508, 124, 32}, {kTimerDisplay, 140, 508, 124, 32}, {kConfiguration, 272, 508, 124, 32},
     {kRemoveAll, 404, 508, 124, 32},  {kAbout, 536, 508, 124, 32},       {kQrbReport, 668, 508, 124, 32},
+    {kStatusBar, 0, 550, 800, 22},
 };
 // Relative to a position's frame, its controls.
 struct PositionRect {

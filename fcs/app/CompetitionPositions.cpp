@@ -159,9 +159,11 @@ void CCompetition::ConnectButton(int t)
     }
     if (position.connected) {
         const int index = position.discoveryIndex;
+        const bool chosen = position.chosenByOperator;
         position.CloseLink();
         position.Reset();
         position.AssignModule(index);
+        position.chosenByOperator = chosen;
         position.autoConnect = false;
         if (CTimerDisplay* display = timerDisplay())
             display->SetTeam(t, nullptr);

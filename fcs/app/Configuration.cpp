@@ -1,443 +1,33 @@
 #include "fcs/app/Configuration.h"
 
-#include "fcs/app/Preferences.h"
-#include "fcs/app/PreferencesStore.h"
+#include "fcs/app/ConfigurationChecks.h"
+#include "fcs/app/ConfigurationIds.h"
 #include "fcs/controls/ColorButton.h"
 #include "fcs/controls/PackedColor.h"
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/TimeEdit.h"
 #include "fcs/controls/VersionNumberEdit.h"
 #include "fcs/resources/StringTable.h"
-#include "fcs/schedule/ScoringConfig.h"
-#include "fcs/schedule/TextLineReader.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <cstring>
+#include <iterator>
+
+using namespace ConfigurationIds;
 
 namespace {
-// Control ids of the dialog.
-constexpr int kAutonomousCheck = 165;
-constexpr int kAutonomousTime = 163;
-constexpr int kTeleopCheck = 167;
-constexpr int kTeleopTime = 164;
-constexpr int kPauseCheck = 166;
-constexpr int kWarningCheck = 244;
-constexpr int kWarningTime = 243;
-constexpr int kPassword = 236;
-constexpr int kConfirm = 237;
-constexpr int kScoringPassword = 247;
-constexpr int kScoringConfirm = 248;
-constexpr int kPasswordNote = 249;
-constexpr int kVersion = 169;
-constexpr int kOkColour = 212;
-constexpr int kCautionColour = 206;
-constexpr int kErrorColour = 207;
-constexpr int kRedColour = 213;
-constexpr int kBlueColour = 216;
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-constexpr int kDefaults = 240;
-constexpr int kReadConfig = 241;
-constexpr int kStatus = 246;
-
 // Texts.
-constexpr int kPasswordsDiffer = 217;
-constexpr int kEnterConfirmation = 218;
-constexpr int kUnableToOpenFile = 237;
-constexpr int kBlankPassword = 395;
-constexpr int kConnectedTo = 402;
 constexpr int kConfigFilter = 403;
-constexpr int kAskIntegrate = 421;
-constexpr int kAskTurnOff = 422;
-constexpr int kIntegrationOff = 423;
-constexpr int kUnableToIntegrate = 424;
-constexpr int kPasswordTooLong = 5005;
-constexpr int kPasswordCharacter = 5006;
-constexpr int kBadSeconds = 5007;
-constexpr int kEmptyPeriod = 5008;
-constexpr int kWarningTooLong = 5009;
-
-constexpr std::array<int, 5> kColourButtons{kOkColour, kCautionColour, kErrorColour, kRedColour,
-                                            kBlueColour};
-}
-
-ConfigurationModel::ConfigurationModel(Preferences& prefs, Prompt& prompt, ScoringServerHooks scoring,
-                                       const MatchSettings& settings, const QString& password)
-    : m_prefs(prefs), m_prompt(prompt), m_scoring(std::move(scoring))
-{
-    m_state.match = settings;
-    m_state.password = password;
-    m_state.scoringPassword = prefs.scoringPassword;
-    m_state.okColor = prefs.okColor;
-    m_state.cautionColor = prefs.cautionColor;
-    m_state.errorColor = prefs.errorColor;
-    m_state.redColor = prefs.redTeamColor;
-    m_state.blueColor = prefs.blueTeamColor;
-    m_state.joystickFrequency = prefs.joystickFrequency;
-    m_state.minModuleMajor = prefs.minModuleMajor;
-    m_state.minModuleMinor = prefs.minModuleMinor;
-}
-
-bool ConfigurationModel::isEnabled(int controlId) const
-{
-    const MatchSettings& m = m_state.match;
-    switch (controlId) {
-    case kAutonomousTime: return m.autonomousEnabled;
-    case kTeleopTime:
-    case kWarningCheck: return m.teleopEnabled;
-    case kWarningTime: return m.endOfMatchWarning && m.teleopEnabled;
-    case kPauseCheck: return m.autonomousEnabled && m.teleopEnabled;
-    default: return true;
-    }
-}
-
-void ConfigurationModel::setFlag(int checkBoxId, bool ticked)
-{
-    MatchSettings& m = m_state.match;
-    switch (checkBoxId) {
-    case kAutonomousCheck: m.autonomousEnabled = ticked; break;
-    case kTeleopCheck: m.teleopEnabled = ticked; break;
-    case kPauseCheck: m.pauseBetweenPeriods = ticked; break;
-    case kWarningCheck: m.endOfMatchWarning = ticked; break;
-    default: break;
-    }
-}
-
-QString ConfigurationModel::statusText() const
-{
-    if (m_prefs.ssIntegration == 0)
-        return Str(kIntegrationOff);
-    const QString address = PreferencesStore::formatDottedAddress(m_prefs.ssAddress);
-    const bool active = m_scoring.integrationActive && m_scoring.integrationActive();
-    return FormatMessage(active ? kConnectedTo : kUnableToIntegrate, {address});
-}
-
-int ConfigurationState::* ConfigurationModel::colourMember(int buttonId)
-{
-    switch (buttonId) {
-    case kOkColour: return &ConfigurationState::okColor;
-    case kCautionColour: return &ConfigurationState::cautionColor;
-    case kErrorColour: return &ConfigurationState::errorColor;
-    case kRedColour: return &ConfigurationState::redColor;
-    case kBlueColour: return &ConfigurationState::blueColor;
-    default: return nullptr;
-    }
-}
-
-int ConfigurationModel::colour(int buttonId) const
-{
-    const auto member = colourMember(buttonId);
-    return member ? m_state.*member : -1;
-}
-
-bool ConfigurationModel::Confirmed(const QString& trimmed, const QString& current,
-                                   const QString& confirmation) const
-{
-    if (trimmed == current)
-        return true;
-    if (confirmation.isEmpty()) {
-        m_prompt.show(Str(kEnterConfirmation), Prompt::Icon::Warning);
-        return false;
-    }
-    if (confirmation != trimmed) {
-        m_prompt.show(Str(kPasswordsDiffer), Prompt::Icon::Warning);
-        return false;
-    }
-    return true;
-}
-
-QString ConfigurationModel::LengthProblem(const QString& label, const QString& text, bool switchedOn)
-{
-    // Up to 59:59: what the clocks can show.
-    static const QRegularExpression form(QStringLiteral("\\A([0-9]{1,2}):([0-9]{2})\\z"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch() || match.captured(2).toInt() > 59)
-        return FormatMessage(kBadSeconds, {label});
-    if (switchedOn && match.captured(1).toInt() * 60 + match.captured(2).toInt() == 0)
-        return FormatMessage(kEmptyPeriod, {label});
-    return {};
-}
-
-QString ConfigurationModel::PasswordProblem(const QString& password)
-{
-    if (password.size() > kMaxPasswordLength)
-        return FormatMessage(kPasswordTooLong, {kMaxPasswordLength});
-    // One byte each on the wire, none of them a control character that would
-    // end or break the login line or the settings file's line.
-    for (const QChar c : password) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
-            return FormatMessage(kPasswordCharacter, {QString(c)});
-    }
-    return {};
-}
-
-bool ConfigurationModel::Save(const QString& typedPassword, const QString& confirmation,
-                              int autonomousSeconds, int teleopSeconds, int warningSeconds,
-                              std::optional<int> minMajor, std::optional<int> minMinor,
-                              const std::optional<TypedPassword>& scoring)
-{
-    const QString trimmed = typedPassword.trimmed();
-    if (trimmed.isEmpty()) {
-        m_prompt.show(Str(kBlankPassword), Prompt::Icon::Warning);
-        return false;
-    }
-    if (const QString problem = PasswordProblem(typedPassword); !problem.isEmpty()) {
-        m_prompt.show(problem, Prompt::Icon::Warning);
-        return false;
-    }
-    if (scoring) {
-        if (const QString problem = PasswordProblem(scoring->text); !problem.isEmpty()) {
-            m_prompt.show(problem, Prompt::Icon::Warning);
-            return false;
-        }
-    }
-    const MatchSettings& m = m_state.match;
-    if (m.teleopEnabled && m.endOfMatchWarning && warningSeconds >= teleopSeconds) {
-        m_prompt.show(Str(kWarningTooLong), Prompt::Icon::Warning);
-        return false;
-    }
-    if (!Confirmed(trimmed, m_state.password, confirmation))
-        return false;
-    const QString scoringTrimmed = scoring ? scoring->text.trimmed() : m_state.scoringPassword;
-    const QString scoringConfirmation = scoring ? scoring->confirmation : QString();
-    // Blanking the scoring password needs no confirmation: the field password serves.
-    if (!scoringTrimmed.isEmpty() && !Confirmed(scoringTrimmed, m_state.scoringPassword, scoringConfirmation))
-        return false;
-    // The confirmed texts, without the blanks the confirmations did not have.
-    m_state.password = trimmed;
-    m_state.scoringPassword = scoringTrimmed;
-    m_state.match.autonomousSeconds = autonomousSeconds;
-    m_state.match.teleopSeconds = teleopSeconds;
-    m_state.match.warningSeconds = warningSeconds;
-    if (minMajor)
-        m_state.minModuleMajor = *minMajor;
-    if (minMinor)
-        m_state.minModuleMinor = *minMinor;
-    return true;
-}
-
-void ConfigurationModel::Defaults()
-{
-    MatchSettings& m = m_state.match;
-    m.autonomousSeconds = 30;
-    m.warningSeconds = 30;
-    m.teleopSeconds = 120;
-    m.autonomousEnabled = m.teleopEnabled = m.pauseBetweenPeriods = m.endOfMatchWarning = true;
-    m_state.joystickFrequency = 30;
-    m_state.okColor = kDefaultColours[0];
-    m_state.cautionColor = kDefaultColours[1];
-    m_state.errorColor = kDefaultColours[2];
-    m_state.redColor = kDefaultColours[3];
-    m_state.blueColor = kDefaultColours[4];
-    m_state.minModuleMajor = 2;
-    m_state.minModuleMinor = 0;
-    m_state.applyLengths = true;
-
-    // Integration ends at once, whatever the dialog's result.
-    m_prefs.ssIntegration = 0;
-    if (m_scoring.disconnect)
-        m_scoring.disconnect();
-}
-
-void ConfigurationModel::ChooseColour(int buttonId, const ColourChooser& chooser)
-{
-    const auto target = colourMember(buttonId);
-    if (!target || !chooser)
-        return;
-    // Slots 0-4 are the current colours themselves, 8-12 the defaults.
-    for (size_t i = 0; i < kColourButtons.size(); ++i) {
-        m_custom[i] = m_state.*colourMember(kColourButtons[i]);
-        m_custom[8 + i] = kDefaultColours[i];
-    }
-    const std::optional<int> chosen = chooser(m_state.*target, m_custom);
-    for (size_t i = 0; i < kColourButtons.size(); ++i)
-        m_state.*colourMember(kColourButtons[i]) = m_custom[i];
-    if (chosen)
-        m_state.*target = *chosen;
-}
-
-namespace {
-
-QString minutesText(int seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString periodText(const QString& name, bool enabled, int seconds)
-{
-    return enabled ? name + QLatin1Char(' ') + minutesText(seconds) : QStringLiteral("no ") + name;
-}
-
-// What a configuration block set, in the order of the file's keys.
-QString loadedText(const ScoringConfig& config, bool passwordSet)
-{
-    QStringList parts;
-    if (config.address != 0 && config.address != 0xFFFFFFFFu)
-        parts << QStringLiteral("server %1").arg(PreferencesStore::formatDottedAddress(config.address));
-    parts << QStringLiteral("file port %1").arg(config.ftpPort)
-          << QStringLiteral("message port %1").arg(config.messagePort)
-          << QStringLiteral("keys %1 and %2").arg(config.key1).arg(config.key2)
-          << periodText(QStringLiteral("autonomous"), config.autonomousEnabled, config.autonomousSeconds)
-          << periodText(QStringLiteral("tele-operated"), config.teleopEnabled, config.teleopSeconds)
-          << periodText(QStringLiteral("end-of-match warning"), config.endOfMatchWarning, config.warningSeconds)
-          << (config.pauseBetweenPeriods ? QStringLiteral("pause between periods")
-                                         : QStringLiteral("no pause between periods"));
-    if (passwordSet)
-        parts << QStringLiteral("a new password");
-    return parts.join(QStringLiteral(", "));
-}
-
-}
-
-bool ConfigurationModel::ReadConfig(const QString& path)
-{
-    const QString fileName = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_readReport = QStringLiteral("Nothing read from %1: %2").arg(fileName, file.errorString());
-        m_prompt.show(FormatMessage(kUnableToOpenFile, {path, file.errorString()}), Prompt::Icon::Error);
-        return false;
-    }
-    ScoringConfig config;
-    config.password = m_state.password;
-    config.autonomousSeconds = m_state.match.autonomousSeconds;
-    config.teleopSeconds = m_state.match.teleopSeconds;
-    config.warningSeconds = m_state.match.warningSeconds;
-    config.autonomousEnabled = m_state.match.autonomousEnabled;
-    config.teleopEnabled = m_state.match.teleopEnabled;
-    config.endOfMatchWarning = m_state.match.endOfMatchWarning;
-    config.pauseBetweenPeriods = m_state.match.pauseBetweenPeriods;
-    // Line by line as the block reader does, to tell where and why it stopped.
-    TextLineReader reader(file);
-    int lineNumber = 0;
-    int applied = 0;
-    QString stoppedBy;
-    for (QString line;;) {
-        const TextLineReader::Result result = reader.readLine(line);
-        if (result == TextLineReader::Result::End)
-            break;
-        ++lineNumber;
-        if (result != TextLineReader::Result::Line) {
-            stoppedBy = QStringLiteral("line %1 is too long to be a configuration line").arg(lineNumber);
-            break;
-        }
-        bool endOfBlock = false;
-        // An unknown line ends the block; what came before counts.
-        if (!ApplyScoringConfigLine(line, config, endOfBlock)) {
-            stoppedBy = line.trimmed().isEmpty()
-                            ? QStringLiteral("line %1 is empty").arg(lineNumber)
-                            : QStringLiteral("line %1 (\"%2\") is not a configuration line")
-                                  .arg(lineNumber)
-                                  .arg(line.trimmed().left(40));
-            break;
-        }
-        ++applied;
-        if (endOfBlock)
-            break;
-    }
-    if (reader.errorCode() != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(reader.errorCode()));
-        m_readReport = QStringLiteral("Nothing read from %1: %2").arg(fileName, why);
-        m_prompt.show(FormatMessage(kUnableToOpenFile, {path, why}), Prompt::Icon::Error);
-        return false;
-    }
-    file.close();
-    if (applied == 0) {
-        // Not a configuration file: nothing changes and nothing is asked.
-        m_readReport = QStringLiteral("Nothing loaded from %1: %2.")
-                           .arg(fileName, stoppedBy.isEmpty() ? QStringLiteral("the file is empty") : stoppedBy);
-        m_prompt.show(m_readReport, Prompt::Icon::Warning);
-        return false;
-    }
-    const bool hasServer = config.address != 0 && config.address != 0xFFFFFFFFu;
-    m_readReport = QStringLiteral("Loaded from %1: %2.")
-                       .arg(fileName, loadedText(config, config.password != m_state.password
-                                                             && !config.password.trimmed().isEmpty()));
-    if (!stoppedBy.isEmpty())
-        m_readReport += QStringLiteral(" Reading stopped: %1; the lines before it were used.").arg(stoppedBy);
-    if (!hasServer)
-        m_readReport += config.address == 0 ? QStringLiteral(" The file names no scoring server address.")
-                                            : QStringLiteral(" Its scoring server address is not an address.");
-
-    // A blank password is refused here as on OK.
-    if (!config.password.trimmed().isEmpty())
-        m_state.password = config.password;
-    MatchSettings& m = m_state.match;
-    m.autonomousSeconds = config.autonomousSeconds;
-    m.teleopSeconds = config.teleopSeconds;
-    m.warningSeconds = config.warningSeconds;
-    m.autonomousEnabled = config.autonomousEnabled;
-    m.teleopEnabled = config.teleopEnabled;
-    m.endOfMatchWarning = config.endOfMatchWarning;
-    m.pauseBetweenPeriods = config.pauseBetweenPeriods;
-    m_state.applyLengths = true;
-    ApplyToPreferences();
-
-    if (m_prompt.ask(Str(kAskIntegrate), Prompt::Buttons::YesNo, Prompt::Icon::Question)
-        == Prompt::Answer::Yes) {
-        m_prefs.ssIntegration = 1;
-        m_prefs.ssAddress = config.address;
-        m_prefs.ssKey1 = config.key1;
-        m_prefs.ssKey2 = config.key2;
-        m_prefs.ssFtpPort = config.ftpPort;
-        m_prefs.ssMsgPort = config.messagePort;
-        m_prefs.ssDivision = 1;
-        const bool connected = m_scoring.connect && m_scoring.connect();
-        if (connected) {
-            m_readReport += QStringLiteral(" Connected.");
-        } else {
-            const QString reason = m_scoring.failureReason ? m_scoring.failureReason() : QString();
-            m_readReport += reason.isEmpty() ? QStringLiteral(" Not connected.")
-                                             : QStringLiteral(" Not connected: %1.").arg(reason);
-        }
-        if (!connected
-            && m_prompt.ask(FormatMessage(kAskTurnOff,
-                                          {PreferencesStore::formatDottedAddress(config.address)}),
-                            Prompt::Buttons::YesNo, Prompt::Icon::Question)
-                   == Prompt::Answer::Yes)
-            m_prefs.ssIntegration = 0;
-    } else {
-        m_readReport += QStringLiteral(" Scoring server integration is off.");
-        m_prefs.ssIntegration = 0;
-        if (m_scoring.disconnect)
-            m_scoring.disconnect();
-    }
-    return true;
-}
-
-void ConfigurationModel::ApplyToPreferences()
-{
-    m_prefs.okColor = m_state.okColor;
-    m_prefs.cautionColor = m_state.cautionColor;
-    m_prefs.errorColor = m_state.errorColor;
-    m_prefs.redTeamColor = m_state.redColor;
-    m_prefs.blueTeamColor = m_state.blueColor;
-    m_prefs.password = m_state.password;
-    m_prefs.scoringPassword = m_state.scoringPassword;
-    m_prefs.joystickFrequency = m_state.joystickFrequency;
-    if (m_state.applyLengths) {
-        m_prefs.autonomousTimeLimit = m_state.match.autonomousSeconds;
-        m_prefs.teleopTimeLimit = m_state.match.teleopSeconds;
-        m_prefs.warnEndOfMatchLimit = m_state.match.warningSeconds;
-    }
-    m_prefs.minModuleMajor = m_state.minModuleMajor;
-    m_prefs.minModuleMinor = m_state.minModuleMinor;
-    m_state.applyLengths = false;
 }
 
 CConfiguration::CConfiguration(Preferences& prefs, Prompt& prompt, const MatchSettings& settings,
@@ -543,7 +133,7 @@ void CConfiguration::buildControls()
     const std::array<QString, 5> captions{QStringLiteral("Ok Color"), QStringLiteral("Warning Color"),
                                           QStringLiteral("Error Color"), QStringLiteral("Red Team"),
                                           QStringLiteral("Blue Team")};
-    for (size_t i = 0; i < kColourButtons.size(); ++i) {
+    for (size_t i = 0; i < std::size(kColourButtons); ++i) {
         const int id = kColourButtons[i];
         auto* button = new CColorButton(captions[i], colours);
         m_controls.insert(id, button);
@@ -558,6 +148,12 @@ void CConfiguration::buildControls()
     m_status->setAccessibleDescription(QStringLiteral("Scoring server integration status"));
     m_controls.insert(kStatus, m_status);
     layout->addWidget(m_status);
+    auto* uploadTelemetry = new QCheckBox(QStringLiteral("Upload Match &Telemetry"), this);
+    uploadTelemetry->setAccessibleDescription(
+        QStringLiteral("Each match's telemetry CSV goes to the scoring server with the match log"));
+    m_controls.insert(kUploadTelemetry, uploadTelemetry);
+    layout->addWidget(uploadTelemetry);
+    connect(uploadTelemetry, &QCheckBox::toggled, this, [this](bool ticked) { m_model.setFlag(kUploadTelemetry, ticked); });
     // What the last Read Config loaded, or why it did not.
     m_readReport = new QLabel(this);
     m_readReport->setObjectName(QStringLiteral("readConfigReport"));
@@ -609,6 +205,7 @@ void CConfiguration::LoadControls()
     static_cast<QCheckBox*>(m_controls.value(kTeleopCheck))->setChecked(s.match.teleopEnabled);
     static_cast<QCheckBox*>(m_controls.value(kPauseCheck))->setChecked(s.match.pauseBetweenPeriods);
     static_cast<QCheckBox*>(m_controls.value(kWarningCheck))->setChecked(s.match.endOfMatchWarning);
+    static_cast<QCheckBox*>(m_controls.value(kUploadTelemetry))->setChecked(s.uploadTelemetry);
     m_version->SetVersion(s.minModuleMajor, s.minModuleMinor);
     m_status->setText(m_model.statusText());
     UpdateControls();
@@ -651,7 +248,7 @@ void CConfiguration::accept()
                    {m_warningTime, kWarningCheck, false}}; // a warning of 0 s never sounds
     for (const auto& length : lengths) {
         const QString label = static_cast<QCheckBox*>(m_controls.value(length.checkBox))->text().remove(QLatin1Char('&'));
-        if (const QString problem = ConfigurationModel::LengthProblem(label, length.edit->text(), length.switchedOn);
+        if (const QString problem = ConfigurationChecks::LengthProblem(label, length.edit->text(), length.switchedOn);
             !problem.isEmpty()) {
             m_model.prompt().show(problem, Prompt::Icon::Warning);
             length.edit->setFocus();

@@ -19,3 +19,8 @@ bool DiscoveryFinder::GetAddresses(int index, QString& moduleAddress, QString& l
     localAddress = m_discovery.GetEntryLocalAddress(index);
     return true;
 }
+
+QStringList DiscoveryFinder::AddressesFor(const QString& name)
+{
+    return m_discovery.CandidateAddresses(name);
+}

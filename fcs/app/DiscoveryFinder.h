@@ -12,6 +12,7 @@ public:
     void RequestRefresh() override;
     int FindByName(const QString& name, bool& multiple) override;
     bool GetAddresses(int index, QString& moduleAddress, QString& localAddress) override;
+    QStringList AddressesFor(const QString& name) override;
 
 private:
     CNXTDiscovery& m_discovery;

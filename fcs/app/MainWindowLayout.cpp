@@ -41,6 +41,7 @@ constexpr int kMainGroup = 258;
 constexpr int kOnDeckGroup = 259;
 constexpr int kTeamsGroup = 260;
 constexpr int kFrame = 261;
+constexpr int kStatusBar = 280;
 constexpr int kLowerButtons[] = {186, 190, 197, 194, 121, 122};
 
 constexpr int kJoystickIcon = 16;
@@ -210,6 +211,9 @@ void MainWindowLayout::Install(CCompetition& window)
     outer->addLayout(captions);
     outer->addWidget(c(kTeamsGroup), 3);
     outer->addLayout(lower);
+    // The discovery port's trouble, under everything else.
+    if (QWidget* statusBar = c(kStatusBar))
+        outer->addWidget(statusBar);
     // The window's own minimum stands; the fonts grow with it.
     outer->setSizeConstraint(QLayout::SetNoConstraint);
 

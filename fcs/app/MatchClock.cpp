@@ -2,6 +2,7 @@
 
 #include "fcs/app/LogSink.h"
 #include "fcs/app/MatchClockView.h"
+#include "fcs/app/ModuleNameClash.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
@@ -471,6 +472,10 @@ void MatchClock::idleService(int t)
     const qint32 now = m_s.clock.nowMs();
     TeamEntry& position = entry(t);
 
+    const ModuleNameClash::Outcome clash =
+        m_s.discovery ? ModuleNameClash::Check(position, *m_s.discovery,
+                                               m_phase == MatchPhase::Waiting || position.statsState != 0, m_s.log)
+                      : ModuleNameClash::Outcome::None;
     if (position.connected) {
         position.PollStatus();
     } else if (m_s.discovery) {
@@ -485,7 +490,7 @@ void MatchClock::idleService(int t)
             if (multiple)
                 position.multipleMatches = true;
         }
-        if (index >= 0) {
+        if (index >= 0 && clash != ModuleNameClash::Outcome::Waiting) {
             const bool multiple = position.multipleMatches;
             position.AssignModule(index);
             position.multipleMatches = multiple;

@@ -3,6 +3,7 @@
 #include "fcs/app/MatchTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // What the match clock shows and asks of the main window. The main window
@@ -34,4 +35,6 @@ public:
     virtual int FindByName(const QString& name, bool& multiple) = 0;
     // The module's address and the local interface it was heard on.
     virtual bool GetAddresses(int index, QString& moduleAddress, QString& localAddress) = 0;
+    // The addresses of the modules announced under this name, each once.
+    virtual QStringList AddressesFor(const QString& name) { Q_UNUSED(name); return {}; }
 };

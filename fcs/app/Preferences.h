@@ -32,6 +32,8 @@ struct Preferences {
     int minModuleMinor = 0;
     // Where the field monitor listens ("ADDR:PORT"); empty leaves it off.
     QString monitorAddress;
+    // 1: each match's telemetry CSV is uploaded with the match log.
+    int uploadTelemetry = 0;
 
     // Not stored under these names by load; see PreferencesStore.
     int programVersionMajor = -1;

@@ -76,6 +76,7 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
     const int storedMinor = readInt("Version Minor", 1);
     p.minModuleMajor = readInt("Tervana Major", p.minModuleMajor);
     p.minModuleMinor = readInt("Tervana Minor", p.minModuleMinor);
+    p.uploadTelemetry = readInt("Upload Telemetry", p.uploadTelemetry) != 0 ? 1 : 0;
     // Set by hand where a field wants its monitor; the program never changes
     // it, so it is not written back.
     p.monitorAddress = readText("Field Monitor", p.monitorAddress);
@@ -127,6 +128,7 @@ void save(SettingsStore& store, const Preferences& p)
     writeInt("SS MsgPort", p.ssMsgPort);
     writeInt("Tervana Major", p.minModuleMajor);
     writeInt("Tervana Minor", p.minModuleMinor);
+    writeInt("Upload Telemetry", p.uploadTelemetry);
     store.sync();
 }
 

@@ -12,7 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <utility>
 
 namespace {
@@ -295,10 +298,41 @@ void ScoringServerLink::UploadPendingMatchLog()
         else
             queueUpload(ScoringUploadQueue::Action::Upload,
                         m_s.folders.DataPath(kMatchLogFolder, Str(kJrvMatch), kCsvExtension), remote);
+        if (m_s.prefs.uploadTelemetry != 0)
+            queueTelemetry();
         // Queued as it is now, or reported: either way not asked again for this row.
         m_pendingMatchLog = 0;
     }
     ServiceUploads();
+}
+
+void ScoringServerLink::queueTelemetry()
+{
+    if (m_telemetryFolder.isEmpty())
+        return;
+    // The latest match whose report is written: its match is over and its CSV
+    // whole. Latest by the start time in its name ("<match>-<date>-<time>"),
+    // then by the file's own time.
+    const QDir folder(m_telemetryFolder);
+    QFileInfo latest;
+    auto startOf = [](const QFileInfo& csv) { return csv.completeBaseName().right(17); };
+    for (const QFileInfo& csv : folder.entryInfoList({QStringLiteral("*.csv")}, QDir::Files)) {
+        if (!folder.exists(csv.completeBaseName() + QStringLiteral(".html")))
+            continue;
+        if (latest.fileName().isEmpty() || startOf(csv) > startOf(latest)
+            || (startOf(csv) == startOf(latest) && csv.lastModified() > latest.lastModified()))
+            latest = csv;
+    }
+    if (latest.fileName().isEmpty() || latest.fileName() == m_telemetryQueued)
+        return;
+    const QString remote = ScoringServerNames::Telemetry(m_s.fcsIdentity, latest.completeBaseName());
+    if (remote.isEmpty()) {
+        m_s.log.LogEvent(-1, QStringLiteral("Telemetry %1 not uploaded: station name %2 is not a file name")
+                                 .arg(latest.fileName(), m_s.fcsIdentity));
+        return;
+    }
+    m_telemetryQueued = latest.fileName();
+    queueUpload(ScoringUploadQueue::Action::Upload, latest.absoluteFilePath(), remote);
 }
 
 bool ScoringServerLink::matchLogUploadRunning() const

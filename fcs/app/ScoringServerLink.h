@@ -79,6 +79,9 @@ public:
     ScoringServerLink& operator=(const ScoringServerLink&) = delete;
 
     void setIdentity(const QString& fcsIdentity) { m_s.fcsIdentity = fcsIdentity; }
+    // Where each match's telemetry CSV and report lie; with the preference
+    // "Upload Telemetry" set, a finished match's CSV goes up with the match log.
+    void setTelemetryFolder(const QString& folder) { m_telemetryFolder = folder; }
 
     // Test login and message socket. Returns after at most the connect
     // attempts (3 x 2 s), through runBusy when one is given.
@@ -167,6 +170,7 @@ private:
     using Handler = std::function<void(const TransferOutcome&)>;
     bool enqueue(TransferJob job, Handler handler);
     bool queueUpload(ScoringUploadQueue::Action action, const QString& localPath, const QString& remoteName);
+    void queueTelemetry();
     void onOutcome(const TransferOutcome& outcome);
     void onUploadOutcome(const TransferOutcome& outcome);
     void noteFailure(const TransferOutcome& outcome, bool show);
@@ -184,6 +188,8 @@ private:
     bool m_active = false;
 
     qint32 m_pendingMatchLog = 0;
+    QString m_telemetryFolder;
+    QString m_telemetryQueued; // the CSV last queued, so that each goes up once
     ScoringUploadQueue m_queue;
     ScoringServerRetry m_serverRetry;
     quint64 m_sendingEntry = 0;

@@ -38,6 +38,14 @@ QString DebugLog(const QString& matchLogName)
     return inFolder(kDebugLogDir, matchLogName, kLogExtension);
 }
 
+QString Telemetry(const QString& fcsIdentity, const QString& csvBaseName)
+{
+    const QString file = QStringLiteral("%1_%2.%3").arg(fcsIdentity, csvBaseName, Str(kCsvExtension));
+    if (csvBaseName.isEmpty() || !IsPlainName(fcsIdentity) || !IsPlainName(file))
+        return QString();
+    return QStringLiteral("telemetry/") + file;
+}
+
 QString TeamLogo(const QString& team)
 {
     return inFolder(kIcons, team, kPngExtension);

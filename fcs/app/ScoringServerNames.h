@@ -11,6 +11,8 @@ QString MatchList();                                 // "Matches.txt"
 QString MatchLog(const QString& fcsIdentity);        // "matchlog/<identity>_JRVMatch.csv"
 QString DebugLog(const QString& matchLogName);       // "debugLog/<name>.log"
 QString TeamLogo(const QString& team);               // "icons/<team>.png"
+// A match's telemetry CSV, by its local name "<match>-<date>-<time>".
+QString Telemetry(const QString& fcsIdentity, const QString& csvBaseName); // "telemetry/<identity>_<name>.csv"
 // The local file name of a team logo (for the "teamtimerlogo" folder).
 QString TeamLogoFile(const QString& team);           // "<team>.png"
 

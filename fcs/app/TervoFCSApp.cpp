@@ -176,6 +176,7 @@ void CTervoFCSApp::buildScoringLink()
         ScoringServerLink::Services{m_platform.clock, m_platform.prompt, m_debugLog, m_prefs, m_folders,
                                     m_fcsIdentity},
         std::move(callbacks));
+    m_scoringLink->setTelemetryFolder(TelemetryFolder());
     // A closed per-match debug log goes up under its own name.
     m_debugLog.setUploader([this](const QString& localPath, const QString&) {
         if (m_scoringLink)
@@ -193,7 +194,7 @@ void CTervoFCSApp::startMonitor()
     QString error;
     const MonitorAddress where = MonitorAddress::Parse(text, error);
     if (error.isEmpty()) {
-        auto monitor = std::make_unique<MonitorServer>(m_fieldFeed);
+        auto monitor = std::make_unique<MonitorServer>(m_fieldFeed, ViewerGate::Limits{}, TelemetryFolder());
         if (monitor->Start(where)) {
             m_monitor = std::move(monitor);
             m_debugLog.LogEvent(-1, QStringLiteral("Field monitor on %1").arg(where.toString()));
@@ -207,10 +208,15 @@ void CTervoFCSApp::startMonitor()
     std::fprintf(stderr, "tervofcs: %s\n", line.toLocal8Bit().constData());
 }
 
-void CTervoFCSApp::startTelemetry()
+QString CTervoFCSApp::TelemetryFolder() const
 {
     constexpr int kMatchLogFolder = 265;
-    m_telemetryFolder = QFileInfo(m_folders.FolderPath(kMatchLogFolder)).dir().filePath(QStringLiteral("Telemetry"));
+    return QFileInfo(m_folders.FolderPath(kMatchLogFolder)).dir().filePath(QStringLiteral("Telemetry"));
+}
+
+void CTervoFCSApp::startTelemetry()
+{
+    m_telemetryFolder = TelemetryFolder();
     // The writer's thread tells of a full disk; the message is shown from the UI thread.
     auto stopped = [this](QString why) {
         QMetaObject::invokeMethod(qApp, [this, why] {

@@ -92,6 +92,8 @@ public:
     MonitorServer* monitor() { return m_monitor.get(); }
     // The newest match report in the telemetry folder; empty when there is none.
     QString lastTelemetryReport() const;
+    // "Telemetry" beside the match-log folder: where every match's CSV and report go.
+    QString TelemetryFolder() const;
     bool fakeModuleMode() const { return m_prefs.fakeModuleMode != 0; }
 
 private:

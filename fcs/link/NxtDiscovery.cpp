@@ -9,9 +9,29 @@
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 const QString kBroadcastAddress = QStringLiteral("255.255.255.255");
+constexpr int kFirstPortCheckMs = 300;
+
+// A dotted address as a number that sorts as the addresses do; text that is
+// none sorts after every address.
+quint64 addressOrder(const QString& address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return quint64(1) << 32;
+    quint64 value = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint octet = part.toUInt(&ok);
+        if (!ok || octet > 255)
+            return quint64(1) << 32;
+        value = value << 8 | octet;
+    }
+    return value;
+}
 
 qsizetype commonPrefix(const QString& a, const QString& b)
 {
@@ -34,21 +54,54 @@ CNXTDiscovery::CNXTDiscovery(LogSink& log, DiscoveryOptions options)
         auto* retry = new QTimer(m_receiver.get());
         QObject::connect(retry, &QTimer::timeout, m_receiver.get(), [this] { RetryBusyPorts(); });
         retry->start(m_options.portRetryMs);
+        // A port found taken is told as soon as it is known, not at the first retry.
+        CheckPortsSoon();
     }
+}
+
+QStringList CNXTDiscovery::BusyListeners(bool* binding) const
+{
+    QStringList busy;
+    for (const auto& listener : m_listeners) {
+        const quint16 bound = listener->boundPort();
+        if (bound != 0 && bound != m_options.port)
+            busy << listener->localAddress();
+        if (bound == 0 && binding)
+            *binding = true;
+    }
+    return busy;
 }
 
 void CNXTDiscovery::RetryBusyPorts()
 {
-    QStringList busy;
+    const QStringList busy = BusyListeners(nullptr);
     for (auto& listener : m_listeners) {
-        const quint16 bound = listener->boundPort();
-        if (bound == 0 || bound == m_options.port)
+        if (!busy.contains(listener->localAddress()))
             continue;
         // Taken by another program: heard only when asked. Try for it again.
-        busy << listener->localAddress();
         listener->Stop();
         listener->Start(m_options.port);
     }
+    if (!busy.isEmpty())
+        CheckPortsSoon();
+}
+
+void CNXTDiscovery::CheckPortsSoon(int triesLeft)
+{
+    // The listeners bind on their own threads; what they got is known
+    // shortly. A listener still binding leaves a told problem standing.
+    QTimer::singleShot(std::min(m_options.portRetryMs, kFirstPortCheckMs), m_receiver.get(), [this, triesLeft] {
+        bool binding = false;
+        const QStringList busy = BusyListeners(&binding);
+        if (binding && busy.isEmpty() && !m_problem.isEmpty() && triesLeft > 0)
+            CheckPortsSoon(triesLeft - 1);
+        else
+            SetBusy(busy);
+    });
+}
+
+void CNXTDiscovery::SetBusy(const QStringList& busy)
+{
     QString problem;
     if (!busy.isEmpty())
         problem = QStringLiteral("Discovery port %1 is in use by another program on %2: modules are heard "
@@ -202,17 +255,15 @@ void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
     PostListChanged(false, found);
 }
 
-int CNXTDiscovery::FindByName(const QString& teamName) const
+void CNXTDiscovery::Candidates(const QString& teamName, std::vector<int>& live, std::vector<int>& stale) const
 {
     // No team number means no robot to look for (a module named "NXT" would
     // otherwise match it).
     if (teamName.isEmpty())
-        return -1;
+        return;
     const bool numberMatching = teamName.back().isDigit();
     const int number = numberMatching ? AnnouncementParser::TeamNumberOf(teamName) : -1;
     const QString names[] = {teamName, QStringLiteral("NXT") + teamName, QStringLiteral("JRV") + teamName};
-    int match = -1;
-    int stale = -1;
     for (int i = 0; i < GetEntryCount(); ++i) {
         const CNXTEntry& entry = *m_entries[static_cast<size_t>(i)];
         if (entry.state == 0)
@@ -224,18 +275,34 @@ int CNXTDiscovery::FindByName(const QString& teamName) const
             continue;
         // A module not heard for a few requests has gone: it no longer
         // competes with one that still answers.
-        if (entry.age > kGoneAfterRequests) {
-            if (stale == -1)
-                stale = i;
-            else
-                stale = -2;
-            continue;
-        }
-        if (match >= 0)
-            return -2;
-        match = i;
+        (entry.age > kGoneAfterRequests ? stale : live).push_back(i);
     }
-    return match >= 0 ? match : stale;
+}
+
+int CNXTDiscovery::FindByName(const QString& teamName) const
+{
+    std::vector<int> live, stale;
+    Candidates(teamName, live, stale);
+    const std::vector<int>& heard = live.empty() ? stale : live;
+    if (heard.empty())
+        return -1;
+    return heard.size() == 1 ? heard.front() : -2;
+}
+
+QStringList CNXTDiscovery::CandidateAddresses(const QString& teamName) const
+{
+    std::vector<int> live, stale;
+    Candidates(teamName, live, stale);
+    QStringList addresses;
+    for (const int i : live.empty() ? stale : live)
+        if (!addresses.contains(GetEntryAddress(i)))
+            addresses << GetEntryAddress(i);
+    // In address order, whichever was heard first: the operator reads the same text every time.
+    std::sort(addresses.begin(), addresses.end(), [](const QString& a, const QString& b) {
+        const quint64 x = addressOrder(a), y = addressOrder(b);
+        return x != y ? x < y : a < b;
+    });
+    return addresses;
 }
 
 int CNXTDiscovery::GetEntryCount() const { return static_cast<int>(m_entries.size()); }

@@ -55,6 +55,9 @@ public:
     // Index of the single match, -1 when none, -2 when several. Modules
     // still heard are preferred to those not heard for a few requests.
     int FindByName(const QString& teamName) const;
+    // The addresses of the modules FindByName weighs for the name, each once
+    // and in address order: those still heard, or the quiet ones when none is.
+    QStringList CandidateAddresses(const QString& teamName) const;
     int GetEntryCount() const;
     const CNXTEntry* GetEntry(int index) const;
     QString GetEntryName(int index) const;
@@ -87,6 +90,13 @@ private:
     void PostListChanged(bool added, int index);
     // Rebinds listeners that had to take another port than the discovery port.
     void RetryBusyPorts();
+    // The listeners' addresses whose socket had to take another port;
+    // binding is set when one has no socket yet.
+    QStringList BusyListeners(bool* binding) const;
+    void SetBusy(const QStringList& busy);
+    void CheckPortsSoon(int triesLeft = 10);
+    // The entries announcing a team name, heard lately or gone quiet.
+    void Candidates(const QString& teamName, std::vector<int>& live, std::vector<int>& stale) const;
 
     LogSink& m_log;
     DiscoveryOptions m_options;

@@ -66,6 +66,17 @@ std::vector<Entry> buildTable()
         fromString(2102, "More than one module announces this team number.",
                    "Press Choose and pick the module whose address is the robot's; then have "
                    "the other team rename its brick."),
+        fromString(2144, "Modules at these addresses all announce this robot's brick name. The "
+                         "field password is sent to none of them, so neither is linked, until only "
+                         "one is still heard or the operator picks one.",
+                   "Press Choose and pick the module whose address is the robot's; then have "
+                   "the other team rename its brick or switch its module off."),
+        fromString(2145, "Another module announces this robot's brick name from the address shown. "
+                         "The field keeps the module it has: the one picked with Choose, or, until "
+                         "the match is over, the one it is driving; after the match an unpicked one "
+                         "waits.",
+                   "After the match, press Choose and pick the module whose address is the "
+                   "robot's; have the other team rename its brick."),
         fromString(2103, "The brick still has its factory name \"NXT\".",
                    "Have the team rename the brick to NXT and its team number, then switch it "
                    "off and on."),

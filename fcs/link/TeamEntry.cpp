@@ -89,6 +89,8 @@ void TeamEntry::Reset()
     roundTripMs = -1;
     logoWritten = logoOnTimer = false;
     multipleMatches = displayDirty = false;
+    clashAddresses.clear();
+    chosenByOperator = false;
     batteryLatch = false;
     batteryLevel = 3;
     fileHandle = 255;
@@ -192,7 +194,11 @@ int TeamEntry::EvaluateStatus(QString& text, bool inMatch, MatchPhase phase)
         return 1;
     }
     if (!connected) {
-        if (multipleMatches)
+        if (multipleMatches && clashAddresses.size() >= 2)
+            text = FormatMessage(kStrAnnouncedFromSeveral,
+                                 {team, clashAddresses.mid(0, clashAddresses.size() - 1).join(QStringLiteral(", ")),
+                                  clashAddresses.back()});
+        else if (multipleMatches)
             text = withTeam(kStrMultiple);
         else if (IsReservedName())
             text = Str(kStrReservedName);
@@ -232,6 +238,10 @@ int TeamEntry::EvaluateStatus(QString& text, bool inMatch, MatchPhase phase)
     if (!inMatch && teleopProgram.isEmpty()) {
         text += Str(kStrNoTeleop) + kLineEnd;
         severity = 1;
+    }
+    if (QStringList others = clashAddresses; others.removeAll(moduleAddress) && !others.isEmpty()) {
+        text += FormatMessage(kStrAlsoAnnounced, {others.join(QStringLiteral(", "))}) + kLineEnd;
+        lower(2);
     }
     if (joystickLost) {
         text += FormatMessage(kStrLostJoysticks, {lostJoysticks}) + kLineEnd;

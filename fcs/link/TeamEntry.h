@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -188,6 +189,11 @@ public:
     bool dropped = false;
     bool displayDirty = false;
     bool multipleMatches = false;
+    // Every address the position's brick name is announced from while more
+    // than one is; empty otherwise.
+    QStringList clashAddresses;
+    // The module was picked with Choose, not found by its name.
+    bool chosenByOperator = false;
     quint8 fileHandle = 255;
     qint32 expected = -1;
     qint32 bytesLeft = 0;

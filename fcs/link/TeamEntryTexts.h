@@ -9,6 +9,8 @@ namespace TeamEntryTexts {
 // Status texts.
 inline constexpr int kStrMatchOver = 2101;
 inline constexpr int kStrMultiple = 2102;
+inline constexpr int kStrAnnouncedFromSeveral = 2144;
+inline constexpr int kStrAlsoAnnounced = 2145;
 inline constexpr int kStrReservedName = 2103;
 inline constexpr int kStrCantFind = 2104;
 inline constexpr int kStrOffOrFirewalled = 2105;

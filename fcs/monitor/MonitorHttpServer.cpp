@@ -7,12 +7,19 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace {
 const QByteArray kHtml = "text/html; charset=utf-8";
 const QByteArray kJson = "application/json";
 const QByteArray kText = "text/plain; charset=utf-8";
+const QByteArray kPagePolicy = "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
+                               "base-uri 'none'; form-action 'none'";
+// A match report is one self-contained page: its own styles and drawings, nothing fetched, no script.
+const QByteArray kReportPolicy = "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
+                                 "base-uri 'none'; form-action 'none'";
+const QString kTelemetryPath = QStringLiteral("/telemetry");
 
 QByteArray resource(const QString& name)
 {
@@ -21,8 +28,9 @@ QByteArray resource(const QString& name)
 }
 }
 
-MonitorHttpServer::MonitorHttpServer(const FieldSnapshotFeed& feed, QObject* parent)
-    : QAbstractHttpServer(parent), m_feed(feed)
+MonitorHttpServer::MonitorHttpServer(const FieldSnapshotFeed& feed, const QString& telemetryFolder,
+                                     QObject* parent)
+    : QAbstractHttpServer(parent), m_feed(feed), m_telemetry(telemetryFolder)
 {
     m_assets.insert(QStringLiteral("/"), {kHtml, resource(QStringLiteral("index.html"))});
     m_assets.insert(QStringLiteral("/audience"), {kHtml, resource(QStringLiteral("audience.html"))});
@@ -60,6 +68,8 @@ bool MonitorHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSoc
     } else if (path == QLatin1String("/audience")) {
         const bool overlay = QUrlQuery(request.url()).queryItemValue(QStringLiteral("overlay")) == QLatin1String("1");
         respond(request, socket, 200, kHtml, audiencePage(overlay));
+    } else if (path == kTelemetryPath || path.startsWith(kTelemetryPath + QLatin1Char('/'))) {
+        serveTelemetry(request, socket, request.url().path(QUrl::FullyEncoded));
     } else if (path == QLatin1String("/ws")) {
         respond(request, socket, 400, kText, "This address is the live feed: open it as a WebSocket.\n");
     } else if (const auto asset = m_assets.constFind(path); asset != m_assets.constEnd()) {
@@ -70,13 +80,33 @@ bool MonitorHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSoc
     return true;
 }
 
+void MonitorHttpServer::serveTelemetry(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
+{
+    if (path == kTelemetryPath || path == kTelemetryPath + QLatin1Char('/')) {
+        const QString latest = m_telemetry.LatestReport();
+        if (latest.isEmpty())
+            respond(request, socket, 404, kText, "No match has been recorded yet.\n");
+        else
+            respond(request, socket, 302, kText, "The last match's report.\n", false,
+                    {{}, (kTelemetryPath + QLatin1Char('/') + latest).toUtf8()});
+        return;
+    }
+    // The encoded path: a name that needs encoding is none of the folder's.
+    const auto file = m_telemetry.Read(path.mid(kTelemetryPath.size() + 1));
+    if (!file) {
+        respond(request, socket, 404, kText, "No such match report.\n");
+        return;
+    }
+    respond(request, socket, 200, file->type, file->body, false, {kReportPolicy, {}});
+}
+
 void MonitorHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     respond(request, socket, 404, kText, "Not here. The field monitor is at /, the audience view at /audience.\n");
 }
 
 void MonitorHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* socket, int status,
-                                const QByteArray& type, const QByteArray& body, bool cacheable)
+                                const QByteArray& type, const QByteArray& body, bool cacheable, const Extra& extra)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
@@ -86,8 +116,9 @@ void MonitorHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* s
     responder.writeHeader("X-Content-Type-Options", "nosniff");
     responder.writeHeader("Referrer-Policy", "no-referrer");
     responder.writeHeader("Content-Security-Policy",
-                          "default-src 'self'; connect-src 'self'; img-src 'self' data:; "
-                          "base-uri 'none'; form-action 'none'");
+                          extra.contentSecurityPolicy.isEmpty() ? kPagePolicy : extra.contentSecurityPolicy);
+    if (!extra.location.isEmpty())
+        responder.writeHeader("Location", extra.location);
     if (status == 405)
         responder.writeHeader("Allow", "GET");
     responder.writeHeader("Connection", "close");

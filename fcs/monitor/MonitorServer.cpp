@@ -8,8 +8,9 @@ namespace {
 class MonitorThread : public QThread {
 public:
     MonitorThread(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, MonitorCounters& counters,
-                  MonitorAddress where)
-        : m_feed(feed), m_limits(limits), m_counters(counters), m_where(where)
+                  MonitorAddress where, QString telemetryFolder)
+        : m_feed(feed), m_limits(limits), m_counters(counters), m_where(where),
+          m_telemetryFolder(std::move(telemetryFolder))
     {
         setObjectName(QStringLiteral("field monitor"));
     }
@@ -24,7 +25,7 @@ public:
 protected:
     void run() override
     {
-        MonitorService service(m_feed, m_limits, m_counters);
+        MonitorService service(m_feed, m_limits, m_counters, m_telemetryFolder);
         Outcome outcome;
         outcome.listening = service.listen(m_where.address, m_where.port, outcome.error);
         outcome.port = service.port();
@@ -39,12 +40,13 @@ private:
     ViewerGate::Limits m_limits;
     MonitorCounters& m_counters;
     MonitorAddress m_where;
+    QString m_telemetryFolder;
     std::promise<Outcome> m_outcome;
 };
 }
 
-MonitorServer::MonitorServer(const FieldSnapshotFeed& feed, ViewerGate::Limits limits)
-    : m_feed(feed), m_limits(limits)
+MonitorServer::MonitorServer(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, QString telemetryFolder)
+    : m_feed(feed), m_limits(limits), m_telemetryFolder(std::move(telemetryFolder))
 {
 }
 
@@ -57,7 +59,7 @@ bool MonitorServer::Start(const MonitorAddress& where)
 {
     Stop();
     m_error.clear();
-    auto thread = std::make_unique<MonitorThread>(m_feed, m_limits, m_counters, where);
+    auto thread = std::make_unique<MonitorThread>(m_feed, m_limits, m_counters, where, m_telemetryFolder);
     std::future<MonitorThread::Outcome> outcome = thread->outcome();
     thread->start();
     // Binding a socket does not wait on the network; the bound only guards a broken system.

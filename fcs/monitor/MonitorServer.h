@@ -15,7 +15,9 @@ class QThread;
 // thread that publishes the snapshots.
 class MonitorServer {
 public:
-    explicit MonitorServer(const FieldSnapshotFeed& feed, ViewerGate::Limits limits = {});
+    // telemetryFolder: the match reports it links to and serves; empty: none.
+    explicit MonitorServer(const FieldSnapshotFeed& feed, ViewerGate::Limits limits = {},
+                           QString telemetryFolder = {});
     ~MonitorServer();
     MonitorServer(const MonitorServer&) = delete;
     MonitorServer& operator=(const MonitorServer&) = delete;
@@ -34,6 +36,7 @@ public:
 private:
     const FieldSnapshotFeed& m_feed;
     ViewerGate::Limits m_limits;
+    QString m_telemetryFolder;
     MonitorCounters m_counters;
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;

@@ -14,8 +14,8 @@ constexpr qint64 kMaxIncomingBytes = 4096;
 }
 
 MonitorService::MonitorService(const FieldSnapshotFeed& feed, ViewerGate::Limits limits,
-                               MonitorCounters& counters)
-    : m_feed(feed), m_counters(counters), m_http(new MonitorHttpServer(feed, this)),
+                               MonitorCounters& counters, const QString& telemetryFolder)
+    : m_feed(feed), m_counters(counters), m_http(new MonitorHttpServer(feed, telemetryFolder, this)),
       m_gate(new ViewerGate(limits))
 {
     // Connected before the first connection: without it upgrades are refused.

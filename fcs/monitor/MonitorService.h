@@ -29,7 +29,8 @@ class MonitorService : public QObject {
 public:
     static constexpr int kPushIntervalMs = 100;
 
-    MonitorService(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, MonitorCounters& counters);
+    MonitorService(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, MonitorCounters& counters,
+                   const QString& telemetryFolder = {});
     ~MonitorService() override;
 
     bool listen(const QHostAddress& address, quint16 port, QString& error);

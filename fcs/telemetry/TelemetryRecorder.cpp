@@ -24,6 +24,7 @@ void TelemetryRecorder::Start(qint32 nowMs)
     m_last.reset();
     m_sentAtSample.fill(0);
     m_answeredAtSample.fill(0);
+    m_lateAtSample.fill(0);
 }
 
 std::vector<TelemetryRow> TelemetryRecorder::Feed(const FieldSnapshot& field, qint32 nowMs)
@@ -46,8 +47,11 @@ std::vector<TelemetryRow> TelemetryRecorder::Feed(const FieldSnapshot& field, qi
             const qint32 answeredBase = p.messagesAnswered < m_answeredAtSample[i] ? 0 : m_answeredAtSample[i];
             row.sent = p.messagesSent - sentBase;
             row.lost = std::max<qint32>(0, row.sent - (p.messagesAnswered - answeredBase));
+            const qint32 lateBase = p.messagesLate < m_lateAtSample[i] ? 0 : m_lateAtSample[i];
+            row.late = p.messagesLate - lateBase;
             m_sentAtSample[i] = p.messagesSent;
             m_answeredAtSample[i] = p.messagesAnswered;
+            m_lateAtSample[i] = p.messagesLate;
             rows.push_back(std::move(row));
         }
         m_nextSecond += kSecondMs;

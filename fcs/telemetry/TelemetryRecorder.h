@@ -32,4 +32,5 @@ private:
     std::optional<FieldSnapshot> m_last;
     std::array<qint32, 4> m_sentAtSample{};
     std::array<qint32, 4> m_answeredAtSample{};
+    std::array<qint32, 4> m_lateAtSample{};
 };

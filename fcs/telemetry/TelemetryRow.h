@@ -20,6 +20,7 @@ struct TelemetryRow {
     qint32 roundTripMs = -1;
     qint32 sent = 0;            // control messages sent in this second
     qint32 lost = 0;            // sent in this second and not answered
+    qint32 late = 0;            // written in this second later than their tick allowed
     bool stopFlag = true;
     bool programRunning = false;
     QString event;              // plain words; empty on a sample

@@ -230,6 +230,32 @@ TEST_F(ConfigurationTest, TypedLengthsReachTheMatchButNotThePreferences)
     EXPECT_EQ(prefs.minModuleMinor, 5);
 }
 
+// "Upload Match Telemetry" shows the preference and stores it only with OK.
+TEST_F(ConfigurationTest, TelemetryUploadIsAPreferenceSetWithOk)
+{
+    struct Case {
+        int stored;
+        bool click;
+        bool ok;
+        int after;
+    };
+    const Case cases[] = {{0, false, true, 0}, {0, true, true, 1}, {1, true, true, 0}, {1, false, true, 1},
+                          {0, true, false, 0}};
+    for (const Case& c : cases) {
+        prefs.uploadTelemetry = c.stored;
+        auto dialog = open();
+        auto* box = item<QCheckBox>(*dialog, 250);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), c.stored != 0);
+        if (c.click)
+            QTest::keyClick(box, Qt::Key_Space);
+        click(*dialog, c.ok ? 1 : 2);
+        if (dialog->result() == QDialog::Accepted)
+            dialog->ApplyToPreferences();
+        EXPECT_EQ(prefs.uploadTelemetry, c.after) << c.stored << c.click << c.ok;
+    }
+}
+
 TEST_F(ConfigurationTest, DefaultsFollowedByCancelOnlyEndsIntegration)
 {
     const Preferences before = prefs;

@@ -30,12 +30,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <deque>
 #include <functional>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -617,7 +624,9 @@ TEST_F(MainWindowControls, TheWindowFillsItsSizeFromTheDefaultToFullHd)
         EXPECT_GE(window->control(176)->height(), 48) << "E-Stop All";
         EXPECT_GE(window->control(260)->height(), client.height() / 2) << "the positions take most of the height";
         EXPECT_GE(window->control(177)->width(), client.width() / 4) << "the status texts take the width";
-        EXPECT_LE(client.bottom() - inWindow(window->control(121)).bottom(), 16) << "the lower buttons at the bottom";
+        // Only the status bar below them.
+        EXPECT_LE(client.bottom() - inWindow(window->control(121)).bottom(), 16 + window->control(280)->height())
+            << "the lower buttons at the bottom";
         window->hide();
     }
     // The fonts grow with the screen.
@@ -664,6 +673,67 @@ TEST_F(MainWindowControls, ModifiedMatchOnlyWhenTheOperatorChangedATeam)
         ASSERT_TRUE(text.contains("Start Match Requested")) << c.what;
         EXPECT_EQ(text.contains("Modified match"), c.modified) << c.what << "\n" << text.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another program holds the discovery port: the status bar says so while it
+// lasts, the port is tried again, and the bar clears once it is bound.
+TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
+{
+    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+    const char* kListen = "127.0.0.70";
+    int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_port = htons(30303);
+    inet_pton(AF_INET, kListen, &port.sin_addr);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&port), sizeof port), 0) << std::strerror(errno);
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    CTervoFCSApp app(CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+    app.setDiscoveryFactory([kListen](LogSink& log, const CommandLine&) {
+        DiscoveryOptions options;
+        options.listenAddresses = {QString::fromLatin1(kListen)};
+        options.requestTargets = {QString::fromLatin1(kListen)};
+        options.portRetryMs = 200;
+        return std::make_unique<CNXTDiscovery>(log, options);
+    });
+    ASSERT_TRUE(app.Initialise({"tervofcs"}));
+    CCompetition window(app);
+    window.StopTickTimer();
+    auto* bar = qobject_cast<QStatusBar*>(window.control(280));
+    ASSERT_NE(bar, nullptr);
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const QString busy = QStringLiteral("Discovery port 30303 is in use by another program on 127.0.0.70");
+    ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().startsWith(busy); }))
+        << "status bar: " << bar->currentMessage().toStdString();
+    QFile log(app.debugLog().filePath());
+    auto logged = [&log](const QByteArray& text) {
+        log.close();
+        return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count(text)) : -1;
+    };
+    EXPECT_EQ(logged(busy.toLatin1()), 1) << "the debug log has it once";
+
+    ::close(holder);
+    ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().isEmpty(); }))
+        << "status bar: " << bar->currentMessage().toStdString();
+    EXPECT_EQ(app.nxtDiscovery()->GetListenerPort(0), 30303);
+    EXPECT_EQ(logged("Discovery port 30303 bound"), 1);
+    EXPECT_EQ(logged(busy.toLatin1()), 1) << "not said again";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -46,14 +47,21 @@ TEST(Preferences, SaveWritesAllValuesInOrderAndDefaultsRoundTrip)
         "Warn End of Match Limit", "Joystick Frequency", "Joystick Reply Required",
         "Debug Fake Messaging", "Password", "Scoring Password", "Username", "SS Integration", "SS Division",
         "SS Key 1", "SS Key 2", "SS IPAddr", "SS FtpPort", "SS MsgPort", "Tervana Major",
-        "Tervana Minor"};
+        "Tervana Minor", "Upload Telemetry"};
     EXPECT_EQ(store.writeOrder, expected);
+    EXPECT_EQ(store.readInt(kSec, "Upload Telemetry", -1), 0) << "off unless asked for";
     EXPECT_EQ(store.readString(kSec, "SS IPAddr", "x"), QString()) << "no address stays empty";
     EXPECT_EQ(store.readString(kSec, "Password", {}), QStringLiteral("K7XMPQ3RTW"));
 
     // The next run keeps the stored password and makes no new one.
     const Preferences again = PreferencesStore::load(store, 3, 0, [] { return QStringLiteral("NEW"); });
     EXPECT_EQ(again.password, QStringLiteral("K7XMPQ3RTW"));
+
+    // The telemetry upload comes back as it was set; any other number reads as on.
+    for (const auto& [stored, read] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{7, 1}}) {
+        store.writeInt(kSec, "Upload Telemetry", stored);
+        EXPECT_EQ(PreferencesStore::load(store, 3, 0, fixedPassword).uploadTelemetry, read) << stored;
+    }
 }
 
 struct FixUpCase {

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +202,53 @@ struct UploadsFixture : ::testing::Test {
         link->ServiceUploads();
     }
 };
+
+// The match's telemetry CSV goes up with the match log only when the
+// configuration asks for it, only once its match is over, and only once.
+TEST_F(UploadsFixture, TheTelemetryCsvGoesUpWithTheMatchLogOnlyWhenAskedFor)
+{
+    const QString kFinished = QStringLiteral("Q1-2026-12-13-101500");
+    const QString kRunning = QStringLiteral("Q2-2026-12-13-103000");
+    const QString remoteFinished = QStringLiteral("telemetry/FIELD1_020509_%1.csv").arg(kFinished);
+    const QString remoteRunning = QStringLiteral("telemetry/FIELD1_020509_%1.csv").arg(kRunning);
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for" : "not asked for");
+        FtpServerFixture server(kUser, kPassword);
+        ASSERT_TRUE(server.running());
+        make(server.port());
+        prefs.uploadTelemetry = asked ? 1 : 0;
+        QTemporaryDir telemetry;
+        link->setTelemetryFolder(telemetry.path());
+        writeFile(telemetry.filePath(kFinished + ".csv"), "time_s,phase\r\n0.000,autonomous\r\n");
+        writeFile(telemetry.filePath(kFinished + ".html"), "<html></html>");
+        // A match still recording: its report is not written yet.
+        writeFile(telemetry.filePath(kRunning + ".csv"), "time_s,phase\r\n");
+        ASSERT_TRUE(link->ConnectScoringServer());
+
+        writeMatchLog(rows(2));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(server.read(kMatchLog), rows(2)) << "the match log as ever";
+        EXPECT_EQ(QFile::exists(server.path(remoteFinished)), asked);
+        if (asked) {
+            EXPECT_EQ(server.read(remoteFinished), QByteArray("time_s,phase\r\n0.000,autonomous\r\n"));
+        }
+        EXPECT_FALSE(QFile::exists(server.path(remoteRunning))) << "not before its match is over";
+
+        // Another row for the same match: the match log again, the CSV not.
+        writeMatchLog(rows(3));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(server.read(kMatchLog), rows(3));
+        EXPECT_EQ(server.countCommands(QStringLiteral("RNTO ") + remoteFinished.section('/', -1)), asked ? 1 : 0);
+
+        // The next match ends: its CSV follows.
+        writeFile(telemetry.filePath(kRunning + ".html"), "<html></html>");
+        writeMatchLog(rows(4));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(QFile::exists(server.path(remoteRunning)), asked);
+        EXPECT_EQ(server.countCommands(QStringLiteral("RNTO ")), asked ? 5 : 3) << server.commands().join('\n').toStdString();
+        link.reset();
+    }
+}
 
 TEST_F(UploadsFixture, ACutUploadNeverReplacesTheServersCopy)
 {

@@ -79,7 +79,7 @@ TEST_F(AppFixture, StartupOpensTheDebugLogAndShutdownSavesPreferences)
     int preferencesWritten = 0;
     for (auto it = store.values.cbegin(); it != store.values.cend(); ++it)
         preferencesWritten += it.key().startsWith(QStringLiteral("Preferences/")) ? 1 : 0;
-    EXPECT_EQ(preferencesWritten, 25); // the 24 of before, and "Scoring Password"
+    EXPECT_EQ(preferencesWritten, 26); // the 24 of before, "Scoring Password" and "Upload Telemetry"
 }
 
 TEST_F(AppFixture, TheStationIdentityDoesNotGiveThePasswordAway)
@@ -285,7 +285,7 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
 
     QSettings settings(home.filePath(".config/VANTO/tervofcs.ini"), QSettings::IniFormat);
     settings.beginGroup("Preferences");
-    EXPECT_EQ(settings.childKeys().size(), 25);
+    EXPECT_EQ(settings.childKeys().size(), 26);
     EXPECT_EQ(settings.value("Scoring Password", QStringLiteral("unset")).toString(), QString()) << "empty: the Password serves";
     EXPECT_EQ(settings.value("Username").toString(), QStringLiteral("JRVScoring"));
     const QString password = settings.value("Password").toString();

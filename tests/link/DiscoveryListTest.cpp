@@ -108,6 +108,44 @@ TEST_F(DiscoveryList, TwoModulesWithOneBrickNameAreNeitherChosen)
     EXPECT_FALSE(multiple);
 }
 
+// The addresses a name is announced from, as a position shows them: each once,
+// in address order, the quiet ones only when no other is heard.
+TEST_F(DiscoveryList, CandidateAddressesOfAName)
+{
+    CNXTDiscovery discovery(log, noListeners());
+    DiscoveryFinder finder(discovery);
+    discovery.MergeEntry(heard("NXT7", "mac-a", "10.0.0.100", "10.0.0.2"));
+    discovery.MergeEntry(heard("NXT7", "mac-b", "10.0.0.9", "10.0.0.2"));
+    discovery.MergeEntry(heard("JRV7", "mac-c", "10.0.0.20", "10.0.0.2"));
+    discovery.MergeEntry(heard("NXT8", "mac-d", "10.0.0.30", "10.0.0.2"));
+    discovery.MergeEntry(heard("NXT9", "mac-e", "10.0.0.40", "10.0.0.2", 0));
+    struct Case {
+        const char* name;
+        QStringList addresses;
+    };
+    const Case cases[] = {
+        {"NXT7", {"10.0.0.9", "10.0.0.20", "10.0.0.100"}}, // the number too, numerically ordered
+        {"7", {"10.0.0.9", "10.0.0.20", "10.0.0.100"}},
+        {"8", {"10.0.0.30"}},
+        {"9", {}}, // offline
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(discovery.CandidateAddresses(QString::fromLatin1(c.name)), c.addresses) << c.name;
+        EXPECT_EQ(finder.AddressesFor(QString::fromLatin1(c.name)), c.addresses) << c.name;
+    }
+    // Two go quiet: the one still heard alone; all quiet, all of them again.
+    for (int i = 0; i <= CNXTDiscovery::kGoneAfterRequests; ++i) {
+        discovery.Broadcast();
+        discovery.MergeEntry(heard("NXT7", "mac-b", "10.0.0.9", "10.0.0.2"));
+    }
+    EXPECT_EQ(discovery.CandidateAddresses(QStringLiteral("7")), QStringList{QStringLiteral("10.0.0.9")});
+    for (int i = 0; i <= CNXTDiscovery::kGoneAfterRequests; ++i)
+        discovery.Broadcast();
+    EXPECT_EQ(discovery.CandidateAddresses(QStringLiteral("7")),
+              (QStringList{QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.20"), QStringLiteral("10.0.0.100")}));
+}
+
 TEST_F(DiscoveryList, ModuleHeardOnTwoInterfacesStaysOnTheCloserOne)
 {
     struct Case {

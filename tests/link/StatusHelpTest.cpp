@@ -64,6 +64,8 @@ TEST(StatusHelp, LinesFindTheirEntry)
         {QStringLiteral("Can't Find 1234"), 2104, {}},
         {QStringLiteral("1234 at 10.0.0.12 is OFF or Firewalled"), 2105, {}},
         {QStringLiteral("Multiple matches for 1234.  Use Choose button."), 2102, {}},
+        {QStringLiteral("1234 is announced from 10.77.0.11 and 10.77.0.15.  Use Choose button."), 2144, {}},
+        {QStringLiteral("Also announced from 10.77.0.15"), 2145, {}},
         {QStringLiteral("**Disabled**"), 2106, {}},
         {QStringLiteral("Disabled"), 2119, {}},
         {QStringLiteral("2 Lost Joysticks"), 2112, {}},

@@ -197,6 +197,9 @@ TEST_F(Linked, StatusOfAConnectedRobot)
          false, MatchPhase::Idle, "NXT: 8.000V\r\nBatt: 12.000V\r\nTervana: 1.99 ", 2, 3},
         {"newer minor", [](TeamEntry& e) { e.moduleInfo.versionMinor = 5; }, false, MatchPhase::Idle,
          "NXT: 8.000V\r\nBatt: 12.000V", 3, 3},
+        {"its name also announced elsewhere",
+         [](TeamEntry& e) { e.clashAddresses = {QStringLiteral("127.0.0.48"), QStringLiteral("127.0.0.47")}; },
+         true, MatchPhase::Waiting, "Also announced from 127.0.0.48\r\nNXT: 8.000V\r\nBatt: 12.000V", 2, 3},
     };
     for (const Case& c : cases) {
         entry->nxtBatteryMv = 8000;
@@ -206,6 +209,7 @@ TEST_F(Linked, StatusOfAConnectedRobot)
         entry->currentProgram = QStringLiteral("Auto.rxe");
         entry->teleopProgram = QStringLiteral("Teleop.rxe");
         entry->halted = entry->joystickLost = false;
+        entry->clashAddresses.clear();
         entry->flags = 0;
         entry->SetBatteryLatch(false);
         if (c.setUp)

@@ -89,6 +89,18 @@ TEST_F(Fixture, EvaluateStatusWithoutAnOpenSocket)
         {"match over", [](TeamEntry& e) { e.matchOver = true; }, "Match Over", 1},
         {"several modules", [](TeamEntry& e) { e.multipleMatches = true; },
          "Multiple matches for 4242.  Use Choose button.", 1},
+        {"one name, two addresses",
+         [](TeamEntry& e) {
+             e.multipleMatches = true;
+             e.clashAddresses = {QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")};
+         },
+         "4242 is announced from 10.0.0.5 and 10.0.0.6.  Use Choose button.", 1},
+        {"one name, three addresses",
+         [](TeamEntry& e) {
+             e.multipleMatches = true;
+             e.clashAddresses = {QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6"), QStringLiteral("10.0.0.7")};
+         },
+         "4242 is announced from 10.0.0.5, 10.0.0.6 and 10.0.0.7.  Use Choose button.", 1},
         {"factory name", [](TeamEntry& e) { e.moduleName = QStringLiteral("nXt"); },
          "NXT is not allowed as a name. Choose another name for the brick.", 1},
         {"not found", [](TeamEntry& e) { e.moduleAddress.clear(); }, "Can't Find 4242", 1},

@@ -8,7 +8,11 @@
 #include "fcs/monitor/FieldStateJson.h"
 #include "fcs/monitor/MonitorServer.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -54,9 +58,9 @@ struct MonitorServerTest : ::testing::Test {
     FieldSnapshotFeed feed;
     std::unique_ptr<MonitorServer> server;
 
-    void start(ViewerGate::Limits limits = {})
+    void start(ViewerGate::Limits limits = {}, const QString& telemetryFolder = {})
     {
-        server = std::make_unique<MonitorServer>(feed, limits);
+        server = std::make_unique<MonitorServer>(feed, limits, telemetryFolder);
         ASSERT_TRUE(server->Start(MonitorAddress{QHostAddress(kHost), 0}))
             << server->error().toStdString();
         ASSERT_NE(server->port(), 0);
@@ -148,6 +152,97 @@ TEST_F(MonitorServerTest, ServesItsPagesAndTheStateAsJson)
 
     EXPECT_EQ(get(kHost, port(), "/nothing-here").status, 404);
     EXPECT_EQ(get(kHost, port(), "/ws").status, 400) << "the feed is a WebSocket";
+}
+
+// The last match's report and the telemetry folder's files, read-only;
+// nothing outside the folder, however the path is written.
+TEST_F(MonitorServerTest, ServesTheTelemetryFolderAndNothingBesideIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir dir(home.path());
+    ASSERT_TRUE(dir.mkdir("Telemetry"));
+    const QString folder = dir.filePath("Telemetry");
+    auto write = [](const QString& path, const QByteArray& bytes, int ageSeconds) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    write(folder + "/Q11-2026-12-13-101500.html", "<html>Q11 report</html>", 600);
+    write(folder + "/Q12-2026-12-13-103000.html", "<html><style>svg{}</style>Q12 report</html>", 60);
+    write(folder + "/Q12-2026-12-13-103000.csv", "time_s,phase\r\n", 60);
+    write(folder + "/notes.txt", "not a report", 10);
+    write(folder + "/.hidden.html", "hidden", 10);
+    write(dir.filePath("secret.html"), "outside the folder", 10);
+    write(dir.filePath("Telemetry.html"), "beside the folder", 10);
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.html"), folder + "/link.html"));
+    start({}, folder);
+
+    const HttpReply latest = get(kHost, port(), "/telemetry");
+    EXPECT_EQ(latest.status, 302);
+    EXPECT_EQ(latest.header("Location"), "/telemetry/Q12-2026-12-13-103000.html") << "the newest report";
+    EXPECT_EQ(get(kHost, port(), "/telemetry/").header("Location"), "/telemetry/Q12-2026-12-13-103000.html");
+
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/telemetry/Q12-2026-12-13-103000.html", 200, "text/html", "Q12 report"},
+        {"/telemetry/Q11-2026-12-13-101500.html", 200, "text/html", "Q11 report"},
+        {"/telemetry/Q12-2026-12-13-103000.csv", 200, "text/csv", "time_s,phase"},
+        {"/telemetry/notes.txt", 404, "text/plain", ""},
+        {"/telemetry/.hidden.html", 404, "text/plain", ""},
+        {"/telemetry/link.html", 404, "text/plain", ""},
+        {"/telemetry/missing.html", 404, "text/plain", ""},
+        {"/telemetry/../secret.html", 404, "text/plain", ""},
+        {"/telemetry/..%2Fsecret.html", 404, "text/plain", ""},
+        {"/telemetry/%2e%2e/secret.html", 404, "text/plain", ""},
+        {"/telemetry/%2E%2E%2Fsecret.html", 404, "text/plain", ""},
+        {"/telemetry/..%5Csecret.html", 404, "text/plain", ""},
+        {"/telemetry/%2Fetc%2Fpasswd", 404, "text/plain", ""},
+        {"/telemetry//etc/passwd", 404, "text/plain", ""},
+        {"/telemetry/sub/Q12-2026-12-13-103000.html", 404, "text/plain", ""},
+        {"/telemetry.html", 404, "text/plain", ""},
+        {"/telemetry/Q12-2026-12-13-103000.html%00.txt", 404, "text/plain", ""},
+    };
+    for (const Case& c : cases) {
+        const HttpReply reply = get(kHost, port(), c.path);
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        EXPECT_TRUE(reply.header("Content-Type").startsWith(c.type)) << c.path << ": " << reply.header("Content-Type").toStdString();
+        EXPECT_TRUE(reply.body.contains(c.body)) << c.path;
+        EXPECT_FALSE(reply.body.contains("outside the folder") || reply.body.contains("beside the folder")
+                     || reply.body.contains("root:")) << c.path;
+    }
+    // A report is a page of its own: no script, nothing fetched.
+    const HttpReply report = get(kHost, port(), "/telemetry/Q12-2026-12-13-103000.html");
+    EXPECT_TRUE(report.header("Content-Security-Policy").startsWith("default-src 'none'"));
+    EXPECT_FALSE(report.header("Content-Security-Policy").contains("script-src"));
+    // Read-only like every other address.
+    EXPECT_EQ(request(kHost, port(), "PUT", "/telemetry/Q12-2026-12-13-103000.csv", "x").status, 405);
+    EXPECT_EQ(request(kHost, port(), "DELETE", "/telemetry/Q12-2026-12-13-103000.csv", "").status, 405);
+    QFile csv(folder + "/Q12-2026-12-13-103000.csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), "time_s,phase\r\n");
+    // The monitor's own page links to it.
+    EXPECT_TRUE(get(kHost, port(), "/").body.contains("href=\"/telemetry\""));
+}
+
+TEST_F(MonitorServerTest, WithoutAReportTheTelemetryLinkSaysSo)
+{
+    QTemporaryDir empty;
+    for (const QString& folder : {QString(), empty.path(), empty.filePath("never-made")}) {
+        start({}, folder);
+        const HttpReply reply = get(kHost, port(), "/telemetry");
+        EXPECT_EQ(reply.status, 404) << folder.toStdString();
+        EXPECT_TRUE(reply.body.contains("No match has been recorded yet.")) << folder.toStdString();
+        server.reset();
+    }
 }
 
 TEST_F(MonitorServerTest, RefusesEverythingButGet)

@@ -65,7 +65,7 @@ TEST_F(TelemetryRecorderTest, OneSampleASecondPerRobotWhateverTheTickRate)
     }
 }
 
-TEST_F(TelemetryRecorderTest, SentAndLostAreCountedPerSecond)
+TEST_F(TelemetryRecorderTest, SentLostAndLateAreCountedPerSecond)
 {
     recorder.Start(clock.nowMs());
     FieldSnapshot f = linkedField();
@@ -73,20 +73,31 @@ TEST_F(TelemetryRecorderTest, SentAndLostAreCountedPerSecond)
     PositionSnapshot& red1 = f.positions[0];
     red1.messagesSent = 20;
     red1.messagesAnswered = 17;
+    red1.messagesLate = 2;
     clock.advance(1000);
     auto rows = feed(f);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].sent, 20);
     EXPECT_EQ(rows[0].lost, 3);
+    EXPECT_EQ(rows[0].late, 2);
     EXPECT_EQ(rows[1].sent, 0);
+    EXPECT_EQ(rows[1].late, 0);
 
     // The next second: the late answers came, none lost; the counts are per second, not totals.
     red1.messagesSent = 40;
     red1.messagesAnswered = 40;
+    red1.messagesLate = 7;
     clock.advance(1000);
     rows = feed(f);
     EXPECT_EQ(rows[0].sent, 20);
     EXPECT_EQ(rows[0].lost, 0);
+    EXPECT_EQ(rows[0].late, 5);
+
+    // A count that restarts (a new match's) counts from nothing again.
+    red1.messagesLate = 1;
+    clock.advance(1000);
+    rows = feed(f);
+    EXPECT_EQ(rows[0].late, 1);
 }
 
 TEST_F(TelemetryRecorderTest, EveryChangeIsAnEventOfItsRobot)

@@ -30,6 +30,7 @@ TelemetryRow sample(int position, qint32 ms)
     r.roundTripMs = 15;
     r.sent = 20;
     r.lost = 1;
+    r.late = 2;
     r.stopFlag = false;
     return r;
 }
@@ -48,7 +49,7 @@ TEST(TelemetryCsvTest, RowsComeBackAsTheyWereWrittenQuotesAndAllIncluded)
     event.kind = TelemetryRow::Kind::Event;
     event.team = QStringLiteral("Team \"Ålö\", 42");
     event.event = QStringLiteral("error: Program \"drive\" not found, try again");
-    event.sent = event.lost = 0;
+    event.sent = event.lost = event.late = 0;
     event.roundTripMs = -1;
     for (const TelemetryRow& row : {sample(0, 0), event}) {
         const auto back = TelemetryCsv::parse(QString::fromUtf8(TelemetryCsv::line(row)));

@@ -1,5 +1,7 @@
 #include "tools/tervana-sim/ModuleWebPages.h"
 
+#include "tools/tervana-sim/WireLog.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QList>
@@ -129,6 +131,8 @@ WebReply ModuleWebPages::ExclusiveUse(const QByteArray& query, const QString& cl
         result = kAcquired;
     }
     m_lastResult[client] = result;
+    if (m_wireLog)
+        m_wireLog->Note(QStringLiteral("exclusive use asked by %1: %2").arg(client, QString::fromLatin1(result)));
     return text(result);
 }
 

@@ -28,6 +28,8 @@ struct WebReply {
 
 // The module's pages, apart from any socket: a request target and the
 // requesting station's address in, the reply out. Used by one thread.
+class WireLog;
+
 class ModuleWebPages {
 public:
     static constexpr const char* kAcquired = "Exclusive use successfully acquired";
@@ -37,6 +39,8 @@ public:
     ModuleWebPages(WebPagesConfig config, const ModuleCounters& counters);
 
     WebReply Get(const QByteArray& target, const QString& client);
+    // Where each exclusive-use request is noted (its station and result, never the password).
+    void SetWireLog(WireLog* wireLog) { m_wireLog = wireLog; }
 
     QString holder() const { return m_holder; }
     int pagesServed() const { return m_pagesServed; }
@@ -59,4 +63,6 @@ private:
     std::map<QString, QByteArray> m_lastResult; // by station
     QByteArray m_logo;
     int m_pagesServed = 0;
+    int m_exclusiveRequests = 0;
+    WireLog* m_wireLog = nullptr;
 };

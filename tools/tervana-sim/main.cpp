@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         webConfig.logo = logo.read(1 << 20);
     }
     ModuleWebPages pages(webConfig, counters);
+    pages.SetWireLog(&wireLog);
     WebServer web(pages, options.httpFaults);
     bool serveWeb = false;
     if (!options.httpOff) {
