@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -258,6 +259,18 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
         {"the close box's question", true, [](StopKeysField& f) { f.window->close(); }},
         {"the telemetry report's message", true, [](StopKeysField& f) { f.window->ShowTelemetryReport(); }},
     };
+    // The report is opened by "xdg-open", whose verdict comes later; one that
+    // finds no browser makes the message come whatever this machine has.
+    QTemporaryDir noBrowser;
+    const QString opener = noBrowser.filePath("xdg-open");
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", noBrowser.path().toLocal8Bit() + ':' + path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (&c != cases) {
@@ -281,6 +294,8 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
                 box.done(QMessageBox::No);
             });
             c.open(*this);
+            // A message that comes after the call returned is waited for.
+            QTRY_VERIFY_WITH_TIMEOUT(pressed, 5000);
             prompt.real = false;
         } else {
             c.open(*this);
@@ -296,6 +311,7 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(window->isVisible());
     }
+    qputenv("PATH", path);
 }
 
 }
