@@ -146,6 +146,18 @@ def main():
     program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         main = main_window(program, time.time() + DEADLINE_S)
+        if main is None and program.poll() is not None:
+            # The program ended at once: the display server it was given was
+            # not there for it (seen when several tests start theirs at the
+            # same moment). One more start on a fresh one.
+            xvfb.terminate()
+            xvfb.wait(10)
+            xvfb, display = start_xvfb()
+            env["DISPLAY"] = display
+            log.seek(0)
+            log.truncate()
+            program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
+            main = main_window(program, time.time() + DEADLINE_S)
         if main is None:
             log.seek(0)
             print(f"no main window within {DEADLINE_S} s; tervofcs printed:\n" + log.read()[-6000:],
