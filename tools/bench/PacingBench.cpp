@@ -232,16 +232,12 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
                                "--idle-priority", "--read-interval", "5"});
     m_capture.Clear();
 
+    // The driver itself starts the program once more on a fresh display
+    // server when the first one was not there for it.
     auto fcsRun = std::make_unique<FieldProgramRun>(setup);
     if (!fcsRun->Start()) {
-        // Once more: a display server of the row before may have been on its way out.
-        std::fprintf(stderr, "bench_pacing: %d/s %s: tervofcs did not start, once more: %s\n", rate,
-                     qPrintable(row), qPrintable(fcsRun->error()));
-        fcsRun = std::make_unique<FieldProgramRun>(setup);
-        if (!fcsRun->Start()) {
-            result.note = QStringLiteral("did not start: ") + fcsRun->error().right(300);
-            return result;
-        }
+        result.note = QStringLiteral("did not start: ") + fcsRun->error().right(300);
+        return result;
     }
     FieldProgramRun& fcs = *fcsRun;
     if (!waitUntil([&] {
