@@ -1,6 +1,5 @@
 #include "fcs/field/ControlStream.h"
 
-#include "fcs/core/ControlOutput.h"
 #include "fcs/core/FieldCommand.h"
 
 #include <algorithm>
@@ -43,7 +42,7 @@ bool ControlStream::held(int position) const
     return position >= 0 && position < kPositions && m_holds[static_cast<size_t>(position)].held;
 }
 
-void ControlStream::write(int position, const ControlPlan& plan, bool stop, int lateTicks)
+ControlOutput::Written ControlStream::write(int position, const ControlPlan& plan, bool stop, int lateTicks)
 {
     const size_t p = static_cast<size_t>(position);
     Counters& counters = m_counters[p];
@@ -68,32 +67,50 @@ void ControlStream::write(int position, const ControlPlan& plan, bool stop, int 
         counters.lost.fetch_add(1);
         break;
     }
+    return written;
+}
+
+ControlOutput::Written ControlStream::writeByRules(int position, qint64 nowNs, int lateTicks)
+{
+    const ControlPlan plan = planOf(position);
+    if (plan.length <= 0)
+        return ControlOutput::Written::Down;
+    Hold& hold = m_holds[static_cast<size_t>(position)];
+    if (hold.held && plan.start > hold.start)
+        hold.held = false;
+    const bool periodOver = nowNs >= plan.moveUntilNs;
+    const bool stale = nowNs - plan.composedAtNs > m_periodNs.load() * kStaleTicks;
+    return write(position, plan, hold.held || periodOver || stale, lateTicks);
 }
 
 void ControlStream::writeTick(qint64 nowNs, int lateTicks)
 {
-    const qint64 staleAfter = m_periodNs.load() * kStaleTicks;
-    for (int position = 0; position < kPositions; ++position) {
-        const ControlPlan plan = planOf(position);
-        if (plan.length <= 0)
-            continue;
-        Hold& hold = m_holds[static_cast<size_t>(position)];
-        if (hold.held && plan.start > hold.start)
-            hold.held = false;
-        const bool periodOver = nowNs >= plan.moveUntilNs;
-        const bool stale = nowNs - plan.composedAtNs > staleAfter;
-        write(position, plan, hold.held || periodOver || stale, lateTicks);
-    }
+    for (int position = 0; position < kPositions; ++position)
+        writeByRules(position, nowNs, lateTicks);
+}
+
+ControlOutput::Written ControlStream::writeNow(int position, qint64 nowNs)
+{
+    if (position < 0 || position >= kPositions)
+        return ControlOutput::Written::Down;
+    return writeByRules(position, nowNs, 0);
+}
+
+void ControlStream::hold(int position)
+{
+    if (position < 0 || position >= kPositions)
+        return;
+    Hold& hold = m_holds[static_cast<size_t>(position)];
+    hold.held = true;
+    hold.start = planOf(position).start;
 }
 
 void ControlStream::applyStop(int position)
 {
     if (position < 0 || position >= kPositions)
         return;
+    hold(position);
     const ControlPlan plan = planOf(position);
-    Hold& hold = m_holds[static_cast<size_t>(position)];
-    hold.held = true;
-    hold.start = plan.start;
     if (plan.length > 0)
         write(position, plan, true, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/core/ControlOutput.h"
 #include "fcs/core/ControlPlan.h"
 #include "fcs/field/FieldLoopHandler.h"
 
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-
-class ControlOutput;
 
 // Writes every position's control message once a tick, on the field loop's
 // thread when run by FieldLoopThread, or inline when the tick calls
@@ -49,8 +48,13 @@ public:
 
     // The loop's thread: one message per position with a plan.
     void writeTick(qint64 nowNs, int lateTicks = 0);
+    // The same rules for one position at once: the synchronous mode writes
+    // each plan as its tick hands it over, so a stop goes out when composed.
+    ControlOutput::Written writeNow(int position, qint64 nowNs);
     // The loop's thread: a stop command is written at once and held.
     void applyStop(int position);
+    // Holds the position stopped without writing (its stop is being written already).
+    void hold(int position);
     bool held(int position) const;
 
     // FieldLoopHandler, on the loop's thread.
@@ -72,7 +76,8 @@ private:
     };
 
     ControlPlan planOf(int position) const;
-    void write(int position, const ControlPlan& plan, bool stop, int lateTicks);
+    ControlOutput::Written writeByRules(int position, qint64 nowNs, int lateTicks);
+    ControlOutput::Written write(int position, const ControlPlan& plan, bool stop, int lateTicks);
 
     const std::function<qint64()> m_now;
     std::atomic<qint64> m_periodNs;

@@ -1,6 +1,7 @@
 #include "fcs/core/ControlOutput.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/ControlStream.h"
+#include "fcs/field/FieldCommandQueue.h"
 #include "tests/support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +210,18 @@ TEST_F(ControlStreamTest, CountsWhatWentOutLateAndWhatWasLost)
         EXPECT_EQ(f.failed, c.expected.failed);
         EXPECT_EQ(f.stopped, c.expected.stopped);
     }
+}
+
+TEST(ControlStreamStopTap, StopsPostedByTheViewsReachTheStreamAndTheWindowAlike)
+{
+    FieldCommandQueue views;
+    FieldCommandQueue stream;
+    views.setStopTap([&stream](const FieldCommand& command) { stream.post(command); });
+    const std::vector<FieldCommand> posted = {FieldCommand::start(), FieldCommand::eStop(2),
+                                              FieldCommand::assignTeam(1, QStringLiteral("1234")),
+                                              FieldCommand::stopAll(), FieldCommand::settingsChanged()};
+    for (const FieldCommand& command : posted)
+        views.post(command);
+    EXPECT_EQ(stream.takeAll(), (std::vector<FieldCommand>{FieldCommand::eStop(2), FieldCommand::stopAll()}));
+    EXPECT_EQ(views.takeAll(), posted);
 }
