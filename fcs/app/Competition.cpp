@@ -18,9 +18,11 @@
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
+#include "fcs/field/ControlStream.h"
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/field/FieldLoop.h"
 #include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
@@ -148,6 +150,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_loop = std::make_unique<FieldLoop>(handler, *m_commands, qint64(m_app.prefs().timerPeriodMs()) * 1'000'000,
                                          MonotonicNowNs());
     m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
+    setUpStream();
     connect(m_displayHost.get(), &CTimerDisplayHost::buttonTextChanged, this,
             [this](const QString& text) { static_cast<QPushButton*>(control(kTimerDisplay))->setText(text); });
 
@@ -171,6 +174,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
 
 CCompetition::~CCompetition()
 {
+    stopStream();
     m_loopHost->stop();
     for (auto& entry : m_entries) {
         entry->matchLog = nullptr;
@@ -347,10 +351,12 @@ void CCompetition::StartTickTimer()
     m_tickPeriodMs = m_app.prefs().timerPeriodMs();
     m_loop->setPeriod(qint64(m_tickPeriodMs) * 1'000'000, MonotonicNowNs());
     m_loopHost->start();
+    startStream();
 }
 
 void CCompetition::StopTickTimer()
 {
+    stopStream();
     m_loopHost->stop();
 }
 
@@ -371,12 +377,16 @@ void CCompetition::apply(const FieldCommand& command)
     case FieldCommand::Kind::Continue:
         if (m_clock->phase() == MatchPhase::Idle)
             m_lateMessages = {};
+        for (auto& entry : m_entries)
+            ++entry->planStart;
         m_clock->StartMatch();
         break;
     case FieldCommand::Kind::StopAll:
+        holdStopped(command);
         m_clock->StopMatch();
         break;
     case FieldCommand::Kind::EStop:
+        holdStopped(command);
         m_clock->HaltPosition(command.position);
         break;
     case FieldCommand::Kind::AssignTeam:
@@ -391,7 +401,7 @@ void CCompetition::apply(const FieldCommand& command)
 void CCompetition::tick(int lateTicks)
 {
     // A late tick's control messages are late on every link that carries them.
-    if (lateTicks > 0 && isRunning(m_clock->phase()))
+    if (lateTicks > 0 && isRunning(m_clock->phase()) && !streamOnOwnThread())
         for (int t = 0; t < 4; ++t)
             if (m_entries[static_cast<size_t>(t)]->connected)
                 m_lateMessages[static_cast<size_t>(t)] += lateTicks;
@@ -400,7 +410,10 @@ void CCompetition::tick(int lateTicks)
 
 void CCompetition::OnTick()
 {
+    for (auto& entry : m_entries)
+        entry->moveUntilMs = m_clock->periodEndMs();
     m_clock->OnTick();
+    collectStream();
     // Rows a refusing folder held back are tried again between matches.
     if (!matchInProgress())
         m_matchLog->RetryHeldRows();
@@ -468,9 +481,12 @@ void CCompetition::closeEvent(QCloseEvent* event)
                 event->ignore();
             return;
         }
+        // Nothing the stream still holds may follow the stops.
+        stopStream();
         AbortMatch();
     }
     m_closed = true;
+    stopStream();
     m_loopHost->stop();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
         discovery->Register({});

@@ -29,6 +29,8 @@ class FieldSnapshotSource;
 class FieldCommandQueue;
 class FieldLoop;
 class FieldLoopNotifier;
+class FieldLoopThread;
+class ControlStream;
 struct FieldCommand;
 struct CMatch;
 
@@ -157,6 +159,17 @@ private:
     void apply(const FieldCommand& command) override;
     void tick(int lateTicks) override;
 
+    // The control stream (CompetitionStream.cpp): on a thread of its own on
+    // the real clock, written inline by the tick on a test's fake clock.
+    void setUpStream();
+    void startStream();
+    void stopStream();
+    bool streamOnOwnThread() const { return m_streamThread != nullptr; }
+    // After each tick: the stream's figures into the entries', and the plan
+    // of a position that handed none this tick ended.
+    void collectStream();
+    void holdStopped(const FieldCommand& command);
+
     void buildControls();
     void installStopKeys();
     void applyDisplayTeam(int position);
@@ -180,6 +193,19 @@ private:
     std::unique_ptr<FieldCommandQueue> m_commands;
     std::unique_ptr<FieldLoop> m_loop;
     std::unique_ptr<FieldLoopNotifier> m_loopHost;
+    std::unique_ptr<ControlStream> m_stream;
+    std::unique_ptr<FieldCommandQueue> m_streamCommands;
+    std::unique_ptr<FieldLoop> m_streamLoop;
+    std::unique_ptr<FieldLoopThread> m_streamThread;
+    // What collectStream has taken of the stream's figures, per position.
+    struct StreamSeen {
+        quint64 sent = 0;
+        quint64 late = 0;
+        quint64 failed = 0;
+        quint64 plans = 0;
+    };
+    std::array<StreamSeen, 4> m_streamSeen{};
+    bool m_realtimeLogged = false;
     int m_tickPeriodMs = 0;
     // Control messages of this match that went out on a late tick, per position.
     std::array<qint32, 4> m_lateMessages{};

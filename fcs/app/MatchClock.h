@@ -61,6 +61,8 @@ public:
     void ClearEStops();
 
     MatchPhase phase() const { return m_phase; }
+    // The clock time at which the current (or latest) period ends.
+    qint32 periodEndMs() const { return m_periodStart + m_periodSeconds * 1000; }
     const MatchSettings& settings() const { return m_settings; }
     void setSettings(const MatchSettings& settings) { m_settings = settings; }
     int TeamStatusSummary() const { return m_summary; }

@@ -5,6 +5,8 @@ FieldCommandQueue::FieldCommandQueue(size_t capacity) : m_capacity(capacity) {}
 bool FieldCommandQueue::post(FieldCommand command)
 {
     const bool urgent = command.stopsRobots();
+    if (urgent && m_stopTap)
+        m_stopTap(command);
     {
         const std::lock_guard lock(m_mutex);
         if (m_commands.size() >= m_capacity && !urgent) {

@@ -21,6 +21,10 @@ public:
 
     // Set before any thread posts.
     void setWake(Wake wake) { m_wake = std::move(wake); }
+    // Also called on the posting thread with each command that stops robots,
+    // before the wake: the control stream's thread takes stops from here.
+    using StopTap = std::function<void(const FieldCommand&)>;
+    void setStopTap(StopTap tap) { m_stopTap = std::move(tap); }
     // False when the queue is full and the command was dropped; a command
     // that stops robots is never dropped.
     bool post(FieldCommand command);
@@ -30,6 +34,7 @@ public:
 private:
     const size_t m_capacity;
     Wake m_wake;
+    StopTap m_stopTap;
     mutable std::mutex m_mutex;
     std::deque<FieldCommand> m_commands;
     quint64 m_dropped = 0;

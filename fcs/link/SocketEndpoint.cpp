@@ -94,6 +94,7 @@ SocketEndpoint::~SocketEndpoint()
 
 bool SocketEndpoint::store(int fd)
 {
+    const std::lock_guard lock(m_sendMutex);
     int expected = -1;
     if (m_socket.compare_exchange_strong(expected, fd))
         return true;
@@ -181,6 +182,7 @@ bool SocketEndpoint::ConnectTo(const QString& localHost, const QString& remoteHo
 
 void SocketEndpoint::CloseSocket()
 {
+    const std::lock_guard lock(m_sendMutex);
     const int fd = m_socket.exchange(-1);
     if (fd == -1)
         return;
@@ -245,8 +247,7 @@ int SocketEndpoint::Read(char* buffer, sockaddr_in* from, bool wait)
 
 int SocketEndpoint::Write(const void* bytes, int length, const sockaddr_in* to, quint32 timeoutMs)
 {
-    const int fd = m_socket.load();
-    if (fd == -1) {
+    if (m_socket.load() == -1) {
         errno = SocketErrors::codeOf(SocketErrors::ConnectionError::NotSocket);
         return -1;
     }
@@ -255,12 +256,20 @@ int SocketEndpoint::Write(const void* bytes, int length, const sockaddr_in* to, 
         return -1;
     }
     if (timeoutMs != kInfinite) {
-        pollfd pfd{fd, POLLOUT, 0};
+        // The wait is outside the critical section: another thread's write
+        // never waits behind this one.
+        pollfd pfd{m_socket.load(), POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs));
         if (ready == 0)
             return 0;
         if (ready < 0)
             return -1;
+    }
+    const std::lock_guard lock(m_sendMutex);
+    const int fd = m_socket.load();
+    if (fd == -1) {
+        errno = SocketErrors::codeOf(SocketErrors::ConnectionError::NotSocket);
+        return -1;
     }
     const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
     ssize_t n;
@@ -274,6 +283,7 @@ int SocketEndpoint::Write(const void* bytes, int length, const sockaddr_in* to, 
 
 int SocketEndpoint::UnsentBytes() const
 {
+    const std::lock_guard lock(m_sendMutex);
     const int fd = m_socket.load();
     int unsent = 0;
     if (fd == -1 || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0)
@@ -283,6 +293,7 @@ int SocketEndpoint::UnsentBytes() const
 
 bool SocketEndpoint::IsStalled() const
 {
+    const std::lock_guard lock(m_sendMutex);
     const int fd = m_socket.load();
     tcp_info info{};
     socklen_t length = sizeof info;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <mutex>
 #include <netinet/in.h>
 
 // The owner of one IPv4 socket. Every operation reports failure as false or -1
@@ -12,6 +13,11 @@
 // thread only shuts it down, wakes the thread and parks the descriptor; the
 // descriptor is closed once the thread has been joined (EndWatch), so its
 // number cannot be handed to another file while the thread may still use it.
+//
+// Writes may come from two threads (the control stream's and the UI's): the
+// send, the taking of a new descriptor and the close run in one short
+// critical section that never waits, so a message is never split by another
+// and a descriptor closed or reopened by one thread is never written by the other.
 class SocketEndpoint {
 public:
     static constexpr int kReuseAddress = 0x04;
@@ -72,6 +78,8 @@ public:
 private:
     bool store(int fd);
 
+    // Held only around a non-blocking send, the taking of a descriptor and its close.
+    mutable std::mutex m_sendMutex;
     std::atomic<int> m_socket{-1};
     std::atomic<int> m_parked{-1};
     std::atomic<int> m_wakeFd{-1};

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fcs/app/MatchTypes.h"
+#include "fcs/core/ControlPlan.h"
 #include "fcs/joystick/JoystickState.h"
 #include "fcs/link/ControlLinkHandler.h"
+#include "fcs/link/EndpointControlOutput.h"
 #include "fcs/link/ModuleInfo.h"
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/PageWorker.h"
@@ -131,6 +133,23 @@ public:
     static QString CleanProgramName(const QString& name);
 
     bool isSocketOpen() const { return m_link.endpoint.isOpen(); }
+
+    // The control stream, when the main window runs one: each control message
+    // is handed over as a plan. With writeNow the plan is written at once on
+    // this thread (the synchronous mode); without it the stream's own thread
+    // writes it on its ticks and counts what it sent.
+    std::function<void(const ControlPlan&)> planHandOver;
+    std::function<ControlOutput::Written()> planWriteNow;
+    // The robot may move until this clock time (the running period's end).
+    qint32 moveUntilMs = 0;
+    // The Start the plans belong to: a later one lifts a stop command's hold.
+    quint64 planStart = 0;
+    // Plans handed over so far: a tick that handed none ends the stream's plan.
+    quint64 plansHandedOver = 0;
+    // The link as the control stream writes to it.
+    ControlOutput& controlOutput() { return m_output; }
+    // The stream's write to the link failed: closed as a failed send is.
+    void OnStreamWriteFailed();
     bool isLinkThreadRunning() const { return m_link.IsRunning(); }
 
     // Fields, in the order of the record.
@@ -263,6 +282,9 @@ private:
     int SendCommand(const quint8* bytes, int length, int code);
     // Writes the control message as it stands now, or counts it lost.
     void WriteControl();
+    // Hands the control message to the stream: 0 sent, 1 failed, -1 not
+    // written, 2 handed to the stream's thread.
+    int SendPlan(bool replyWanted);
     // A link that was up went down (not an operator's close).
     void NoteDrop();
     int SendCommand(const QByteArray& bytes, int code);
@@ -279,6 +301,7 @@ private:
     std::unique_ptr<QObject> m_events;
     ControlLinkHandler m_handler;
     SocketClientImpl<ControlLinkHandler, 2048> m_link;
+    EndpointControlOutput m_output{m_link.endpoint};
 
     std::shared_ptr<HttpClient> m_http;
     // A reset forgets the request in flight: its result comes back stale.

@@ -18,9 +18,20 @@
 #include <cstring>
 #include <limits>
 #include <sys/socket.h>
+#include <time.h>
 
 using namespace NxtProtocol;
 using namespace TeamEntryTexts;
+
+namespace {
+// The control stream's clock: CLOCK_MONOTONIC in nanoseconds.
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+}
 // ---------------------------------------------------------------- control link
 
 void TeamEntry::ConnectLink()
@@ -128,12 +139,69 @@ void TeamEntry::WriteControl()
         return;
     }
     m_stalledSince = -1;
-    const bool replyWanted = m_prefs.joystickReplyRequired != 0;
+    // Replies come back in the order asked; a stream on another thread cannot
+    // keep that order with the queries, so its messages ask for none.
+    const bool replyWanted = m_prefs.joystickReplyRequired != 0 && (!planHandOver || planWriteNow);
     control[0] = replyWanted ? 0x00 : 0x80;
-    if (SendCommand(control.data(), kControlMessageSize, replyWanted ? RC_CONTROL : RC_NONE) == 0)
+    const int result = planHandOver ? SendPlan(replyWanted)
+                                    : SendCommand(control.data(), kControlMessageSize, replyWanted ? RC_CONTROL : RC_NONE);
+    if (result == 0)
         ++messagesSent;
-    else if (statsState == 1)
+    else if (result != 2 && statsState == 1)
         ++lostJoysticks;
+}
+
+int TeamEntry::SendPlan(bool replyWanted)
+{
+    ControlPlan plan;
+    std::copy(control.begin(), control.end(), plan.go.begin());
+    std::array<quint8, kControlMessageSize> stop = control;
+    stop[6] = 1;
+    WriteDriverBlock(stop.data() + 7, nullptr);
+    WriteDriverBlock(stop.data() + 14, nullptr);
+    std::copy(stop.begin(), stop.end(), plan.stop.begin());
+    plan.length = kControlMessageSize;
+    plan.composedAtNs = monotonicNs();
+    plan.moveUntilNs = control[6] == 0 ? plan.composedAtNs + qint64(moveUntilMs - now()) * 1'000'000 : 0;
+    plan.start = planStart;
+    planHandOver(plan);
+    ++plansHandedOver;
+    const QByteArrayView view(control.data(), kControlMessageSize);
+    if (!planWriteNow) {
+        m_log.LogDump(position, LogSink::ToBrick, view);
+        return 2;
+    }
+    expected = (position << 16) | RC_CONTROL;
+    switch (planWriteNow()) {
+    case ControlOutput::Written::Sent:
+        m_log.LogDump(position, LogSink::ToBrick, view);
+        if (replyWanted)
+            m_replies.Expect(RC_CONTROL, now());
+        return 0;
+    case ControlOutput::Written::Failed: {
+        // As a failed send of any other command: the stream is out of step with the brick.
+        const QString text = FormatMessage(kStrSendFail, {errno});
+        NoteDrop();
+        CloseLink();
+        m_log.LogDump(position, LogSink::ToBrickOdd, view);
+        m_log.LogEvent(position, text);
+        return 1;
+    }
+    case ControlOutput::Written::Down:
+    case ControlOutput::Written::Held:
+        break;
+    }
+    return -1;
+}
+
+void TeamEntry::OnStreamWriteFailed()
+{
+    if (!connected || !isSocketOpen())
+        return;
+    const QString text = FormatMessage(kStrSendFail, {EIO});
+    NoteDrop();
+    CloseLink();
+    m_log.LogEvent(position, text);
 }
 
 bool TeamEntry::StopRobot(int autonomousFlag)

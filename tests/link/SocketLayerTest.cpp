@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <arpa/inet.h>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -400,4 +402,54 @@ TEST(SocketAddress, ResolvesHostsAndPorts)
     EXPECT_TRUE(SocketAddress::GetLocalHostName(name));
     EXPECT_FALSE(name.isEmpty());
 }
+}
+
+// Two threads write whole messages while a third closes and reopens the link:
+// the peer sees only whole messages, and no write lands in a descriptor the
+// close handed to another file.
+TEST(SocketEndpoint, WritersOnTwoThreadsNeverSplitAMessageNorWriteAReusedDescriptor)
+{
+    constexpr int kMessage = 22;
+    Listener listener(kHost, 64);
+    ASSERT_TRUE(listener.ok);
+    SocketEndpoint endpoint;
+    std::atomic<bool> done{false};
+    auto writer = [&endpoint, &done](char letter) {
+        const std::string message(kMessage, letter);
+        for (int i = 0; i < 200'000 && !done.load(); ++i) {
+            endpoint.Write(message.data(), kMessage);
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+    };
+    ASSERT_TRUE(endpoint.ConnectTo(QString(), kHost, listener.port, AF_INET, SOCK_STREAM));
+    std::thread a(writer, 'A');
+    std::thread b(writer, 'B');
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int peer = listener.acceptOne();
+        ASSERT_GE(peer, 0);
+        std::this_thread::sleep_for(1ms);
+        endpoint.CloseSocket();
+        // The freed number goes to the next descriptor made: a pipe here.
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+        std::string received;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, static_cast<size_t>(n));
+        ::close(peer);
+        EXPECT_EQ(received.size() % kMessage, 0u);
+        for (size_t at = 0; at + kMessage <= received.size(); at += kMessage)
+            ASSERT_EQ(received.substr(at, kMessage), std::string(kMessage, received[at])) << "at " << at;
+        char stray = 0;
+        EXPECT_EQ(::read(pipeFds[0], &stray, 1), -1);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ASSERT_TRUE(endpoint.ConnectTo(QString(), kHost, listener.port, AF_INET, SOCK_STREAM));
+    }
+    done = true;
+    a.join();
+    b.join();
 }

@@ -1,0 +1,95 @@
+#include "fcs/app/Competition.h"
+
+#include "fcs/app/CompetitionIds.h"
+#include "fcs/app/MatchClock.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/field/ControlStream.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopThread.h"
+#include "fcs/field/LoopFds.h"
+#include "fcs/link/TeamEntry.h"
+#include "platform/Clock.h"
+
+void CCompetition::setUpStream()
+{
+    const qint64 periodNs = qint64(m_app.prefs().timerPeriodMs()) * 1'000'000;
+    m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
+    // On the program's own clock the stream runs on its thread; a test's fake
+    // clock steps the tick by hand, and the tick writes each plan at once.
+    const bool ownThread = dynamic_cast<const SteadyClock*>(&m_app.clock()) != nullptr;
+    for (int t = 0; t < 4; ++t) {
+        TeamEntry& entry = *m_entries[static_cast<size_t>(t)];
+        m_stream->setOutput(t, &entry.controlOutput());
+        entry.planHandOver = [this, t](const ControlPlan& plan) { m_stream->handOver(t, plan); };
+        if (!ownThread)
+            entry.planWriteNow = [this, t] { return m_stream->writeNow(t, MonotonicNowNs()); };
+    }
+    if (!ownThread)
+        return;
+    m_streamCommands = std::make_unique<FieldCommandQueue>();
+    m_streamLoop = std::make_unique<FieldLoop>(*m_stream, *m_streamCommands, periodNs, MonotonicNowNs());
+    m_streamThread = std::make_unique<FieldLoopThread>(*m_streamLoop, *m_streamCommands);
+    // Stops reach the stream's thread at once, and the window's handler as before.
+    m_commands->setStopTap([this](const FieldCommand& command) { m_streamCommands->post(command); });
+}
+
+void CCompetition::startStream()
+{
+    if (!m_streamThread)
+        return;
+    m_streamThread->stop();
+    const qint64 periodNs = qint64(m_tickPeriodMs) * 1'000'000;
+    m_stream->setPeriod(periodNs);
+    m_streamLoop->setPeriod(periodNs, MonotonicNowNs());
+    if (!m_streamThread->start()) {
+        m_app.debugLog().LogEvent(-1, QStringLiteral("Control stream thread could not start"));
+        return;
+    }
+    if (!m_streamThread->realtime() && !m_realtimeLogged) {
+        m_realtimeLogged = true;
+        m_app.debugLog().LogEvent(-1, QStringLiteral("Control stream runs at normal priority (no real-time right)"));
+    }
+}
+
+void CCompetition::stopStream()
+{
+    if (m_streamThread)
+        m_streamThread->stop();
+}
+
+void CCompetition::holdStopped(const FieldCommand& command)
+{
+    // On its own thread the stream took the stop from the queue already.
+    if (m_streamThread || !command.stopsRobots())
+        return;
+    for (int t = 0; t < 4; ++t)
+        if (command.kind == FieldCommand::Kind::StopAll || command.position == t)
+            m_stream->hold(t);
+}
+
+void CCompetition::collectStream()
+{
+    if (!m_streamThread)
+        return;
+    const bool running = CompetitionIds::isRunning(m_clock->phase());
+    for (int t = 0; t < 4; ++t) {
+        TeamEntry& entry = *m_entries[static_cast<size_t>(t)];
+        StreamSeen& seen = m_streamSeen[static_cast<size_t>(t)];
+        const ControlStream::Figures figures = m_stream->figures(t);
+        entry.messagesSent += static_cast<qint32>(figures.sent - seen.sent);
+        if (running)
+            m_lateMessages[static_cast<size_t>(t)] += static_cast<qint32>(figures.late - seen.late);
+        const bool failed = figures.failed != seen.failed;
+        seen.sent = figures.sent;
+        seen.late = figures.late;
+        seen.failed = figures.failed;
+        if (failed)
+            entry.OnStreamWriteFailed();
+        // The tick wrote no control message for the position: neither does the stream.
+        if (entry.plansHandedOver == seen.plans)
+            m_stream->handOver(t, ControlPlan{});
+        seen.plans = entry.plansHandedOver;
+    }
+}

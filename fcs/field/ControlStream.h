@@ -1,0 +1,89 @@
+#pragma once
+
+#include "fcs/core/ControlOutput.h"
+#include "fcs/core/ControlPlan.h"
+#include "fcs/field/FieldLoopHandler.h"
+
+#include <QtGlobal>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// Writes every position's control message once a tick, on the field loop's
+// thread when run by FieldLoopThread, or inline when the tick calls
+// writeTick() itself. The UI thread's tick hands over a ControlPlan per
+// position; the plans are the only state both threads touch, copied in and
+// out under one mutex. The stream never waits for the UI thread or a reply:
+// - after the plan's period has ended, or when the plan is more than
+//   kStaleTicks periods old (the UI thread stalled), the stop message goes out;
+// - a stop command (stop all, E-stop) writes the stop message at once and
+//   holds the position stopped until a plan of a later Start comes;
+// - a link that comes back gets the current plan only, never a backlog.
+class ControlStream : public FieldLoopHandler {
+public:
+    static constexpr int kPositions = 4;
+    static constexpr int kStaleTicks = 3;
+
+    // Counted by the stream, read from any thread.
+    struct Figures {
+        quint64 sent = 0;     // messages that went to the network
+        quint64 late = 0;     // ticks late of the messages sent on a late tick
+        quint64 lost = 0;     // messages not written: link down, held back or failed
+        quint64 failed = 0;   // writes that failed (the link's owner closes the link)
+        quint64 stopped = 0;  // stop messages among those sent
+    };
+
+    // now gives CLOCK_MONOTONIC nanoseconds (a fake clock in tests).
+    ControlStream(std::function<qint64()> now, qint64 periodNs);
+
+    // Set before the stream runs; null leaves the position unwritten.
+    void setOutput(int position, ControlOutput* output);
+    void setPeriod(qint64 periodNs) { m_periodNs.store(periodNs); }
+
+    // Any thread (the UI's tick): the position's plan from now on.
+    void handOver(int position, const ControlPlan& plan);
+    // Any thread: the figures so far.
+    Figures figures(int position) const;
+
+    // The loop's thread: one message per position with a plan.
+    void writeTick(qint64 nowNs, int lateTicks = 0);
+    // The same rules for one position at once: the synchronous mode writes
+    // each plan as its tick hands it over, so a stop goes out when composed.
+    ControlOutput::Written writeNow(int position, qint64 nowNs);
+    // The loop's thread: a stop command is written at once and held.
+    void applyStop(int position);
+    // Holds the position stopped without writing (its stop is being written already).
+    void hold(int position);
+    bool held(int position) const;
+
+    // FieldLoopHandler, on the loop's thread.
+    void apply(const FieldCommand& command) override;
+    void tick(int lateTicks) override;
+
+private:
+    struct Counters {
+        std::atomic<quint64> sent{0};
+        std::atomic<quint64> late{0};
+        std::atomic<quint64> lost{0};
+        std::atomic<quint64> failed{0};
+        std::atomic<quint64> stopped{0};
+    };
+    // The stream's own state of a position, touched only by the loop's thread.
+    struct Hold {
+        bool held = false;
+        quint64 start = 0; // the plan's Start when the stop came
+    };
+
+    ControlPlan planOf(int position) const;
+    ControlOutput::Written writeByRules(int position, qint64 nowNs, int lateTicks);
+    ControlOutput::Written write(int position, const ControlPlan& plan, bool stop, int lateTicks);
+
+    const std::function<qint64()> m_now;
+    std::atomic<qint64> m_periodNs;
+    std::array<ControlOutput*, kPositions> m_outputs{};
+    mutable std::mutex m_planMutex;
+    std::array<ControlPlan, kPositions> m_plans{};
+    std::array<Hold, kPositions> m_holds{};
+    std::array<Counters, kPositions> m_counters;
+};

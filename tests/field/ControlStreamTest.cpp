@@ -1,0 +1,227 @@
+#include "fcs/core/ControlOutput.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/field/ControlStream.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "tests/support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr qint64 kMs = 1'000'000;
+constexpr int kPeriodMs = 20;
+
+// A link that keeps what was written to it: 'G' for a go message, 'S' for a
+// stop message, followed by the plan's serial.
+class RecordingOutput : public ControlOutput {
+public:
+    Written write(const quint8* bytes, int length) override
+    {
+        if (result == Written::Sent)
+            wire.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        return result;
+    }
+    std::string take()
+    {
+        std::string all;
+        for (const std::string& message : wire)
+            all += message.substr(0, 1);
+        wire.clear();
+        return all;
+    }
+
+    Written result = Written::Sent;
+    std::vector<std::string> wire;
+};
+
+ControlPlan planAt(const FakeClock& clock, qint64 moveForMs, quint64 start = 1, char serial = '0')
+{
+    ControlPlan plan;
+    plan.go[0] = 'G';
+    plan.go[1] = static_cast<quint8>(serial);
+    plan.stop[0] = 'S';
+    plan.stop[1] = static_cast<quint8>(serial);
+    plan.length = 2;
+    plan.composedAtNs = qint64(clock.nowMs()) * kMs;
+    plan.moveUntilNs = plan.composedAtNs + moveForMs * kMs;
+    plan.start = start;
+    return plan;
+}
+
+class ControlStreamTest : public ::testing::Test {
+protected:
+    ControlStreamTest() : stream([this] { return now(); }, kPeriodMs * kMs)
+    {
+        for (int p = 0; p < ControlStream::kPositions; ++p)
+            stream.setOutput(p, &outputs[static_cast<size_t>(p)]);
+    }
+    qint64 now() const { return qint64(clock.nowMs()) * kMs; }
+    // Ticks on the fake clock without a new plan.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(kPeriodMs);
+            stream.writeTick(now());
+        }
+    }
+
+    FakeClock clock;
+    std::array<RecordingOutput, ControlStream::kPositions> outputs;
+    ControlStream stream;
+};
+}
+
+// Without a new plan the stream keeps writing what the last one allows; the
+// end of the period and a stalled UI both turn it into the stop message.
+TEST_F(ControlStreamTest, PeriodEndAndStalePlansTurnIntoStopWithoutANewPlan)
+{
+    struct Case {
+        const char* name;
+        qint64 moveForMs;
+        int ticks;
+        const char* wire;
+    };
+    // Stale after kStaleTicks periods (60 ms): the ticks at 20, 40, 60 ms still go.
+    const Case cases[] = {
+        {"period ends at the second tick", 2 * kPeriodMs, 4, "GSSS"},
+        {"period ends between ticks", 2 * kPeriodMs + 5, 4, "GGSS"},
+        {"period already over", 0, 2, "SS"},
+        {"UI stalls in a long period", 600'000, 6, "GGGSSS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.handOver(0, planAt(clock, c.moveForMs));
+        ticks(c.ticks);
+        EXPECT_EQ(outputs[0].take(), c.wire);
+        // Nothing for positions without a plan, and nothing counted lost for them.
+        EXPECT_EQ(outputs[1].take(), "");
+        EXPECT_EQ(stream.figures(1).lost, 0u);
+    }
+}
+
+TEST_F(ControlStreamTest, FreshPlansEachTickGoUntilThePeriodEnds)
+{
+    const qint64 periodEndMs = clock.nowMs() + 3 * kPeriodMs;
+    std::string wire;
+    for (int i = 0; i < 5; ++i) {
+        ControlPlan plan = planAt(clock, 0);
+        plan.moveUntilNs = periodEndMs * kMs;
+        stream.handOver(2, plan);
+        ticks(1);
+    }
+    EXPECT_EQ(outputs[2].take(), "GGSSS");
+    const ControlStream::Figures figures = stream.figures(2);
+    EXPECT_EQ(figures.sent, 5u);
+    EXPECT_EQ(figures.stopped, 3u);
+}
+
+TEST_F(ControlStreamTest, AStopCommandIsWrittenAtOnceAndHoldsUntilALaterStart)
+{
+    for (const FieldCommand& command : {FieldCommand::eStop(1), FieldCommand::stopAll()}) {
+        SCOPED_TRACE(static_cast<int>(command.kind));
+        for (int p = 0; p < ControlStream::kPositions; ++p)
+            stream.handOver(p, planAt(clock, 600'000, 1));
+        ticks(1);
+        for (RecordingOutput& output : outputs)
+            EXPECT_EQ(output.take(), "G");
+
+        stream.apply(command);
+        EXPECT_EQ(outputs[1].take(), "S"); // before any tick
+        EXPECT_EQ(outputs[0].take(), command.kind == FieldCommand::Kind::StopAll ? "S" : "");
+
+        // Plans of the same Start keep coming: the position stays stopped.
+        for (int i = 0; i < 3; ++i) {
+            for (int p = 0; p < ControlStream::kPositions; ++p)
+                stream.handOver(p, planAt(clock, 600'000, 1));
+            ticks(1);
+        }
+        EXPECT_EQ(outputs[1].take(), "SSS");
+        EXPECT_EQ(outputs[0].take(), command.kind == FieldCommand::Kind::StopAll ? "SSS" : "GGG");
+        EXPECT_TRUE(stream.held(1));
+
+        // A new Start's plan lets it move again.
+        for (int p = 0; p < ControlStream::kPositions; ++p)
+            stream.handOver(p, planAt(clock, 600'000, 2));
+        ticks(1);
+        EXPECT_EQ(outputs[1].take(), "G");
+        EXPECT_FALSE(stream.held(1));
+        for (RecordingOutput& output : outputs)
+            output.take();
+    }
+}
+
+TEST_F(ControlStreamTest, AStopWithoutAPlanWritesNothingButStillHolds)
+{
+    stream.apply(FieldCommand::eStop(3));
+    EXPECT_EQ(outputs[3].take(), "");
+    EXPECT_EQ(stream.figures(3).lost, 0u);
+    stream.handOver(3, planAt(clock, 600'000, 0));
+    ticks(1);
+    EXPECT_EQ(outputs[3].take(), "S");
+}
+
+TEST_F(ControlStreamTest, ALinkThatComesBackGetsOnlyTheCurrentPlan)
+{
+    stream.handOver(0, planAt(clock, 600'000, 1, 'a'));
+    ticks(1);
+    outputs[0].result = ControlOutput::Written::Down;
+    for (const char serial : {'b', 'c', 'd'}) {
+        stream.handOver(0, planAt(clock, 600'000, 1, serial));
+        ticks(1);
+    }
+    outputs[0].result = ControlOutput::Written::Sent;
+    stream.handOver(0, planAt(clock, 600'000, 1, 'e'));
+    ticks(1);
+    ASSERT_EQ(outputs[0].wire.size(), 2u);
+    EXPECT_EQ(outputs[0].wire[0], "Ga");
+    EXPECT_EQ(outputs[0].wire[1], "Ge");
+    EXPECT_EQ(stream.figures(0).lost, 3u);
+    EXPECT_EQ(stream.figures(0).sent, 2u);
+}
+
+TEST_F(ControlStreamTest, CountsWhatWentOutLateAndWhatWasLost)
+{
+    struct Case {
+        ControlOutput::Written result;
+        int lateTicks;
+        ControlStream::Figures expected; // sent, late, lost, failed, stopped
+    };
+    const Case cases[] = {
+        {ControlOutput::Written::Sent, 0, {1, 0, 0, 0, 0}},
+        {ControlOutput::Written::Sent, 3, {1, 3, 0, 0, 0}},
+        {ControlOutput::Written::Down, 2, {0, 0, 1, 0, 0}},
+        {ControlOutput::Written::Held, 0, {0, 0, 1, 0, 0}},
+        {ControlOutput::Written::Failed, 0, {0, 0, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.result));
+        ControlStream fresh([this] { return now(); }, kPeriodMs * kMs);
+        RecordingOutput output;
+        output.result = c.result;
+        fresh.setOutput(2, &output);
+        fresh.handOver(2, planAt(clock, 600'000));
+        fresh.writeTick(now(), c.lateTicks);
+        const ControlStream::Figures f = fresh.figures(2);
+        EXPECT_EQ(f.sent, c.expected.sent);
+        EXPECT_EQ(f.late, c.expected.late);
+        EXPECT_EQ(f.lost, c.expected.lost);
+        EXPECT_EQ(f.failed, c.expected.failed);
+        EXPECT_EQ(f.stopped, c.expected.stopped);
+    }
+}
+
+TEST(ControlStreamStopTap, StopsPostedByTheViewsReachTheStreamAndTheWindowAlike)
+{
+    FieldCommandQueue views;
+    FieldCommandQueue stream;
+    views.setStopTap([&stream](const FieldCommand& command) { stream.post(command); });
+    const std::vector<FieldCommand> posted = {FieldCommand::start(), FieldCommand::eStop(2),
+                                              FieldCommand::assignTeam(1, QStringLiteral("1234")),
+                                              FieldCommand::stopAll(), FieldCommand::settingsChanged()};
+    for (const FieldCommand& command : posted)
+        views.post(command);
+    EXPECT_EQ(stream.takeAll(), (std::vector<FieldCommand>{FieldCommand::eStop(2), FieldCommand::stopAll()}));
+    EXPECT_EQ(views.takeAll(), posted);
+}

@@ -1,0 +1,209 @@
+#include "fcs/core/ControlOutput.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/field/ControlStream.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopThread.h"
+#include "fcs/field/LoopFds.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr qint64 kMs = 1'000'000;
+constexpr qint64 kPeriod = 20 * kMs;
+
+// A position's link on loopback UDP: each message is a datagram, and the
+// stream's thread notes when it wrote which kind (read after the join).
+class LoopbackOutput : public ControlOutput {
+public:
+    struct Message {
+        qint64 atNs;
+        char kind;
+    };
+
+    LoopbackOutput()
+    {
+        m_in = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_in, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(m_in, reinterpret_cast<sockaddr*>(&address), &length);
+        connect(m_out, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        written.reserve(4096);
+    }
+    ~LoopbackOutput() override
+    {
+        ::close(m_in);
+        ::close(m_out);
+    }
+    Written write(const quint8* bytes, int length) override
+    {
+        if (::send(m_out, bytes, static_cast<size_t>(length), MSG_DONTWAIT) != length)
+            return Written::Failed;
+        if (written.size() < written.capacity())
+            written.push_back({MonotonicNowNs(), static_cast<char>(bytes[0])});
+        return Written::Sent;
+    }
+    // The kind of the next datagram on the wire, or 0 after the wait.
+    char read(int waitMs)
+    {
+        pollfd fd{m_in, POLLIN, 0};
+        if (poll(&fd, 1, waitMs) != 1)
+            return 0;
+        char bytes[8]{};
+        return ::recv(m_in, bytes, sizeof bytes, 0) > 0 ? bytes[0] : 0;
+    }
+    void drain()
+    {
+        while (read(0) != 0) {
+        }
+    }
+
+    std::vector<Message> written;
+
+private:
+    int m_in = -1;
+    int m_out = -1;
+};
+
+ControlPlan planUntil(qint64 moveUntilNs, quint64 start = 1)
+{
+    ControlPlan plan;
+    plan.go[0] = 'G';
+    plan.stop[0] = 'S';
+    plan.length = 1;
+    plan.composedAtNs = MonotonicNowNs();
+    plan.moveUntilNs = moveUntilNs;
+    plan.start = start;
+    return plan;
+}
+
+// The stream on a real FieldLoopThread, fed by a "UI" thread that hands over
+// fresh plans until told to stall.
+class ThreadedStream {
+public:
+    ThreadedStream()
+        : stream(MonotonicNowNs, kPeriod), loop(stream, commands, kPeriod, MonotonicNowNs()),
+          thread(loop, commands)
+    {
+        for (int p = 0; p < ControlStream::kPositions; ++p)
+            stream.setOutput(p, &outputs[static_cast<size_t>(p)]);
+    }
+    ~ThreadedStream() { stopUi(); }
+
+    void startUi(qint64 moveUntilNs)
+    {
+        m_ui = std::thread([this, moveUntilNs] {
+            while (!m_uiDone.load()) {
+                if (!stalled.load())
+                    for (int p = 0; p < ControlStream::kPositions; ++p)
+                        stream.handOver(p, planUntil(moveUntilNs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void stopUi()
+    {
+        m_uiDone = true;
+        if (m_ui.joinable())
+            m_ui.join();
+    }
+
+    std::array<LoopbackOutput, ControlStream::kPositions> outputs;
+    ControlStream stream;
+    FieldCommandQueue commands;
+    FieldLoop loop;
+    FieldLoopThread thread;
+    std::atomic<bool> stalled{false};
+
+private:
+    std::atomic<bool> m_uiDone{false};
+    std::thread m_ui;
+};
+}
+
+TEST(ControlStreamThreadTest, AStopPostedFromAnotherThreadIsOnTheWireWithinOneTick)
+{
+    ThreadedStream field;
+    field.startUi(MonotonicNowNs() + 600'000 * kMs);
+    ASSERT_TRUE(field.thread.start(false));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        LoopbackOutput& wire = field.outputs[static_cast<size_t>(round)];
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(wire.read(2000), 'G');
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * round));
+        wire.drain();
+        std::thread other([&field, round] { field.commands.post(FieldCommand::eStop(round)); });
+        other.join();
+        // At most the tick that was being written when the stop came in.
+        int goes = 0;
+        char kind = 0;
+        for (int i = 0; i < 10 && (kind = wire.read(2000)) == 'G'; ++i)
+            ++goes;
+        EXPECT_LE(goes, 1);
+        EXPECT_EQ(kind, 'S');
+        // Held: the fresh plans of the same Start do not let it go again.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(wire.read(2000), 'S');
+    }
+    field.thread.stop();
+    field.stopUi();
+    // Nothing is written once the thread was joined.
+    for (LoopbackOutput& wire : field.outputs)
+        wire.drain();
+    EXPECT_EQ(field.outputs[0].read(3 * static_cast<int>(kPeriod / kMs)), 0);
+}
+
+TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEndStillStops)
+{
+    ThreadedStream field;
+    const qint64 begin = MonotonicNowNs();
+    // The period ends while the UI thread is stalled.
+    const qint64 periodEnd = begin + 300 * kMs;
+    field.startUi(periodEnd);
+    ASSERT_TRUE(field.thread.start(false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const qint64 stallBegin = MonotonicNowNs();
+    field.stalled = true;
+    // The UI thread held for 500 ms (a redraw, a dialog, a disk).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const qint64 stallEnd = MonotonicNowNs();
+    field.stalled = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    field.thread.stop();
+    field.stopUi();
+
+    for (const LoopbackOutput& output : field.outputs) {
+        int duringStall = 0;
+        for (const LoopbackOutput::Message& m : output.written) {
+            if (m.atNs > stallBegin && m.atNs < stallEnd)
+                ++duringStall;
+            // No go message once the period ended, whatever the UI thread did.
+            if (m.atNs >= periodEnd) {
+                EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
+            }
+            // A plan older than a few ticks stops the robot.
+            if (m.atNs > stallBegin + (ControlStream::kStaleTicks + 1) * kPeriod && m.atNs < stallEnd) {
+                EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
+            }
+        }
+        // The stream ran on through the stall: a message on (nearly) every tick.
+        EXPECT_GE(duringStall, 500 / 20 / 2);
+        ASSERT_FALSE(output.written.empty());
+        EXPECT_EQ(output.written.front().kind, 'G');
+    }
+}
