@@ -18,7 +18,12 @@ void CCompetition::setUpStream()
     m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
     // On the program's own clock the stream runs on its thread; a test's fake
     // clock steps the tick by hand, and the tick writes each plan at once.
-    const bool ownThread = dynamic_cast<const SteadyClock*>(&m_app.clock()) != nullptr;
+    // When every control message must be answered, the brick's replies pace
+    // the messages: a robot gets its next one only once it answered the last,
+    // and the replies come back in the order asked, so the messages are
+    // written where the replies are read, by the tick, each at once.
+    const bool ownThread = dynamic_cast<const SteadyClock*>(&m_app.clock()) != nullptr
+                           && m_app.prefs().joystickReplyRequired == 0;
     for (int t = 0; t < 4; ++t) {
         TeamEntry& entry = *m_entries[static_cast<size_t>(t)];
         m_stream->setOutput(t, &entry.controlOutput());
