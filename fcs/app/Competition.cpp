@@ -147,7 +147,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the buttons post commands to it.
     m_commands = std::make_unique<FieldCommandQueue>();
     FieldLoopHandler& handler = *this;
-    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, qint64(m_app.prefs().timerPeriodMs()) * 1'000'000,
+    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, m_app.prefs().tickPeriodNs(),
                                          MonotonicNowNs());
     m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
     setUpStream();
@@ -349,7 +349,7 @@ void CCompetition::colourText(QWidget* widget, int colour)
 void CCompetition::StartTickTimer()
 {
     m_tickPeriodMs = m_app.prefs().timerPeriodMs();
-    m_loop->setPeriod(qint64(m_tickPeriodMs) * 1'000'000, MonotonicNowNs());
+    m_loop->setPeriod(m_app.prefs().tickPeriodNs(), MonotonicNowNs());
     m_loopHost->start();
     startStream();
 }

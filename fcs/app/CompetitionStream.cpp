@@ -14,7 +14,7 @@
 
 void CCompetition::setUpStream()
 {
-    const qint64 periodNs = qint64(m_app.prefs().timerPeriodMs()) * 1'000'000;
+    const qint64 periodNs = m_app.prefs().tickPeriodNs();
     m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
     // On the program's own clock the stream runs on its thread; a test's fake
     // clock steps the tick by hand, and the tick writes each plan at once.
@@ -45,7 +45,7 @@ void CCompetition::startStream()
     if (!m_streamThread)
         return;
     m_streamThread->stop();
-    const qint64 periodNs = qint64(m_tickPeriodMs) * 1'000'000;
+    const qint64 periodNs = m_app.prefs().tickPeriodNs();
     m_stream->setPeriod(periodNs);
     m_streamLoop->setPeriod(periodNs, MonotonicNowNs());
     if (!m_streamThread->start()) {

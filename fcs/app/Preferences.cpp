@@ -10,6 +10,11 @@ int Preferences::timerPeriodMs() const
     return 1000 / (joystickFrequencyUsable() ? joystickFrequency : 30);
 }
 
+qint64 Preferences::tickPeriodNs() const
+{
+    return 1'000'000'000LL / (joystickFrequencyUsable() ? joystickFrequency : 30);
+}
+
 const QString& Preferences::scoringServerPassword() const
 {
     return scoringPassword.isEmpty() ? password : scoringPassword;

@@ -43,6 +43,9 @@ struct Preferences {
     // The tick period in ms. A stored frequency outside 1..1000 gives no
     // usable period, so such a value runs the timer at 30 per second.
     int timerPeriodMs() const;
+    // The same period to the nanosecond: the field loop's deadlines keep the
+    // frequency itself, 30 a second being 33.333 ms, not 33.
+    qint64 tickPeriodNs() const;
     bool joystickFrequencyUsable() const;
     // The password of the scoring server's file service.
     const QString& scoringServerPassword() const;

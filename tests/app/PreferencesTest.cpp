@@ -134,15 +134,18 @@ TEST(Preferences, UnusableJoystickFrequencyRunsAtThirtyAndIsKept)
     struct Case {
         int stored;
         int period;
+        qint64 periodNs;
         bool usable;
     };
-    for (const Case c : {Case{30, 33, true}, Case{1, 1000, true}, Case{1000, 1, true},
-                         Case{100, 10, true}, Case{0, 33, false}, Case{-5, 33, false},
-                         Case{1001, 33, false}}) {
+    for (const Case c : {Case{30, 33, 33'333'333, true}, Case{1, 1000, 1'000'000'000, true},
+                         Case{1000, 1, 1'000'000, true}, Case{100, 10, 10'000'000, true},
+                         Case{0, 33, 33'333'333, false}, Case{-5, 33, 33'333'333, false},
+                         Case{1001, 33, 33'333'333, false}}) {
         MemorySettingsStore store;
         store.writeInt(kSec, "Joystick Frequency", c.stored);
         Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
         EXPECT_EQ(p.timerPeriodMs(), c.period) << c.stored;
+        EXPECT_EQ(p.tickPeriodNs(), c.periodNs) << c.stored;
         EXPECT_EQ(p.joystickFrequencyUsable(), c.usable) << c.stored;
         PreferencesStore::save(store, p);
         EXPECT_EQ(store.readInt(kSec, "Joystick Frequency", 0), c.stored) << "the stored value stays";
