@@ -116,7 +116,11 @@ protected:
     QString status(int t) { return window->matchClock().cachedText(t); }
     void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     TeamEntry& red1() { return window->teamEntry(kRed1); }
-    QString debugLog() { return QString::fromLatin1(readAll(app->debugLog().filePath())); }
+    QString debugLog()
+    {
+        app->debugLog().Flush();
+        return QString::fromLatin1(readAll(app->debugLog().filePath()));
+    }
     QString clashText() const
     {
         return QStringLiteral("1001 is announced from %1 and %2.  Use Choose button.")

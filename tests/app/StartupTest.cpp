@@ -224,6 +224,7 @@ TEST(StartupSettings, ControllerMappingsBesideThePreferencesAreReadBeforeTheFirs
     ASSERT_TRUE(app.Initialise({"tervofcs"}));
     app.joystickManager()->Enumerate();
     EXPECT_EQ(app.joystickManager()->GetMappingName(0), QStringLiteral("Field Pad Mapping"));
+    app.debugLog().Flush();
     QFile log(app.debugLog().filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("Controller mappings: 1 read from "), 1);
