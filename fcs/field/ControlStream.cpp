@@ -79,7 +79,7 @@ ControlOutput::Written ControlStream::writeByRules(int position, qint64 nowNs, i
     if (hold.held && plan.start > hold.start)
         hold.held = false;
     const bool periodOver = nowNs >= plan.moveUntilNs;
-    const bool stale = nowNs - plan.composedAtNs > m_periodNs.load() * kStaleTicks;
+    const bool stale = nowNs - plan.composedAtNs > staleAfterNs(m_periodNs.load());
     return write(position, plan, hold.held || periodOver || stale, lateTicks);
 }
 

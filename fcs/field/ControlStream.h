@@ -5,6 +5,7 @@
 #include "fcs/field/FieldLoopHandler.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -16,7 +17,7 @@
 // position; the plans are the only state both threads touch, copied in and
 // out under one mutex. The stream never waits for the UI thread or a reply:
 // - after the plan's period has ended, or when the plan is more than
-//   kStaleTicks periods old (the UI thread stalled), the stop message goes out;
+//   staleAfterNs() old (the UI thread stalled), the stop message goes out;
 // - a stop command (stop all, E-stop) writes the stop message at once and
 //   holds the position stopped until a plan of a later Start comes;
 // - a link that comes back gets the current plan only, never a backlog.
@@ -24,6 +25,13 @@ class ControlStream : public FieldLoopHandler {
 public:
     static constexpr int kPositions = 4;
     static constexpr int kStaleTicks = 3;
+    // A plan is stale after kStaleTicks periods, and never sooner than this:
+    // at 100 a second three periods are 30 ms, less than a busy machine may
+    // hold the UI thread now and then, and a robot stopped for every such
+    // hiccup would stutter through the match. A frozen program still stops
+    // its robots within a tenth of a second.
+    static constexpr qint64 kStaleFloorNs = 100'000'000;
+    static qint64 staleAfterNs(qint64 periodNs) { return std::max(periodNs * kStaleTicks, kStaleFloorNs); }
 
     // Counted by the stream, read from any thread.
     struct Figures {

@@ -83,12 +83,13 @@ TEST_F(ControlStreamTest, PeriodEndAndStalePlansTurnIntoStopWithoutANewPlan)
         int ticks;
         const char* wire;
     };
-    // Stale after kStaleTicks periods (60 ms): the ticks at 20, 40, 60 ms still go.
+    // Stale after 100 ms, the floor above three periods (60 ms): the ticks at
+    // 20 to 100 ms still go.
     const Case cases[] = {
         {"period ends at the second tick", 2 * kPeriodMs, 4, "GSSS"},
         {"period ends between ticks", 2 * kPeriodMs + 5, 4, "GGSS"},
         {"period already over", 0, 2, "SS"},
-        {"UI stalls in a long period", 600'000, 6, "GGGSSS"},
+        {"UI stalls in a long period", 600'000, 7, "GGGGGSS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

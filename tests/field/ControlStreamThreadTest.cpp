@@ -197,7 +197,7 @@ TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEn
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
             // A plan older than a few ticks stops the robot.
-            if (m.atNs > stallBegin + (ControlStream::kStaleTicks + 1) * kPeriod && m.atNs < stallEnd) {
+            if (m.atNs > stallBegin + ControlStream::staleAfterNs(kPeriod) + kPeriod && m.atNs < stallEnd) {
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
         }
