@@ -9,6 +9,7 @@
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/StopButtonLook.h"
@@ -131,6 +132,9 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         setWindowIcon(QIcon(icon));
     setSizeGripEnabled(true);
     buildControls();
+    // The window shows the field as the latest snapshot has it.
+    connect(&app.fieldFeed(), &FieldSnapshotFeed::published, this,
+            [this] { showField(*m_app.fieldFeed().latest()); });
     MainWindowLayout::Install(*this);
     setMinimumSize(layout()->minimumSize().expandedTo(QSize(kTemplateWidth, kTemplateHeight)));
     resize(minimumSize().expandedTo(QSize(MainWindowLayout::kDefaultWidth, MainWindowLayout::kDefaultHeight)));
@@ -390,9 +394,19 @@ void CCompetition::apply(const FieldCommand& command)
         m_clock->HaltPosition(command.position);
         break;
     case FieldCommand::Kind::AssignTeam:
+        if (command.position >= 0 && command.position < 4)
+            assignTeam(command.position, command.text);
+        break;
     case FieldCommand::Kind::AssignModule:
+        if (command.position >= 0 && command.position < 4)
+            assignModule(command.position, command.index);
+        break;
     case FieldCommand::Kind::Disconnect:
+        if (command.position >= 0 && command.position < 4)
+            disconnectPosition(command.position);
+        break;
     case FieldCommand::Kind::SettingsChanged:
+        applySettings(command.settings);
         break;
     }
     UpdateControls();
@@ -418,7 +432,6 @@ void CCompetition::OnTick()
     if (!matchInProgress())
         m_matchLog->RetryHeldRows();
     UpdateControls();
-    m_snapshots->Refresh();
 }
 
 void CCompetition::releasePositions()

@@ -4,6 +4,7 @@
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/controls/DialogResizing.h"
+#include "fcs/core/FieldSnapshot.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/field/FieldLoopHandler.h"
 #include "platform/ScreenSaverInhibitor.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -73,6 +75,7 @@ public:
     bool takeEditedTeamNumbers(std::array<QString, 4>& numbers) override;
     void refreshMatchCaptions() override;
 
+    // The match length summary as the field holds it now.
     void WriteMatchLengthSummary();
     void LoadCurrentMatch();
     void RemoveAllTeams();
@@ -169,6 +172,20 @@ private:
     // of a position that handed none this tick ended.
     void collectStream();
     void holdStopped(const FieldCommand& command);
+    // The commands that change the positions and the match (CompetitionPositions.cpp).
+    void assignTeam(int position, const QString& text);
+    void assignModule(int position, int index);
+    void disconnectPosition(int position);
+    void applySettings(const MatchSettings& settings);
+    // The last position out of a finished match returns the field to Idle.
+    void leaveMatchOver(int position);
+
+    // The window painted from a field snapshot (CompetitionView.cpp).
+    void showField(const FieldSnapshot& field);
+    void showClock(qint32 ms, TimerStyle style);
+    void showStatus(int position, const PositionSnapshot& snapshot);
+    void showDrivers(int position, const std::array<DriverPresence, 2>& drivers);
+    void showMatchLengthSummary(const MatchSettings& settings);
 
     void buildControls();
     void installStopKeys();
@@ -226,7 +243,13 @@ private:
     bool m_closeWithoutAsking = false;
     bool m_closed = false;
     QString m_modeText;
-    TimerStyle m_shownStyle = TimerStyle::Neutral;
+    // What the rows and the summary show, so that only a change is painted.
+    struct ShownStatus {
+        QString text;
+        StatusLevel level = StatusNone;
+    };
+    std::array<ShownStatus, 4> m_shownStatus;
+    std::optional<MatchSettings> m_shownSettings;
     CTinyTimer* m_smallTimer = nullptr;
     QtScreenList m_screens;
     std::unique_ptr<CTimerDisplayHost> m_displayHost;

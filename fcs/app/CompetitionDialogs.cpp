@@ -6,6 +6,7 @@
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/PackedColor.h"
 #include "fcs/controls/ReadableColour.h"
@@ -121,12 +122,12 @@ void CCompetition::SetupMatches()
     m_passwordCopy = prefs.password;
     if (!accepted)
         return;
-    MatchSettings settings = m_clock->settings();
+    MatchSettings settings = m_app.fieldFeed().latest()->settings;
     settings.autonomousSeconds = prefs.autonomousTimeLimit;
     settings.teleopSeconds = prefs.teleopTimeLimit;
     settings.warningSeconds = prefs.warnEndOfMatchLimit;
-    m_clock->setSettings(settings);
-    WriteMatchLengthSummary();
+    m_shownSettings.reset();
+    m_commands->post(FieldCommand::settingsChanged(settings));
     LoadCurrentMatch();
 }
 
@@ -176,25 +177,22 @@ void CCompetition::ChangeAllianceTeams()
 
 void CCompetition::ChooseModule(int t)
 {
+    const std::shared_ptr<const FieldSnapshot> field = m_app.fieldFeed().latest();
+    std::array<QString, 4> inUse;
+    for (size_t p = 0; p < 4; ++p)
+        inUse[p] = field->positions[p].moduleAddress;
     CSelectTeam dialog(m_app.nxtDiscovery(), m_app.fakeModuleMode(), this);
-    dialog.SetEntries({m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()});
+    dialog.SetPositionAddresses(inUse);
     m_selectDialog = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_selectDialog = nullptr;
     if (!accepted || dialog.selectedIndex() == -1)
         return;
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    // The link to the module chosen away from ends here; the chosen one is
-    // linked on the next ticks, and is the only one this position drives.
-    // The position's team number is the box's, not the module's: it stays.
-    const QString teamNumber = position.GetTeamNumber();
-    position.Reset();
-    position.SetTeamNumber(teamNumber);
-    position.AssignModule(dialog.selectedIndex());
-    position.chosenByOperator = true;
+    m_commands->post(FieldCommand::assignModule(t, dialog.selectedIndex()));
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
-    if (TeamNumber::IsValid(position.GetTeamName()))
-        m_teamEdits[static_cast<size_t>(t)]->setText(position.GetTeamName());
+    const QString team = m_app.fieldFeed().latest()->positions[static_cast<size_t>(t)].team;
+    if (TeamNumber::IsValid(team))
+        m_teamEdits[static_cast<size_t>(t)]->setText(team);
 }
 
 void CCompetition::ShowDetails(int t)
@@ -288,21 +286,17 @@ void CCompetition::colourButtons()
 
 void CCompetition::OpenConfiguration()
 {
-    CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_clock->settings(), m_passwordCopy,
+    CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_app.fieldFeed().latest()->settings, m_passwordCopy,
                           scoringHooksForConfiguration(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_clock->setSettings(dialog.matchSettings());
     m_passwordCopy = dialog.password();
+    // The preferences first: the field takes the tick period from them.
     dialog.ApplyToPreferences();
-    StartTickTimer();
     colourButtons();
-    WriteMatchLengthSummary();
-    if (m_clock->phase() == MatchPhase::MatchOver)
-        for (auto& entry : m_entries)
-            entry->matchOver = false;
-    m_clock->returnToIdle();
-    m_clock->clearEndGame();
+    // Written again whether or not the lengths changed.
+    m_shownSettings.reset();
+    m_commands->post(FieldCommand::settingsChanged(dialog.matchSettings()));
     scoringConfigurationAccepted();
 }
 

@@ -102,17 +102,12 @@ void CCompetition::markTeamsLoaded()
     m_teamsEdited = false;
 }
 
-void CCompetition::onTeamEdited(int t)
+void CCompetition::assignTeam(int t, const QString& text)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    QLineEdit* edit = m_teamEdits[static_cast<size_t>(t)];
-    const QString text = edit->text();
-    if (matchInProgress() && text != position.GetTeamName()) {
-        // Read-only during a match; whatever got past that is undone, the robot kept.
-        const QSignalBlocker quiet(edit);
-        edit->setText(position.GetTeamName());
+    // A running match keeps its robots, whoever asked otherwise.
+    if (matchInProgress() && text != position.GetTeamName())
         return;
-    }
     if (text != position.GetTeamName()) {
         position.RequestReset();
         position.AssignModule(-1);
@@ -127,7 +122,75 @@ void CCompetition::onTeamEdited(int t)
     }
     if (timerDisplay())
         applyDisplayTeam(t);
-    m_teamsEdited = true;
+}
+
+void CCompetition::assignModule(int t, int index)
+{
+    if (matchInProgress())
+        return;
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // The link to the module chosen away from ends here; the chosen one is
+    // linked on the next ticks, and is the only one this position drives.
+    // The position's team number is the box's, not the module's: it stays.
+    const QString teamNumber = position.GetTeamNumber();
+    position.Reset();
+    position.SetTeamNumber(teamNumber);
+    position.AssignModule(index);
+    position.chosenByOperator = true;
+}
+
+void CCompetition::disconnectPosition(int t)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    if (!position.connected)
+        return;
+    if (matchInProgress()) {
+        // Mid-match the robot is stopped before its link goes, and the
+        // position keeps its figures for the row the match ends with.
+        position.StopNow(m_clock->autonomousFlag());
+        m_clock->HaltPosition(t);
+        position.CloseLink();
+        position.autoConnect = false;
+        return;
+    }
+    const int index = position.discoveryIndex;
+    const bool chosen = position.chosenByOperator;
+    position.CloseLink();
+    position.Reset();
+    position.AssignModule(index);
+    position.chosenByOperator = chosen;
+    position.autoConnect = false;
+    if (CTimerDisplay* display = timerDisplay())
+        display->SetTeam(t, nullptr);
+    leaveMatchOver(t);
+}
+
+void CCompetition::leaveMatchOver(int t)
+{
+    if (m_clock->phase() != MatchPhase::MatchOver)
+        return;
+    m_entries[static_cast<size_t>(t)]->matchOver = false;
+    bool anySet = false;
+    for (const auto& entry : m_entries)
+        anySet = anySet || entry->matchOver;
+    if (!anySet) {
+        m_clock->returnToIdle();
+        m_clock->clearEndGame();
+    }
+}
+
+void CCompetition::applySettings(const MatchSettings& settings)
+{
+    m_clock->setSettings(settings);
+    // A new tick period starts a new grid of deadlines; ticks stopped by a
+    // test stepping the field itself stay stopped.
+    if (m_loop->period() != m_app.prefs().tickPeriodNs())
+        StartTickTimer();
+    if (m_clock->phase() == MatchPhase::MatchOver)
+        for (auto& entry : m_entries)
+            entry->matchOver = false;
+    m_clock->returnToIdle();
+    m_clock->clearEndGame();
 }
 
 void CCompetition::applyDisplayTeam(int t)
@@ -140,34 +203,31 @@ void CCompetition::applyDisplayTeam(int t)
     display->SetTeam(t, &team);
 }
 
+void CCompetition::FillTimerDisplay(CTimerDisplay& display)
+{
+    for (int t = 0; t < 4; ++t) {
+        const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+        const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
+        display.SetTeam(t, &team);
+        display.SetTeamStatus(t, m_clock->cachedLevel(t), position.GetBatteryLevel(), position.GetLinkState());
+    }
+    const CMatch* current = m_app.matchList().GetCurrentMatch();
+    display.SetMatchText(current ? FormatMessage(212, {current->m_strNumber}) : Str(213));
+}
+
 void CCompetition::ConnectButton(int t)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    if (position.connected && matchInProgress()) {
-        // Mid-match the robot is stopped before its link goes, and the
-        // position keeps its figures for the row the match ends with.
-        if (m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.GetTeamName()}),
-                               Prompt::Buttons::YesNo, Prompt::Icon::Warning)
-            != Prompt::Answer::Yes)
+    if (position.connected) {
+        if (matchInProgress()
+            && m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.GetTeamName()}),
+                                  Prompt::Buttons::YesNo, Prompt::Icon::Warning)
+                   != Prompt::Answer::Yes)
             return;
-        position.StopNow(m_clock->autonomousFlag());
-        m_clock->HaltPosition(t);
-        position.CloseLink();
-        position.autoConnect = false;
-        UpdateControls();
+        m_commands->post(FieldCommand::disconnect(t));
         return;
     }
-    if (position.connected) {
-        const int index = position.discoveryIndex;
-        const bool chosen = position.chosenByOperator;
-        position.CloseLink();
-        position.Reset();
-        position.AssignModule(index);
-        position.chosenByOperator = chosen;
-        position.autoConnect = false;
-        if (CTimerDisplay* display = timerDisplay())
-            display->SetTeam(t, nullptr);
-    } else if (position.heldByOther) {
+    if (position.heldByOther) {
         // Taking a module from another station is the operator's decision.
         const QString question = FormatMessage(274, {position.GetTeamName(), position.moduleInfo.clientIp});
         if (m_app.prompt().ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) == Prompt::Answer::Ok)
@@ -175,15 +235,6 @@ void CCompetition::ConnectButton(int t)
     } else {
         position.Connect(false);
     }
-    if (m_clock->phase() == MatchPhase::MatchOver) {
-        position.matchOver = false;
-        bool anySet = false;
-        for (const auto& entry : m_entries)
-            anySet = anySet || entry->matchOver;
-        if (!anySet) {
-            m_clock->returnToIdle();
-            m_clock->clearEndGame();
-        }
-    }
+    leaveMatchOver(t);
     UpdateControls();
 }

@@ -1,11 +1,9 @@
 #include "fcs/app/Competition.h"
 
 #include "fcs/app/CompetitionIds.h"
-#include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
-#include "fcs/app/MatchLog.h"
-#include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/display/DigitTimer.h"
@@ -20,12 +18,6 @@
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
-#include "fcs/link/LogoStore.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/NxtInformation.h"
-#include "fcs/link/SelectTeam.h"
-#include "fcs/link/StatusHelp.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/AllianceAssignment.h"
@@ -59,21 +51,32 @@ using namespace CompetitionIds;
 
 void CCompetition::UpdateControls()
 {
-    const MatchPhase phase = m_clock->phase();
-    const MatchSettings& settings = m_clock->settings();
+    // What changed goes out as a snapshot and comes back through the feed;
+    // an unchanged field is painted again for what is not part of it.
+    if (!m_snapshots->Refresh())
+        showField(*m_app.fieldFeed().latest());
+}
+
+void CCompetition::showField(const FieldSnapshot& field)
+{
+    const MatchPhase phase = field.phase;
+    const MatchSettings& settings = field.settings;
     const Preferences& prefs = m_app.prefs();
 
-    const QString mode = Str(m_clock->modeTextId());
-    if (mode != m_modeText) {
-        m_modeText = mode;
+    if (field.modeText != m_modeText) {
+        m_modeText = field.modeText;
         auto* label = static_cast<QLabel*>(control(kMode));
-        label->setText(mode);
-        label->setAccessibleName(mode);
-        const int role = m_clock->modeColourRole();
-        if (role == 0)
+        label->setText(field.modeText);
+        label->setAccessibleName(field.modeText);
+        if (field.modeColourRole == 0)
             label->setPalette(QPalette());
         else
-            colourText(label, role == 3 ? prefs.okColor : prefs.cautionColor);
+            colourText(label, field.modeColourRole == 3 ? prefs.okColor : prefs.cautionColor);
+    }
+    showClock(field.timeLeftMs, field.clockStyle);
+    if (settings != m_shownSettings) {
+        m_shownSettings = settings;
+        showMatchLengthSummary(settings);
     }
 
     auto* start = static_cast<QPushButton*>(control(kStart));
@@ -86,11 +89,11 @@ void CCompetition::UpdateControls()
         startText = Str(198);
     if (start->text() != startText)
         start->setText(startText);
-    switch (m_clock->TeamStatusSummary()) {
-    case 1: colourText(start, prefs.errorColor); break;
-    case 2: colourText(start, prefs.cautionColor); break;
-    case 3: colourText(start, prefs.okColor); break;
-    default: start->setPalette(QPalette()); break;
+    switch (field.statusSummary) {
+    case StatusError: colourText(start, prefs.errorColor); break;
+    case StatusWarning: colourText(start, prefs.cautionColor); break;
+    case StatusGood: colourText(start, prefs.okColor); break;
+    case StatusNone: start->setPalette(QPalette()); break;
     }
 
     control(kStop)->setEnabled(phase != MatchPhase::Idle && phase != MatchPhase::MatchOver);
@@ -102,41 +105,86 @@ void CCompetition::UpdateControls()
 
     for (int t = 0; t < 4; ++t) {
         const size_t s = static_cast<size_t>(t);
-        const TeamEntry& position = *m_entries[s];
+        const PositionSnapshot& position = field.positions[s];
         // A stray keystroke must never drop a robot from a running match.
         QLineEdit* teamEdit = m_teamEdits[s];
         if (teamEdit->isReadOnly() == betweenMatches) {
             teamEdit->setReadOnly(!betweenMatches);
             teamEdit->setToolTip(betweenMatches ? QString() : Str(kTeamsLocked));
         }
-        control(kEStop + t)->setEnabled(isRunning(phase) && position.connected && !position.halted);
+        control(kEStop + t)->setEnabled(isRunning(phase) && position.connected && !position.eStop);
         control(kChoose + t)->setEnabled(betweenMatches);
         auto* connectButton = static_cast<QPushButton*>(control(kConnect + t));
-        connectButton->setEnabled(!position.GetTeamName().isEmpty());
+        connectButton->setEnabled(!position.team.isEmpty());
         const QString connectText = position.connected ? Str(200) : position.heldByOther ? Str(275) : Str(201);
         if (connectButton->text() != connectText)
             connectButton->setText(connectText);
         QWidget* details = control(kDetails + t);
         details->setEnabled(position.connected);
         // A new logo waits to be looked at.
-        if (m_detailsCaution[s] != position.logoWritten) {
-            m_detailsCaution[s] = position.logoWritten;
-            if (position.logoWritten)
+        if (m_detailsCaution[s] != position.newLogo) {
+            m_detailsCaution[s] = position.newLogo;
+            if (position.newLogo)
                 colourText(details, prefs.cautionColor);
             else
                 details->setPalette(QPalette());
         }
+        showStatus(t, position);
+        showDrivers(t, position.drivers);
     }
 }
 
-void CCompetition::showTime(qint32 ms, TimerStyle style)
+void CCompetition::showClock(qint32 ms, TimerStyle style)
 {
     m_smallTimer->SetTime(ms);
     m_smallTimer->SetStyle(style);
     const QString text = m_smallTimer->ShownText();
     if (m_smallTimer->accessibleName() != text)
         m_smallTimer->setAccessibleName(text);
-    m_shownStyle = style;
+}
+
+void CCompetition::showStatus(int t, const PositionSnapshot& position)
+{
+    // Painted when the text or its level changed: the label keeps its
+    // placeholder until the position was first looked at.
+    ShownStatus& shown = m_shownStatus[static_cast<size_t>(t)];
+    if (position.statusText == shown.text && position.statusLevel == shown.level)
+        return;
+    shown = {position.statusText, position.statusLevel};
+    auto* status = static_cast<QLabel*>(control(kStatus + t));
+    status->setText(position.statusText);
+    status->setAccessibleName(position.statusText);
+    // What the text means and what to do, from the same table as the field guide.
+    status->setToolTip(position.statusHelp);
+    const Preferences& prefs = m_app.prefs();
+    switch (position.statusLevel) {
+    case StatusError: colourText(status, prefs.errorColor); break;
+    case StatusWarning: colourText(status, prefs.cautionColor); break;
+    case StatusGood: colourText(status, prefs.okColor); break;
+    case StatusNone: status->setPalette(QPalette()); break;
+    }
+}
+
+void CCompetition::showDrivers(int t, const std::array<DriverPresence, 2>& drivers)
+{
+    for (int d = 0; d < 2; ++d) {
+        // An unassigned driver's icon stays hidden; RefreshJoystickIcons shows the assigned.
+        int state = -1;
+        switch (drivers[static_cast<size_t>(d)]) {
+        case DriverPresence::Unassigned: break;
+        case DriverPresence::Idle: state = 0; break;
+        case DriverPresence::Active: state = 1; break;
+        case DriverPresence::Lost: state = 3; break;
+        }
+        CPictureBox* icon = m_joystickIcons[static_cast<size_t>(2 * t + d)];
+        if (state != -1 && icon->GetState() != state)
+            icon->SetState(state);
+    }
+}
+
+void CCompetition::showTime(qint32 ms, TimerStyle style)
+{
+    // The window's own clock follows the field snapshots.
     if (CTimerDisplay* display = timerDisplay()) {
         display->SetTime(ms);
         display->SetStyle(style);
@@ -149,10 +197,9 @@ void CCompetition::showIndicators(PeriodIndicator endGame, PeriodIndicator teleo
         display->SetIndicators(endGame, teleop, autonomous);
 }
 
-void CCompetition::showJoystickIcon(int driverPosition, int dialogState, int displayState)
+void CCompetition::showJoystickIcon(int driverPosition, int, int displayState)
 {
-    if (dialogState != -1 && driverPosition >= 0 && driverPosition < 8)
-        m_joystickIcons[static_cast<size_t>(driverPosition)]->SetState(dialogState);
+    // The window's own icons follow the field snapshots.
     if (CTimerDisplay* display = timerDisplay())
         display->SetJoystickIcon(driverPosition, displayState);
 }
@@ -162,34 +209,11 @@ CTimerDisplay* CCompetition::timerDisplay() const
     return m_displayHost ? m_displayHost->display() : nullptr;
 }
 
-void CCompetition::FillTimerDisplay(CTimerDisplay& display)
+void CCompetition::showTeamStatus(int position, int level, const QString&, int batteryLevel, int linkState)
 {
-    for (int t = 0; t < 4; ++t) {
-        const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-        const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
-        display.SetTeam(t, &team);
-        display.SetTeamStatus(t, m_clock->cachedLevel(t), position.GetBatteryLevel(), position.GetLinkState());
-    }
-    const CMatch* current = m_app.matchList().GetCurrentMatch();
-    display.SetMatchText(current ? FormatMessage(212, {current->m_strNumber}) : Str(213));
-}
-
-void CCompetition::showTeamStatus(int position, int level, const QString& text, int batteryLevel, int linkState)
-{
+    // The window's own rows follow the field snapshots.
     if (CTimerDisplay* display = timerDisplay())
         display->SetTeamStatus(position, level, batteryLevel, linkState);
-    auto* status = static_cast<QLabel*>(control(kStatus + position));
-    status->setText(text);
-    status->setAccessibleName(text);
-    // What the text means and what to do, from the same table as the field guide.
-    status->setToolTip(StatusHelp::Tooltip(text));
-    const Preferences& prefs = m_app.prefs();
-    switch (level) {
-    case 1: colourText(status, prefs.errorColor); break;
-    case 2: colourText(status, prefs.cautionColor); break;
-    case 3: colourText(status, prefs.okColor); break;
-    default: status->setPalette(QPalette()); break;
-    }
 }
 
 void CCompetition::showMatchCaption(const QString& text)
@@ -197,6 +221,24 @@ void CCompetition::showMatchCaption(const QString& text)
     auto* caption = static_cast<QLabel*>(control(kMatchCaption));
     caption->setText(text);
     caption->setAccessibleName(text);
+}
+
+void CCompetition::onTeamEdited(int t)
+{
+    const size_t s = static_cast<size_t>(t);
+    QLineEdit* edit = m_teamEdits[s];
+    const QString text = edit->text();
+    const std::shared_ptr<const FieldSnapshot> field = m_app.fieldFeed().latest();
+    const QString& team = field->positions[s].team;
+    const bool matchRunning = field->phase != MatchPhase::Idle && field->phase != MatchPhase::MatchOver;
+    if (matchRunning && text != team) {
+        // Read-only during a match; whatever got past that is undone, the robot kept.
+        const QSignalBlocker quiet(edit);
+        edit->setText(team);
+        return;
+    }
+    m_commands->post(FieldCommand::assignTeam(t, text));
+    m_teamsEdited = true;
 }
 
 bool CCompetition::takeEditedTeamNumbers(std::array<QString, 4>& numbers)
@@ -228,7 +270,11 @@ void CCompetition::refreshMatchCaptions()
 
 void CCompetition::WriteMatchLengthSummary()
 {
-    const MatchSettings& s = m_clock->settings();
+    UpdateControls();
+}
+
+void CCompetition::showMatchLengthSummary(const MatchSettings& s)
+{
     int id = 211;
     if (s.autonomousEnabled && s.teleopEnabled)
         id = s.pauseBetweenPeriods ? 207 : 208;

@@ -54,6 +54,12 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.program = entry.currentProgram;
     p.programRunning = !entry.currentProgram.isEmpty();
     p.drivers = {presenceOf(in.joysticks, 2 * t), presenceOf(in.joysticks, 2 * t + 1)};
+    // main window
+    p.connected = entry.connected;
+    p.heldByOther = entry.heldByOther;
+    p.newLogo = entry.logoWritten;
+    p.moduleAddress = entry.moduleAddress;
+    p.statusHelp = in.clock.cachedHelp(t);
     return p;
 }
 }
@@ -63,17 +69,18 @@ FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
 {
 }
 
-void FieldSnapshotSource::Refresh()
+bool FieldSnapshotSource::Refresh()
 {
-    m_feed.publish(ReadField(m_inputs));
+    const bool published = m_feed.publish(ReadField(m_inputs));
     const CMatchArray& matches = m_inputs.matches;
     if (++m_ticksSinceMatches < kMatchListTicks && matches.GetCount() == m_matchCount
         && matches.GetCurrentIndex() == m_currentMatch)
-        return;
+        return published;
     m_ticksSinceMatches = 0;
     m_matchCount = matches.GetCount();
     m_currentMatch = matches.GetCurrentIndex();
     m_feed.publishMatches(ReadMatches(matches));
+    return published;
 }
 
 FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
@@ -89,6 +96,10 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
     const bool enabled = s.robotsEnabled();
     for (int t = 0; t < 4; ++t)
         s.positions[static_cast<size_t>(t)] = readPosition(in, t, enabled);
+    // main window
+    s.modeColourRole = in.clock.modeColourRole();
+    s.statusSummary = levelOf(in.clock.TeamStatusSummary());
+    s.settings = in.clock.settings();
     return s;
 }
 

@@ -28,7 +28,8 @@ public:
 
     FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);
 
-    void Refresh();
+    // True when the field had changed and a snapshot went out.
+    bool Refresh();
 
     static FieldSnapshot ReadField(const Inputs& inputs);
     static MatchListSnapshot ReadMatches(const CMatchArray& matches);

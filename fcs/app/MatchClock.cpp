@@ -5,6 +5,7 @@
 #include "fcs/app/ModuleNameClash.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
+#include "fcs/link/StatusHelp.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchArray.h"
 #include "platform/Clock.h"
@@ -531,6 +532,7 @@ void MatchClock::refreshStatus(int t, bool inMatch)
         return;
     m_levels[i] = level;
     m_texts[i] = text;
+    m_helps[i] = StatusHelp::Tooltip(text);
     m_s.view.showTeamStatus(t, level, text, position.GetBatteryLevel(), position.GetLinkState());
 }
 

@@ -68,6 +68,8 @@ public:
     int TeamStatusSummary() const { return m_summary; }
     int cachedLevel(int position) const { return m_levels[static_cast<size_t>(position)]; }
     QString cachedText(int position) const { return m_texts[static_cast<size_t>(position)]; }
+    // What the cached text means and what to do, read once per new text.
+    QString cachedHelp(int position) const { return m_helps[static_cast<size_t>(position)]; }
     bool inEndGame() const { return m_inEndGame; }
     // What the last tick put on the clocks.
     qint32 timeShown() const { return m_timeShown; }
@@ -114,6 +116,7 @@ private:
     qint32 m_lastDiscoveryNudge = 0;
     std::array<int, 4> m_levels{4, 4, 4, 4};
     std::array<QString, 4> m_texts;
+    std::array<QString, 4> m_helps;
     int m_summary = 0;
     MatchLogRecord m_record;
 };

@@ -43,6 +43,13 @@ struct PositionSnapshot {
     QString program;         // the program running on the brick; empty when none
     std::array<DriverPresence, 2> drivers{DriverPresence::Unassigned, DriverPresence::Unassigned};
 
+    // main window
+    bool connected = false;   // the control link is up
+    bool heldByOther = false; // the module answers another station
+    bool newLogo = false;     // a logo came in that the operator has not looked at yet
+    QString moduleAddress;    // the module's address; empty before one was found
+    QString statusHelp;       // what the status text means and what to do, for its tooltip
+
     bool operator==(const PositionSnapshot&) const = default;
 };
 
@@ -61,6 +68,11 @@ struct FieldSnapshot {
     bool inEndGame = false;
     QString matchNumber;     // the current match; empty when no match is loaded
     std::array<PositionSnapshot, 4> positions;
+
+    // main window
+    int modeColourRole = 0;  // the mode text's colour: 0 plain, 2 caution, 3 good
+    StatusLevel statusSummary = StatusNone; // the worst of the positions' levels, for Start's colour
+    MatchSettings settings;  // the periods and lengths the next match runs
 
     bool operator==(const FieldSnapshot&) const = default;
     // Equal but for the sequence number.

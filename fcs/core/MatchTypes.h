@@ -30,6 +30,8 @@ struct MatchSettings {
     int warningSeconds = 30;
 
     bool warningConfigured() const { return endOfMatchWarning && warningSeconds < teleopSeconds; }
+
+    bool operator==(const MatchSettings&) const = default;
 };
 
 // Status levels of a position: 0 none, 1 error, 2 warning, 3 good.

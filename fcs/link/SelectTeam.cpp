@@ -2,7 +2,6 @@
 
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -86,9 +85,7 @@ void CSelectTeam::Refresh()
         return;
     TeamList::Context context;
     context.fakeModuleMode = m_fakeModuleMode;
-    for (size_t t = 0; t < 4; ++t)
-        if (m_entries[t])
-            context.positionAddresses[t] = m_entries[t]->moduleAddress;
+    context.positionAddresses = m_positionAddresses;
     FillList(TeamList::BuildItems(*m_discovery, context), m_discovery->GetEntryCount());
 }
 

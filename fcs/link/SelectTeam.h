@@ -9,7 +9,6 @@
 
 class CListBoxST;
 class CNXTDiscovery;
-class TeamEntry;
 class QListWidgetItem;
 
 // "Teams Found": every module discovery has heard, refreshed every 100 ms,
@@ -22,8 +21,8 @@ public:
 
     CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget* parent = nullptr);
 
-    // The main window's four positions, read for the in-use texts.
-    void SetEntries(const std::array<const TeamEntry*, 4>& entries) { m_entries = entries; }
+    // The addresses of the main window's four modules, for the in-use texts.
+    void SetPositionAddresses(const std::array<QString, 4>& addresses) { m_positionAddresses = addresses; }
     // The chosen discovery index, -1 when nothing that can be chosen was selected.
     int selectedIndex() const { return m_selected; }
 
@@ -44,7 +43,7 @@ private:
 
     CNXTDiscovery* m_discovery;
     bool m_fakeModuleMode;
-    std::array<const TeamEntry*, 4> m_entries{};
+    std::array<QString, 4> m_positionAddresses;
     CListBoxST* m_list = nullptr;
     QWidget* m_rescan = nullptr;
     QWidget* m_ok = nullptr;

@@ -478,10 +478,16 @@ TEST_F(OperatorSafety, EveryDefaultColourPairReadsAtFourAndAHalfToOne)
         pairs.push_back({what, text, back});
     };
 
-    // The positions' status texts at each level.
+    // The positions' status texts at each level, as a published snapshot has them.
+    auto showStatus = [this](int level) {
+        FieldSnapshot field = *app->fieldFeed().latest();
+        field.positions[0].statusText = QStringLiteral("status");
+        field.positions[0].statusLevel = static_cast<StatusLevel>(level);
+        app->fieldFeed().publish(field);
+    };
     const char* levels[] = {"", "error", "caution", "good"};
     for (int level = 1; level <= 3; ++level) {
-        window->showTeamStatus(0, level, QStringLiteral("status"), 3, 0);
+        showStatus(level);
         add(QStringLiteral("status, ") + QLatin1String(levels[level]), window->control(177));
     }
     // Start Match by the summary, Stop and E-Stop, Details with a new logo.
@@ -538,11 +544,11 @@ TEST_F(OperatorSafety, EveryDefaultColourPairReadsAtFourAndAHalfToOne)
             << p.what.toStdString() << ": " << p.text.name().toStdString() << " on " << p.back.name().toStdString();
 
     // The caution shade is still a yellow one, the error shade a red one.
-    window->showTeamStatus(0, 2, QStringLiteral("status"), 3, 0);
+    showStatus(2);
     const QColor caution = textOn(window->control(177)).first;
     EXPECT_EQ(caution.red(), caution.green());
     EXPECT_EQ(caution.blue(), 0);
-    window->showTeamStatus(0, 1, QStringLiteral("status"), 3, 0);
+    showStatus(1);
     const QColor error = textOn(window->control(177)).first;
     EXPECT_GT(error.red(), 2 * error.green());
 }

@@ -2,6 +2,7 @@
 
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
@@ -36,7 +37,11 @@ TEST_F(MainWindowClockTest, SmallClockShowsTheTimeAndForwardsToTheOpenDisplay)
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->accessibleDescription(), QStringLiteral("Match timer"));
 
-    window.showTime(90000, TimerStyle::Autonomous);
+    // The small clock shows the published field's time.
+    FieldSnapshot field = *app.fieldFeed().latest();
+    field.timeLeftMs = 90000;
+    field.clockStyle = TimerStyle::Autonomous;
+    ASSERT_TRUE(app.fieldFeed().publish(field));
     EXPECT_EQ(small->ShownText(), QStringLiteral("01:30"));
     EXPECT_EQ(small->accessibleName(), QStringLiteral("01:30"));
     EXPECT_EQ(small->style(), TimerStyle::Autonomous);

@@ -1,0 +1,325 @@
+// The main window as a reader of field snapshots and a sender of field
+// commands: its rows show whatever snapshot was published last, and what the
+// operator changes reaches the positions through the window's handler.
+
+#include "fcs/app/Competition.h"
+#include "fcs/app/Configuration.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/controls/ListBoxST.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/display/DigitTimer.h"
+#include "fcs/display/PictureBox.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtEntry.h"
+#include "fcs/link/SelectTeam.h"
+#include "fcs/link/TeamEntry.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RecordingSound.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WhenModal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Dialog ids of the rows' controls, position 0's; the others follow.
+constexpr int kStart = 112;
+constexpr int kConnect = 117;
+constexpr int kDetails = 129;
+constexpr int kStop = 160;
+constexpr int kMode = 161;
+constexpr int kSmallTimer = 162;
+constexpr int kTeamEdit = 168;
+constexpr int kEStop = 172;
+constexpr int kStatus = 177;
+constexpr int kSummary = 192;
+
+struct MainWindowSnapshot : ::testing::Test {
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    std::unique_ptr<CTervoFCSApp> app;
+    std::unique_ptr<CCompetition> window;
+
+    void SetUp() override
+    {
+        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        app = std::make_unique<CTervoFCSApp>(
+            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+        // A discovery list without listeners: nothing is sent or heard, modules are merged by hand.
+        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
+            DiscoveryOptions options;
+            options.openListeners = false;
+            return std::make_unique<CNXTDiscovery>(log, options);
+        });
+        ASSERT_TRUE(app->Initialise({"tervofcs"}));
+        window = std::make_unique<CCompetition>(*app);
+        // The test steps the field itself.
+        window->StopTickTimer();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        app.reset();
+    }
+    QString text(int id) const
+    {
+        QWidget* w = window->control(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            return button->text();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            return plain->toPlainText();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return {};
+    }
+    bool enabled(int id) const { return window->control(id)->isEnabled(); }
+    void post(const FieldCommand& command) { ASSERT_TRUE(window->fieldCommands().post(command)); }
+    void hear(const QString& name, const QString& address)
+    {
+        auto entry = std::make_unique<CNXTEntry>();
+        entry->name = name;
+        entry->mac = QStringLiteral("00:04:A3:00:00:01");
+        entry->address = address;
+        entry->localAddress = QStringLiteral("10.0.0.2");
+        entry->state = 1;
+        app->nxtDiscovery()->MergeEntry(std::move(entry));
+    }
+    void tick(int times, int stepMs)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(stepMs);
+            window->OnTick();
+        }
+    }
+    void startTeleopOnly()
+    {
+        MatchSettings settings = window->matchClock().settings();
+        settings.autonomousEnabled = false;
+        window->matchClock().setSettings(settings);
+        // Started as the operator does, answering that no robot is linked.
+        bool named = false;
+        for (int t = 0; t < 4; ++t)
+            named = named || !window->teamEntry(t).GetTeamName().isEmpty();
+        prompt.answers.clear();
+        if (named)
+            prompt.answers.push_back(Prompt::Answer::Yes);
+        prompt.answers.push_back(Prompt::Answer::Ok);
+        qobject_cast<QPushButton*>(window->control(kStart))->click();
+        tick(1, 33);
+    }
+};
+
+TEST_F(MainWindowSnapshot, RowsShowThePublishedSnapshotNotThePositions)
+{
+    // A running match with two linked robots, as no position of this window has it.
+    FieldSnapshot field = *app->fieldFeed().latest();
+    field.phase = MatchPhase::TeleopRunning;
+    field.modeText = QStringLiteral("Teleop, from the snapshot");
+    field.modeColourRole = 3;
+    field.timeLeftMs = 83000;
+    field.clockStyle = TimerStyle::Teleop;
+    field.settings.autonomousEnabled = false;
+    field.settings.teleopSeconds = 150;
+    struct Row {
+        const char* team;
+        bool connected, heldByOther, eStop, newLogo;
+        const char* status;
+        StatusLevel level;
+        DriverPresence driver1;
+        // What the row shows.
+        const char* connectText;
+        bool eStopEnabled;
+        int iconState; // -1: left as it was
+    };
+    const Row rows[] = {
+        {"1234", true, false, false, true, "Running Teleop", StatusGood, DriverPresence::Active, "Disconnect", true, 1},
+        {"77", true, false, true, false, "Halted", StatusWarning, DriverPresence::Idle, "Disconnect", false, 0},
+        {"5", false, true, false, false, "In use by another FCS", StatusError, DriverPresence::Lost, "Force", false, 3},
+        {"", false, false, false, false, "", StatusNone, DriverPresence::Unassigned, "Connect", false, -1},
+    };
+    for (size_t t = 0; t < 4; ++t) {
+        const Row& row = rows[t];
+        PositionSnapshot& p = field.positions[t];
+        p.team = QString::fromLatin1(row.team);
+        p.connected = row.connected;
+        p.heldByOther = row.heldByOther;
+        p.eStop = row.eStop;
+        p.newLogo = row.newLogo;
+        p.statusText = QString::fromLatin1(row.status);
+        p.statusLevel = row.level;
+        p.statusHelp = QStringLiteral("help %1").arg(t);
+        p.drivers = {row.driver1, DriverPresence::Unassigned};
+    }
+    const int iconBefore = window->joystickIcon(6)->GetState();
+    ASSERT_TRUE(app->fieldFeed().publish(field));
+
+    EXPECT_EQ(text(kMode), "Teleop, from the snapshot");
+    EXPECT_EQ(qobject_cast<CTinyTimer*>(window->control(kSmallTimer))->ShownText(), "01:23");
+    EXPECT_EQ(text(kSummary), "Teleop Only: 2:30");
+    EXPECT_FALSE(enabled(kStart)) << "a period runs";
+    EXPECT_TRUE(enabled(kStop));
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(window->control(kTeamEdit))->isReadOnly());
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const Row& row = rows[t];
+        EXPECT_EQ(text(kConnect + t), row.connectText);
+        EXPECT_EQ(enabled(kConnect + t), row.team[0] != '\0');
+        EXPECT_EQ(enabled(kEStop + t), row.eStopEnabled);
+        EXPECT_EQ(enabled(kDetails + t), row.connected);
+        if (row.level != StatusNone) {
+            EXPECT_EQ(text(kStatus + t), row.status);
+            EXPECT_EQ(window->control(kStatus + t)->toolTip(), QStringLiteral("help %1").arg(t));
+        }
+        const int icon = window->joystickIcon(2 * t)->GetState();
+        EXPECT_EQ(icon, row.iconState == -1 ? iconBefore : row.iconState);
+    }
+    // The levels' colours differ; Details wears the caution colour for the new logo.
+    const auto textColour = [&](int id) { return window->control(id)->palette().color(QPalette::WindowText); };
+    EXPECT_NE(textColour(kStatus), textColour(kStatus + 1));
+    EXPECT_NE(textColour(kStatus + 1), textColour(kStatus + 2));
+    EXPECT_NE(window->control(kDetails)->palette(), window->control(kDetails + 1)->palette());
+    // None of it came from the positions.
+    EXPECT_TRUE(window->teamEntry(0).GetTeamName().isEmpty());
+    EXPECT_FALSE(window->teamEntry(0).connected);
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+
+    // The next snapshot takes the rows back: the match over, every robot gone.
+    FieldSnapshot over = field;
+    over.phase = MatchPhase::MatchOver;
+    over.modeText = QStringLiteral("Over");
+    for (PositionSnapshot& p : over.positions) {
+        p.connected = false;
+        p.heldByOther = false;
+        p.statusText = QStringLiteral("Not connected");
+        p.statusLevel = StatusError;
+    }
+    ASSERT_TRUE(app->fieldFeed().publish(over));
+    EXPECT_EQ(text(kMode), "Over");
+    EXPECT_EQ(text(kStart), "Match Over");
+    EXPECT_FALSE(enabled(kStop));
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(window->control(kTeamEdit))->isReadOnly());
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(text(kConnect + t), "Connect") << t;
+        EXPECT_FALSE(enabled(kEStop + t)) << t;
+        EXPECT_EQ(text(kStatus + t), "Not connected") << t;
+    }
+}
+
+TEST_F(MainWindowSnapshot, TeamCommandsNameThePositionBetweenMatchesOnly)
+{
+    post(FieldCommand::assignTeam(1, QStringLiteral("1234")));
+    EXPECT_EQ(window->teamEntry(1).GetTeamName(), "1234");
+    EXPECT_EQ(app->fieldFeed().latest()->positions[1].team, "1234") << "published after the command";
+    EXPECT_TRUE(enabled(kConnect + 1));
+
+    // Typing in the box is the same command.
+    qobject_cast<QLineEdit*>(window->control(kTeamEdit + 2))->setText(QStringLiteral("88"));
+    EXPECT_EQ(window->teamEntry(2).GetTeamName(), "88");
+
+    // A running match keeps its teams, whoever asks.
+    startTeleopOnly();
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning);
+    post(FieldCommand::assignTeam(1, QStringLiteral("999")));
+    post(FieldCommand::assignTeam(3, QStringLiteral("5")));
+    EXPECT_EQ(window->teamEntry(1).GetTeamName(), "1234");
+    EXPECT_TRUE(window->teamEntry(3).GetTeamName().isEmpty());
+    // A position out of range is no position.
+    post(FieldCommand::assignTeam(4, QStringLiteral("5")));
+    post(FieldCommand::assignTeam(-1, QStringLiteral("5")));
+}
+
+TEST_F(MainWindowSnapshot, ChooseTeamSendsTheModuleAndTheBoxFollows)
+{
+    hear(QStringLiteral("NXT1234"), QStringLiteral("10.0.0.11"));
+    // The chosen module shows as in use by the position the snapshot names it for.
+    post(FieldCommand::assignModule(0, 0));
+    EXPECT_EQ(window->teamEntry(0).discoveryIndex, 0);
+    EXPECT_TRUE(window->teamEntry(0).chosenByOperator);
+    EXPECT_EQ(app->fieldFeed().latest()->positions[0].team, "1234");
+
+    whenModal<CSelectTeam>([](CSelectTeam& dialog) {
+        dialog.list()->setCurrentRow(0);
+        dialog.accept();
+    });
+    window->ChooseModule(3);
+    EXPECT_EQ(window->teamEntry(3).discoveryIndex, 0);
+    EXPECT_EQ(window->teamEntry(3).moduleAddress, "10.0.0.11");
+    EXPECT_EQ(text(kTeamEdit + 3), "1234");
+}
+
+TEST_F(MainWindowSnapshot, DisconnectEndsTheLinkAndMidMatchStopsTheRobotFirst)
+{
+    post(FieldCommand::assignTeam(0, QStringLiteral("1234")));
+    post(FieldCommand::assignTeam(1, QStringLiteral("77")));
+    // As if both were linked.
+    for (int t = 0; t < 2; ++t) {
+        window->teamEntry(t).connected = true;
+        window->teamEntry(t).autoConnect = true;
+    }
+    post(FieldCommand::disconnect(0));
+    EXPECT_FALSE(window->teamEntry(0).connected);
+    EXPECT_FALSE(window->teamEntry(0).autoConnect) << "not linked again by the idle service";
+    EXPECT_FALSE(window->teamEntry(0).halted);
+    EXPECT_EQ(text(kConnect), "Connect");
+
+    window->teamEntry(1).connected = false;
+    startTeleopOnly();
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning);
+    // Two robots running; the operator takes one off the field.
+    window->teamEntry(0).connected = true;
+    window->teamEntry(1).connected = true;
+    post(FieldCommand::disconnect(1));
+    EXPECT_FALSE(window->teamEntry(1).connected);
+    EXPECT_TRUE(window->teamEntry(1).halted) << "stopped for the rest of the match";
+    EXPECT_TRUE(app->fieldFeed().latest()->positions[1].eStop);
+    EXPECT_TRUE(window->teamEntry(0).connected);
+    EXPECT_FALSE(window->teamEntry(0).halted);
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning) << "the match goes on";
+    window->teamEntry(0).connected = false;
+}
+
+TEST_F(MainWindowSnapshot, SettingsCommandSetsTheMatchAndEndsMatchOver)
+{
+    startTeleopOnly();
+    tick(4, 60000);
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+
+    MatchSettings settings;
+    settings.autonomousEnabled = true;
+    settings.teleopEnabled = true;
+    settings.pauseBetweenPeriods = false;
+    settings.autonomousSeconds = 15;
+    settings.teleopSeconds = 90;
+    post(FieldCommand::settingsChanged(settings));
+    EXPECT_TRUE(window->matchClock().settings() == settings);
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    EXPECT_FALSE(window->matchClock().inEndGame());
+    EXPECT_EQ(text(kSummary), "Autonomous: 0:15 ***No Pause***\nTeleop: 1:30");
+    EXPECT_TRUE(app->fieldFeed().latest()->settings == settings);
+
+    // The configuration dialog's OK is the same command, with a new tick period.
+    app->prefs().joystickFrequency = 20;
+    whenModal<CConfiguration>([](CConfiguration& dialog) {
+        qobject_cast<QPushButton*>(dialog.control(1))->click();
+    });
+    window->OpenConfiguration();
+    EXPECT_TRUE(window->matchClock().settings() == settings);
+    EXPECT_EQ(window->tickPeriodMs(), 50);
+    EXPECT_TRUE(window->tickRunning());
+}
+
+}
