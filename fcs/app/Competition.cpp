@@ -184,8 +184,10 @@ CCompetition::~CCompetition()
         entry->matchLog = nullptr;
         entry->pageHandled = nullptr;
     }
-    if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
+    if (CNXTDiscovery* discovery = m_app.nxtDiscovery()) {
         discovery->Register({});
+        discovery->OnProblemChanged({});
+    }
     releasePositions();
     CPictureBox::SetFailurePrompt(nullptr);
 }
@@ -331,7 +333,13 @@ void CCompetition::buildControls()
     qrb->addAction(telemetry);
     qrb->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(telemetry, &QAction::triggered, this, [this] { ShowTelemetryReport(); });
-    place(new MainStatusBar(m_app.nxtDiscovery(), this), kStatusBar, templateRect(kStatusBar));
+    auto* statusBar = new MainStatusBar(this);
+    place(statusBar, kStatusBar, templateRect(kStatusBar));
+    // Without discovery (tests, fake modules) it stays empty.
+    if (CNXTDiscovery* discovery = m_app.nxtDiscovery()) {
+        statusBar->showProblem(discovery->Problem());
+        discovery->OnProblemChanged([statusBar](const QString& problem) { statusBar->showProblem(problem); });
+    }
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)

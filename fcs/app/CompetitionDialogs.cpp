@@ -4,7 +4,6 @@
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchLog.h"
-#include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -23,11 +22,8 @@
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
-#include "fcs/link/LogoStore.h"
-#include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
-#include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
@@ -135,19 +131,6 @@ void CCompetition::LoadOnDeck()
 {
     AdvanceToOnDeck(m_app.matchList(), [this](const CMatch& skipped) { WriteSkippedRows(skipped); });
     LoadCurrentMatch();
-}
-
-void CCompetition::WriteSkippedRows(const CMatch& skipped)
-{
-    MatchLogRecord& record = m_clock->matchLogRecord();
-    record.matchName = skipped.m_strNumber;
-    record.statusText = Str(271);
-    record.autonomousText.clear();
-    record.teleopText.clear();
-    record.startTime = m_app.wallClock().now().toSecsSinceEpoch();
-    for (const auto& entry : m_entries)
-        if (!entry->GetTeamName().isEmpty())
-            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, *entry));
 }
 
 void CCompetition::ChangeAllianceTeams()

@@ -203,6 +203,19 @@ void CCompetition::applyDisplayTeam(int t)
     display->SetTeam(t, &team);
 }
 
+void CCompetition::WriteSkippedRows(const CMatch& skipped)
+{
+    MatchLogRecord& record = m_clock->matchLogRecord();
+    record.matchName = skipped.m_strNumber;
+    record.statusText = Str(271);
+    record.autonomousText.clear();
+    record.teleopText.clear();
+    record.startTime = m_app.wallClock().now().toSecsSinceEpoch();
+    for (const auto& entry : m_entries)
+        if (!entry->GetTeamName().isEmpty())
+            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, *entry));
+}
+
 void CCompetition::FillTimerDisplay(CTimerDisplay& display)
 {
     for (int t = 0; t < 4; ++t) {

@@ -2,20 +2,14 @@
 
 #include <QStatusBar>
 
-class CNXTDiscovery;
-
 // The main window's status bar: what keeps the field PC from hearing the
 // robots (the discovery port taken by another program), shown while it lasts.
 class MainStatusBar : public QStatusBar {
     Q_OBJECT
 
 public:
-    // Without discovery (tests, fake modules) it stays empty.
-    MainStatusBar(CNXTDiscovery* discovery, QWidget* parent);
-    ~MainStatusBar() override;
+    explicit MainStatusBar(QWidget* parent);
 
-private:
-    void show(const QString& problem);
-
-    CNXTDiscovery* m_discovery;
+    // The problem of the moment; empty when there is none.
+    void showProblem(const QString& problem);
 };

@@ -723,7 +723,9 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
         << "status bar: " << bar->currentMessage().toStdString();
     app.debugLog().Flush();
     QFile log(app.debugLog().filePath());
-    auto logged = [&log](const QByteArray& text) {
+    auto logged = [&log, &app](const QByteArray& text) {
+        // The log's lines are written by its writer thread: read what it has taken.
+        app.debugLog().Flush();
         log.close();
         return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count(text)) : -1;
     };
