@@ -721,7 +721,6 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
     const QString busy = QStringLiteral("Discovery port 30303 is in use by another program on 127.0.0.70");
     ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().startsWith(busy); }))
         << "status bar: " << bar->currentMessage().toStdString();
-    app.debugLog().Flush();
     QFile log(app.debugLog().filePath());
     auto logged = [&log, &app](const QByteArray& text) {
         // The log's lines are written by its writer thread: read what it has taken.
