@@ -5,6 +5,7 @@
 #include "fcs/app/MatchClockView.h"
 #include "fcs/controls/DialogResizing.h"
 #include "fcs/core/FieldSnapshot.h"
+#include "fcs/core/ModuleDetails.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/field/FieldLoopHandler.h"
 #include "platform/ScreenSaverInhibitor.h"
@@ -179,6 +180,10 @@ private:
     void applySettings(const MatchSettings& settings);
     // The last position out of a finished match returns the field to Idle.
     void leaveMatchOver(int position);
+    // What the Details dialog shows of a position, and its "Display Logo on
+    // Timer" saved (CompetitionPositions.cpp).
+    ModuleDetails detailsOf(int position) const;
+    bool saveTimerLogo(int position, bool ticked);
 
     // The window painted from a field snapshot (CompetitionView.cpp).
     void showField(const FieldSnapshot& field);

@@ -24,7 +24,6 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/AllianceAssignment.h"
@@ -187,14 +186,10 @@ void CCompetition::ShowDetails(int t)
         open->activateWindow();
         return;
     }
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    const bool before = position.logoOnTimer;
-    auto* dialog = new CNXTInformation(position, m_app.prompt(),
-                                       {m_app.prefs().errorColor, m_app.prefs().cautionColor},
-                                       [this, t](bool approved) { scoringLogoApproval(t, approved); }, this);
-    connect(dialog, &QDialog::finished, this, [this, t, before, dialog] {
-        if (m_entries[static_cast<size_t>(t)]->logoOnTimer != before)
-            applyDisplayTeam(t);
+    auto* dialog = new CNXTInformation(
+        detailsOf(t), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+        [this, t](bool ticked) { return saveTimerLogo(t, ticked); }, this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
         UpdateControls();
     });

@@ -22,6 +22,7 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/StatusHelp.h"
@@ -214,6 +215,22 @@ void CCompetition::WriteSkippedRows(const CMatch& skipped)
     for (const auto& entry : m_entries)
         if (!entry->GetTeamName().isEmpty())
             m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, *entry));
+}
+
+ModuleDetails CCompetition::detailsOf(int t) const
+{
+    return NxtDetails::Read(*m_entries[static_cast<size_t>(t)]);
+}
+
+bool CCompetition::saveTimerLogo(int t, bool ticked)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const bool before = position.logoOnTimer;
+    const bool shown = NxtDetails::SaveTimerLogo(position, ticked, m_app.prompt(),
+                                                 [this, t](bool approved) { scoringLogoApproval(t, approved); });
+    if (position.logoOnTimer != before)
+        applyDisplayTeam(t);
+    return shown;
 }
 
 void CCompetition::FillTimerDisplay(CTimerDisplay& display)

@@ -119,4 +119,28 @@ bool SaveTimerLogo(TeamEntry& entry, bool ticked, Prompt& prompt,
     entry.logoWritten = false;
     return entry.logoOnTimer;
 }
+
+ModuleDetails Read(const TeamEntry& entry)
+{
+    ModuleDetails d;
+    d.teamName = entry.GetTeamName();
+    d.moduleAddress = entry.moduleAddress;
+    d.moduleUrl = ModuleUrl(entry);
+    d.logoPath = ShownLogoPath(entry);
+    d.moduleBatteryMv = entry.moduleBatteryMv;
+    d.nxtBatteryMv = entry.nxtBatteryMv;
+    d.usbMv = entry.usbMv;
+    d.teleopProgram = entry.teleopProgram;
+    d.currentProgram = entry.currentProgram;
+    d.freeFlash = entry.freeFlash;
+    d.firmwareMajor = entry.firmwareMajor;
+    d.firmwareMinor = entry.firmwareMinor;
+    d.protocolMajor = entry.protocolMajor;
+    d.protocolMinor = entry.protocolMinor;
+    d.bluetooth = Bluetooth(entry);
+    d.lastError = entry.moduleInfo.lastError;
+    d.logoOnTimer = entry.logoOnTimer;
+    d.useDefaultLogo = entry.useDefaultLogo;
+    return d;
+}
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcs/core/ModuleDetails.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -30,6 +32,9 @@ QString TeamLogoPath(const TeamEntry& entry);
 QString TimerLogoPath(const TeamEntry& entry);
 // The picture the dialog shows: the stored logo, else the default icon.
 QString ShownLogoPath(const TeamEntry& entry);
+
+// Everything the dialog shows of the position, copied out.
+ModuleDetails Read(const TeamEntry& entry);
 
 // Saves "Display Logo on Timer": approving copies the stored logo to the timer
 // copy, withdrawing deletes the timer copy (a failure is reported and keeps

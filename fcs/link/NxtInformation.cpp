@@ -27,7 +27,17 @@ int tintValue(NxtDetails::Tint tint)
 
 CNXTInformation::CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colours,
                                  std::function<void(bool)> approval, QWidget* parent)
-    : QDialog(parent), m_entry(entry), m_prompt(prompt), m_colours(colours), m_approval(std::move(approval))
+    : CNXTInformation(NxtDetails::Read(entry), colours,
+                      [&entry, &prompt, approval = std::move(approval)](bool ticked) {
+                          return NxtDetails::SaveTimerLogo(entry, ticked, prompt, approval);
+                      },
+                      parent)
+{
+}
+
+CNXTInformation::CNXTInformation(const ModuleDetails& details, Colours colours, SaveTimerLogo save,
+                                 QWidget* parent)
+    : QDialog(parent), m_colours(colours), m_save(std::move(save))
 {
     using namespace NxtDetails;
     setWindowTitle(QStringLiteral("Details"));
@@ -35,7 +45,7 @@ CNXTInformation::CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colou
 
     // The logo at its own size.
     auto* logo = new CTeamLogo(this);
-    const QString logoPath = ShownLogoPath(entry);
+    const QString& logoPath = details.logoPath;
     if (logo->LoadLogo(logoPath)) {
         const QSize size = QImageReader(logoPath).size();
         if (size.isValid())
@@ -54,31 +64,31 @@ CNXTInformation::CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colou
 
     auto* grid = new QGridLayout;
     int row = 0;
-    addText(grid, row++, 211, QStringLiteral("NXT Name"), entry.GetTeamName());
-    auto* link = new CHyperlinkStatic(entry.moduleAddress, this);
-    link->SetTarget(ModuleUrl(entry));
-    link->setAccessibleName(entry.moduleAddress.isEmpty() ? QStringLiteral("IP Address") : entry.moduleAddress);
+    addText(grid, row++, 211, QStringLiteral("NXT Name"), details.teamName);
+    auto* link = new CHyperlinkStatic(details.moduleAddress, this);
+    link->SetTarget(details.moduleUrl);
+    link->setAccessibleName(details.moduleAddress.isEmpty() ? QStringLiteral("IP Address") : details.moduleAddress);
     addRow(grid, row++, 218, QStringLiteral("IP Address"), link);
-    addText(grid, row++, 202, QStringLiteral("Robot Battery Voltage"), Volts(entry.moduleBatteryMv),
-            tintValue(RobotBatteryTint(entry.moduleBatteryMv)));
-    addText(grid, row++, 219, QStringLiteral("NXT Battery Voltage"), Volts(entry.nxtBatteryMv),
-            tintValue(NxtBatteryTint(entry.nxtBatteryMv)));
-    addText(grid, row++, 214, QStringLiteral("Tervana Battery Voltage"), Volts(entry.usbMv));
-    addText(grid, row++, 220, QStringLiteral("Teleop Program Name"), entry.teleopProgram,
-            tintValue(TeleopProgramTint(entry.teleopProgram)));
-    addText(grid, row++, 221, QStringLiteral("Current Running Program"), entry.currentProgram,
-            tintValue(CurrentProgramTint(entry.currentProgram)));
-    addText(grid, row++, 208, QStringLiteral("Free Flash"), FreeFlash(entry.freeFlash));
-    addText(grid, row++, 201, QStringLiteral("Firmware"), Version(entry.firmwareMajor, entry.firmwareMinor));
-    addText(grid, row++, 205, QStringLiteral("Protocol"), Version(entry.protocolMajor, entry.protocolMinor));
-    addText(grid, row++, 203, QStringLiteral("Bluetooth"), Bluetooth(entry));
-    addText(grid, row++, 222, QStringLiteral("Last Error"), entry.moduleInfo.lastError);
+    addText(grid, row++, 202, QStringLiteral("Robot Battery Voltage"), Volts(details.moduleBatteryMv),
+            tintValue(RobotBatteryTint(details.moduleBatteryMv)));
+    addText(grid, row++, 219, QStringLiteral("NXT Battery Voltage"), Volts(details.nxtBatteryMv),
+            tintValue(NxtBatteryTint(details.nxtBatteryMv)));
+    addText(grid, row++, 214, QStringLiteral("Tervana Battery Voltage"), Volts(details.usbMv));
+    addText(grid, row++, 220, QStringLiteral("Teleop Program Name"), details.teleopProgram,
+            tintValue(TeleopProgramTint(details.teleopProgram)));
+    addText(grid, row++, 221, QStringLiteral("Current Running Program"), details.currentProgram,
+            tintValue(CurrentProgramTint(details.currentProgram)));
+    addText(grid, row++, 208, QStringLiteral("Free Flash"), FreeFlash(details.freeFlash));
+    addText(grid, row++, 201, QStringLiteral("Firmware"), Version(details.firmwareMajor, details.firmwareMinor));
+    addText(grid, row++, 205, QStringLiteral("Protocol"), Version(details.protocolMajor, details.protocolMinor));
+    addText(grid, row++, 203, QStringLiteral("Bluetooth"), details.bluetooth);
+    addText(grid, row++, 222, QStringLiteral("Last Error"), details.lastError);
     grid->setColumnStretch(1, 1);
     root->addLayout(grid);
 
     m_onTimer = new QCheckBox(QStringLiteral("Display Logo on Timer"), this);
-    m_onTimer->setChecked(entry.logoOnTimer);
-    m_onTimer->setVisible(!entry.useDefaultLogo);
+    m_onTimer->setChecked(details.logoOnTimer);
+    m_onTimer->setVisible(!details.useDefaultLogo);
     m_controls.insert(kOnTimer, m_onTimer);
     root->addWidget(m_onTimer);
 
@@ -123,7 +133,7 @@ QString CNXTInformation::text(int id) const
 
 void CNXTInformation::accept()
 {
-    const bool shown = NxtDetails::SaveTimerLogo(m_entry, m_onTimer->isChecked(), m_prompt, m_approval);
-    m_onTimer->setChecked(shown);
+    if (m_save)
+        m_onTimer->setChecked(m_save(m_onTimer->isChecked()));
     QDialog::accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcs/core/ModuleDetails.h"
+
 #include <QDialog>
 #include <QHash>
 #include <functional>
@@ -19,7 +21,13 @@ public:
         int error = 3947775;
         int caution = 65535;
     };
-    // approval is told when the timer logo was approved (true) or withdrawn (false).
+    // Saves "Display Logo on Timer" as ticked; returns what the box must show afterwards.
+    using SaveTimerLogo = std::function<bool(bool ticked)>;
+
+    // Shows the details copied out of a position; OK saves the logo approval through save.
+    CNXTInformation(const ModuleDetails& details, Colours colours, SaveTimerLogo save, QWidget* parent = nullptr);
+    // Reads and saves the position itself; approval is told when the timer
+    // logo was approved (true) or withdrawn (false).
     CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colours,
                     std::function<void(bool approved)> approval = {}, QWidget* parent = nullptr);
 
@@ -34,10 +42,8 @@ private:
     void addText(class QGridLayout* grid, int row, int id, const QString& label, const QString& text,
                  int tint = 0);
 
-    TeamEntry& m_entry;
-    Prompt& m_prompt;
     Colours m_colours;
-    std::function<void(bool)> m_approval;
+    SaveTimerLogo m_save;
     QHash<int, QWidget*> m_controls;
     QCheckBox* m_onTimer = nullptr;
 };

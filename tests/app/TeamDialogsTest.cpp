@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -269,6 +270,31 @@ TEST_F(DetailsTest, DialogOkSavesTheCheckBox)
     EXPECT_TRUE(entry.logoOnTimer);
     EXPECT_TRUE(approved);
     EXPECT_TRUE(QFile::exists(timerCopy()));
+}
+
+TEST(DetailsValueTest, ShowsTheCopiedValuesAndSavesThroughItsCaller)
+{
+    ModuleDetails details;
+    details.teamName = QStringLiteral("1234");
+    details.moduleAddress = QStringLiteral("10.0.0.11");
+    details.moduleBatteryMv = 7400;
+    details.currentProgram = QStringLiteral("teleop.rxe");
+    std::vector<bool> saved;
+    // The caller decides what the box shows afterwards: here, a refused approval.
+    CNXTInformation dialog(details, {}, [&saved](bool ticked) {
+        saved.push_back(ticked);
+        return false;
+    });
+    EXPECT_EQ(dialog.text(211), "1234");
+    EXPECT_EQ(dialog.text(218), "10.0.0.11");
+    EXPECT_EQ(dialog.text(202), NxtDetails::Volts(7400));
+    EXPECT_EQ(dialog.text(221), "teleop.rxe");
+    auto* box = qobject_cast<QCheckBox*>(dialog.control(229));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(saved, std::vector<bool>{true});
+    EXPECT_FALSE(box->isChecked());
 }
 
 } // namespace
