@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -35,15 +36,18 @@ bool FieldProgramRun::Start()
         return false;
     }
     const QString schedule = m_home.filePath(QStringLiteral("matches.csv"));
-    // The robots' field password; the autonomous period as short as it goes,
-    // the tele-operated one as long as the row.
-    const QByteArray ini = "[Preferences]\nPassword=bench\nAutonomous%20Time%20Limit=1\nTeleop%20Time%20Limit="
+    // The robots' field password and the periods' lengths.
+    const QByteArray ini = "[Preferences]\nPassword=bench\nAutonomous%20Time%20Limit="
+                           + QByteArray::number(m_setup.autonomousSeconds) + "\nTeleop%20Time%20Limit="
                            + QByteArray::number(m_setup.teleopSeconds) + "\nJoystick%20Frequency="
                            + QByteArray::number(m_setup.frequency) + "\n";
+    QByteArray matches = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n";
+    for (int match = 1; match <= std::max(1, m_setup.matches); ++match)
+        matches += QByteArray::number(match) + ",1001,1002,1003,1004\r\n";
     if (!QDir().mkpath(m_home.filePath(QStringLiteral(".config/VANTO")))
         || !QDir().mkpath(m_home.filePath(QStringLiteral("Documents")))
         || !writeFile(m_home.filePath(QStringLiteral(".config/VANTO/tervofcs.ini")), ini)
-        || !writeFile(schedule, "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n")) {
+        || !writeFile(schedule, matches)) {
         m_error = QStringLiteral("cannot write the program's preferences and schedule");
         return false;
     }

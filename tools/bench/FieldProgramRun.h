@@ -17,7 +17,9 @@ public:
         QString program;      // the tervofcs to run
         QString driverScript; // tests/app/drive_tervofcs.py
         int frequency = 30;   // control messages per second ("Joystick Frequency")
+        int autonomousSeconds = 1; // as short as it goes
         int teleopSeconds = 20;
+        int matches = 1; // in the schedule, each with the four teams 1001-1004
         QStringList extraArguments; // e.g. --monitor ADDR:PORT
         QString xvfbScreens;        // blank: one 1280x800 screen
         // A folder under "Documents" ("Tervana FCS", "Tervana FCS/Telemetry")

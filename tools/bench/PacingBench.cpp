@@ -24,9 +24,14 @@
 // viewers (the field monitor on, 64 idle viewers on its live feed);
 // telemetry-off (the telemetry folder on a full tmpfs, so the recording stops
 // at its first write: the program has no switch for it).
-// --soak-minutes M adds one row at 30 per second whose tele-operated period
-// lasts M minutes (at most 59:59, the longest period there is), with the
-// program's resident memory sampled every minute.
+// --rows none runs none of them (e.g. for the soak alone).
+// --soak-minutes M then plays matches back to back in one run of the program
+// for M minutes at 30 per second, each as a referee plays it: 30 s autonomous,
+// Continue in the pause, 2 min tele-operated, Load On Deck (the same four
+// teams, so the robots are let go and linked again) and Start Match; the
+// robots start their autonomous programs again between matches. The
+// program's resident memory is printed when the robots are first linked,
+// every minute, and at the end, with the pacing of each match.
 //
 // TERVANA_BENCH_VERBOSE=1 shows what tervofcs printed in each row.
 //
@@ -44,6 +49,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QThread>
@@ -62,6 +68,8 @@ constexpr int kFcsRobots[] = {11, 12, 13, 14};
 constexpr int kReferenceRobots[] = {15, 16, 17, 18};
 constexpr int kFloodRobot = 8; // its namespace only, no simulator
 constexpr int kFloodDatagrams = 20000;
+constexpr int kSoakAutonomousSeconds = 30;
+constexpr int kSoakTeleopSeconds = 120;
 
 struct Options {
     // The programs measured, each row for one after the other, so that they
@@ -76,6 +84,21 @@ struct Options {
     QStringList labels;
 };
 
+struct SoakResult {
+    QString label;
+    int matches = 0;
+    int failedMatches = 0;
+    long rssStartKiB = -1;
+    long rssEndKiB = -1;
+    long rssPeakKiB = -1;
+    double minutes = 0;
+    double worstP99Ms = 0;
+    double worstReferenceP99Ms = 0;
+    int missing = 0;
+    int referenceMissing = 0;
+    QString note;
+};
+
 struct RowResult {
     QString label;
     int rate = 0;
@@ -84,7 +107,6 @@ struct RowResult {
     PacingFigures reference;
     long rssStartKiB = -1;
     long rssEndKiB = -1;
-    long rssPeakKiB = -1;
     double seconds = 0;
     QString load;
     QString note;
@@ -103,11 +125,12 @@ Options parse(const QStringList& arguments)
             for (const QString& rate : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 o.rates << rate.toInt();
         } else if (key == QLatin1String("--rows"))
-            o.rows = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            o.rows = value == QLatin1String("none") ? QStringList()
+                                                    : value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (key == QLatin1String("--seconds"))
             o.seconds = std::max(5, value.toInt());
         else if (key == QLatin1String("--soak-minutes"))
-            o.soakMinutes = std::clamp(value.toInt(), 0, 59);
+            o.soakMinutes = std::clamp(value.toInt(), 0, 24 * 60);
         else if (key == QLatin1String("--label"))
             o.labels = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else
@@ -146,22 +169,26 @@ QString referenceMessageHex()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(message.data()), message.size()).toHex());
 }
 
-// Whether the simulated robot has had a few commands since its latest control connection.
-bool linkedAndRead(const QString& wireLog)
+// Whether the simulated robot has had a few commands since its latest control
+// connection, in what its wire log gained from the offset on (a soak's logs grow large).
+bool linkedAndRead(const QString& wireLog, qint64 fromOffset = 0)
 {
     QFile file(wireLog);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(fromOffset))
         return false;
+    bool connected = fromOffset == 0;
     int commands = 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith('#')) {
-            if (line.contains(" connected "))
+            if (line.contains(" connected ")) {
+                connected = true;
                 commands = 0;
+            }
         } else if (!line.trimmed().isEmpty()) {
             ++commands;
         }
     }
-    return commands >= 4;
+    return connected && commands >= 4;
 }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs, int stepMs = 100)
@@ -192,8 +219,11 @@ public:
     }
 
     RowResult Run(int program, int rate, const QString& row, int teleopSeconds);
+    SoakResult RunSoak(int program, int minutes);
 
 private:
+    bool AllLinked(const std::array<qint64, 4>& fromOffsets) const;
+
     const Options& m_options;
     NetnsField& m_field;
     WireCapture& m_capture;
@@ -205,7 +235,6 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     result.label = m_options.labels.value(program);
     result.rate = rate;
     result.row = row;
-    const bool soak = row == QLatin1String("soak");
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString sourceDir = qEnvironmentVariable("TERVANA_SOURCE_DIR", QStringLiteral(TERVANA_SOURCE_DIR_DEFAULT));
 
@@ -252,7 +281,6 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     }
     QThread::msleep(1500); // the exclusive-use pages, so that every position is good
     result.rssStartKiB = fcs.RssKiB();
-    result.rssPeakKiB = result.rssStartKiB;
 
     QProcess viewers;
     if (row == QLatin1String("viewers")) {
@@ -296,19 +324,11 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     QElapsedTimer period;
     period.start();
     const int limitMs = teleopSeconds * 1000 + 30000;
-    long nextSampleMs = 60000;
     // The period is over once no driving message has gone for a second.
     while (period.elapsed() < limitMs) {
         QThread::msleep(200);
         if (row == QLatin1String("flood") && flood < 0 && period.elapsed() >= 5000)
             flood = StartDiscoveryFlood(m_field.robotNamespace(kFloodRobot), NetnsField::pcAddress(), kFloodDatagrams);
-        if (soak && period.elapsed() >= nextSampleMs) {
-            const long rss = fcs.RssKiB();
-            result.rssPeakKiB = std::max(result.rssPeakKiB, rss);
-            std::printf("  soak %ld min: RSS %ld KiB\n", nextSampleMs / 60000, rss);
-            std::fflush(stdout);
-            nextSampleMs += 60000;
-        }
         if (period.elapsed() > 2000 && realtimeNs() - m_capture.LatestDriving(fcsOctets) > 1000000000LL)
             break;
     }
@@ -319,7 +339,6 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
             result.note = QStringLiteral("the flood sent about %1 datagrams only").arg(sent);
     }
     result.rssEndKiB = fcs.RssKiB();
-    result.rssPeakKiB = std::max(result.rssPeakKiB, result.rssEndKiB);
     reference.terminate();
     reference.waitForFinished(5000);
     if (viewers.state() != QProcess::NotRunning) {
@@ -348,6 +367,188 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     result.reference = PacingFigures::Of(timesOf(m_capture, kReferenceRobots), periodMs, from, to);
     result.seconds = to > from ? static_cast<double>(to - from) / 1e9 : 0;
     result.load = loadAverage();
+    return result;
+}
+
+bool PacingBench::AllLinked(const std::array<qint64, 4>& fromOffsets) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (!linkedAndRead(m_field.wireLogPath(i), fromOffsets[static_cast<std::size_t>(i)]))
+            return false;
+    return true;
+}
+
+// Prints the program's resident memory once a minute from the start of the
+// soak, from whatever wait the soak is in, and keeps the highest.
+class RssSampler {
+public:
+    explicit RssSampler(const FieldProgramRun& program)
+        : m_program(program)
+    {
+        m_soak.start();
+    }
+
+    qint64 elapsedMs() const { return m_soak.elapsed(); }
+    long peakKiB() const { return m_peakKiB; }
+    void setMatch(int match) { m_match = match; }
+    void Sample()
+    {
+        if (m_soak.elapsed() < m_nextMs)
+            return;
+        const long rss = m_program.RssKiB();
+        m_peakKiB = std::max(m_peakKiB, rss);
+        std::printf("  soak %ld min: RSS %ld KiB (match %d)\n", static_cast<long>(m_nextMs / 60000), rss, m_match);
+        std::fflush(stdout);
+        m_nextMs += 60000;
+    }
+    bool WaitUntil(const std::function<bool()>& done, int limitMs, int stepMs = 100)
+    {
+        return waitUntil([&] {
+            Sample();
+            return done();
+        }, limitMs, stepMs);
+    }
+    void Pause(int ms)
+    {
+        WaitUntil([] { return false; }, ms);
+    }
+
+private:
+    const FieldProgramRun& m_program;
+    QElapsedTimer m_soak;
+    qint64 m_nextMs = 60000;
+    long m_peakKiB = -1;
+    int m_match = 0;
+};
+
+SoakResult PacingBench::RunSoak(int program, int minutes)
+{
+    SoakResult result;
+    result.label = m_options.labels.value(program);
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString sourceDir = qEnvironmentVariable("TERVANA_SOURCE_DIR", QStringLiteral(TERVANA_SOURCE_DIR_DEFAULT));
+    constexpr int rate = 30;
+    const int matchSeconds = kSoakAutonomousSeconds + kSoakTeleopSeconds;
+
+    FieldProgramRun::Setup setup;
+    setup.program = m_options.programs.value(program);
+    setup.driverScript = QDir(sourceDir).filePath(QStringLiteral("tests/app/drive_tervofcs.py"));
+    setup.frequency = rate;
+    setup.autonomousSeconds = kSoakAutonomousSeconds;
+    setup.teleopSeconds = kSoakTeleopSeconds;
+    setup.matches = minutes * 60 / matchSeconds + 2; // more than can be played
+
+    // The teams start their autonomous programs again once the field has let them be for 3 s.
+    for (int i = 0; i < 4; ++i)
+        m_field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
+                               "--teleop-program", "Teleop.rxe", "--program", "Auto.rxe", "--running", "Auto.rxe",
+                               "--restart-after", "3000", "--idle-priority", "--read-interval", "5"});
+    m_capture.Clear();
+    FieldProgramRun fcs(setup);
+    if (!fcs.Start()) {
+        result.note = QStringLiteral("did not start: ") + fcs.error().right(300);
+        return result;
+    }
+    if (!waitUntil([&] { return AllLinked({}); }, 60000)) {
+        result.note = QStringLiteral("the four robots were not linked within 60 s");
+        fcs.Finish();
+        return result;
+    }
+    QThread::msleep(1500); // the exclusive-use pages, so that every position is good
+    RssSampler sampler(fcs);
+    result.rssStartKiB = fcs.RssKiB();
+    std::printf("  soak of %s: robots linked, RSS %ld KiB; matches of %d s + %d s for %d min\n",
+                qPrintable(result.label), result.rssStartKiB, kSoakAutonomousSeconds, kSoakTeleopSeconds, minutes);
+    std::fflush(stdout);
+
+    const std::vector<int> fcsOctets(std::begin(kFcsRobots), std::end(kFcsRobots));
+    const double periodMs = 1000.0 / rate;
+    int failedInARow = 0;
+    for (int match = 1; sampler.elapsedMs() < minutes * 60000LL; ++match) {
+        sampler.setMatch(match);
+        if (match > 1) {
+            // The next match, the same teams: the program lets the robots go
+            // and links them again.
+            std::array<qint64, 4> offsets{};
+            for (int i = 0; i < 4; ++i)
+                offsets[static_cast<std::size_t>(i)] = QFileInfo(m_field.wireLogPath(i)).size();
+            fcs.Command(QStringLiteral("press Load On Deck"));
+            if (!sampler.WaitUntil([&] { return AllLinked(offsets); }, 60000))
+                std::printf("  soak match %d: the robots were not linked again within 60 s\n", match);
+            sampler.Pause(1500);
+        }
+        m_capture.Clear();
+        QProcess reference;
+        QStringList referenceArguments = {QString::number(1000000 / rate), QString::number(matchSeconds + 120),
+                                          referenceMessageHex()};
+        for (int octet : kReferenceRobots)
+            referenceArguments << QStringLiteral("10.77.0.%1").arg(octet);
+        reference.start(QDir(binDir).filePath(QStringLiteral("bench_reference_sender")), referenceArguments);
+        reference.waitForStarted(5000);
+
+        fcs.Command(QStringLiteral("press Start Match"));
+        fcs.Command(QStringLiteral("answer OK")); // asked only when a position is not good yet
+        sampler.Pause(kSoakAutonomousSeconds * 1000);
+        // Continue in the pause after the autonomous period, until the robots are driven.
+        const bool teleop = sampler.WaitUntil([&] {
+            if (m_capture.LatestDriving(fcsOctets) > 0)
+                return true;
+            fcs.Command(QStringLiteral("press Continue"));
+            return m_capture.LatestDriving(fcsOctets) > 0;
+        }, 60000, 500);
+        if (teleop) {
+            QElapsedTimer period;
+            period.start();
+            sampler.WaitUntil([&] {
+                return period.elapsed() > 2000 && realtimeNs() - m_capture.LatestDriving(fcsOctets) > 1000000000LL;
+            }, kSoakTeleopSeconds * 1000 + 30000, 200);
+        }
+        reference.terminate();
+        reference.waitForFinished(5000);
+        if (!teleop) {
+            ++result.failedMatches;
+            std::printf("  soak match %d: the tele-operated period did not begin\n", match);
+            std::fflush(stdout);
+            if (++failedInARow >= 3) {
+                result.note = QStringLiteral("three matches in a row did not begin; the soak ended early");
+                break;
+            }
+            continue;
+        }
+        failedInARow = 0;
+        ++result.matches;
+        const auto fcsTimes = timesOf(m_capture, kFcsRobots);
+        std::int64_t from = std::numeric_limits<std::int64_t>::max();
+        std::int64_t to = 0;
+        for (const auto& times : fcsTimes)
+            if (!times.empty()) {
+                from = std::min(from, times.front());
+                to = std::max(to, times.back());
+            }
+        const PacingFigures fcsFigures = PacingFigures::Of(fcsTimes, periodMs, from, to);
+        const PacingFigures referenceFigures =
+            PacingFigures::Of(timesOf(m_capture, kReferenceRobots), periodMs, from, to);
+        result.worstP99Ms = std::max(result.worstP99Ms, fcsFigures.p99Ms);
+        result.worstReferenceP99Ms = std::max(result.worstReferenceP99Ms, referenceFigures.p99Ms);
+        result.missing += fcsFigures.missing;
+        result.referenceMissing += referenceFigures.missing;
+        std::printf("  soak match %d: tele-op %.1f s, tervofcs median / p99 / max %.3f / %.3f / %.2f ms, missing %d; "
+                    "reference %.3f / %.3f / %.2f ms, missing %d; RSS %ld KiB\n",
+                    match, to > from ? static_cast<double>(to - from) / 1e9 : 0.0, fcsFigures.medianMs,
+                    fcsFigures.p99Ms, fcsFigures.maxMs, fcsFigures.missing, referenceFigures.medianMs,
+                    referenceFigures.p99Ms, referenceFigures.maxMs, referenceFigures.missing, fcs.RssKiB());
+        std::fflush(stdout);
+        sampler.Pause(3000); // the stops and the match's end, as a referee waits for them
+    }
+    m_capture.Clear();
+    result.rssEndKiB = fcs.RssKiB();
+    result.rssPeakKiB = std::max({sampler.peakKiB(), result.rssStartKiB, result.rssEndKiB});
+    result.minutes = static_cast<double>(sampler.elapsedMs()) / 60000;
+    const QString ended = fcs.Finish();
+    if (qEnvironmentVariableIsSet("TERVANA_BENCH_VERBOSE"))
+        std::fprintf(stderr, "bench_pacing: tervofcs and its driver printed:\n%s\n", qPrintable(fcs.Output()));
+    if (ended != QLatin1String("exit 0"))
+        result.note += QStringLiteral(" tervofcs ended: %1").arg(ended.isEmpty() ? QStringLiteral("?") : ended);
     return result;
 }
 
@@ -448,12 +649,16 @@ int main(int argc, char** argv)
             }
     if (options.soakMinutes > 0)
         for (int program = 0; program < options.programs.size(); ++program) {
-            const RowResult result = bench.Run(program, 30, QStringLiteral("soak"), options.soakMinutes * 60);
-            printRow(result);
-            std::printf("soak of %s: RSS at start %ld KiB, at end %ld KiB, highest sampled %ld KiB over %.1f min\n",
-                        qPrintable(result.label), result.rssStartKiB, result.rssEndKiB, result.rssPeakKiB,
-                        result.seconds / 60);
-            failed += result.fcs.messages == 0 ? 1 : 0;
+            const SoakResult result = bench.RunSoak(program, options.soakMinutes);
+            std::printf("soak of %s: %d matches played (%d did not begin) in %.1f min; RSS at start (robots linked) "
+                        "%ld KiB, at end %ld KiB, highest sampled %ld KiB; worst p99 of a match %.3f ms (reference "
+                        "%.3f ms), missing %d (reference %d)%s%s\n",
+                        qPrintable(result.label), result.matches, result.failedMatches, result.minutes,
+                        result.rssStartKiB, result.rssEndKiB, result.rssPeakKiB, result.worstP99Ms,
+                        result.worstReferenceP99Ms, result.missing, result.referenceMissing,
+                        result.note.isEmpty() ? "" : "; ", qPrintable(result.note));
+            std::fflush(stdout);
+            failed += result.matches == 0 ? 1 : 0;
         }
     if (capture.Dropped() > 0)
         std::printf("bench_pacing: the capture lost %u packets; figures may show gaps that were not there\n",
