@@ -1,5 +1,8 @@
 #include "fcs/telemetry/TelemetryCsv.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 const char* const kColumns[] = {"time_s", "phase", "position", "team", "kind", "link",
                                 "brick_mv", "module_mv", "round_trip_ms", "sent", "lost",
@@ -130,5 +133,18 @@ std::optional<TelemetryRow> parse(const QString& text)
     row.programRunning = f[13] == QLatin1String("1");
     row.event = f[14];
     return row;
+}
+
+std::vector<TelemetryRow> readRows(const QString& path)
+{
+    std::vector<TelemetryRow> rows;
+    // A regular file only: opening a pipe to read would wait for a writer.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return rows;
+    while (!file.atEnd())
+        if (auto row = parse(QString::fromUtf8(file.readLine())))
+            rows.push_back(std::move(*row));
+    return rows;
 }
 }

@@ -44,6 +44,7 @@ void TelemetryWriter::Push(TelemetryRow row)
             return;
         }
         m_queue.push_back(std::move(row));
+        ++m_rowsHeld;
     }
     m_wake.notify_one();
 }
@@ -80,8 +81,14 @@ void TelemetryWriter::run()
         batch.swap(m_queue);
         m_busy = true;
         lock.unlock();
-        for (Command& command : batch)
+        while (!batch.empty()) {
+            // Each row's memory goes as it is written, not with the whole batch.
+            Command command = std::move(batch.front());
+            batch.pop_front();
             std::visit([this](auto& c) { handle(c); }, command);
+            if (std::holds_alternative<TelemetryRow>(command))
+                --m_rowsHeld;
+        }
         // One flush per batch: what was recorded survives a crash of the program.
         if (m_file && !m_file->flush())
             stop(m_file->errorString());
@@ -110,7 +117,6 @@ void TelemetryWriter::handle(BeginCmd& begin)
     m_title = begin.title;
     m_fileBytes = 0;
     m_fileFull = false;
-    m_written.clear();
     m_file = new QFile(QDir(m_folder).filePath(begin.baseName + QStringLiteral(".csv")));
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString why = m_file->errorString();
@@ -132,8 +138,7 @@ void TelemetryWriter::handle(const TelemetryRow& row)
         ++m_dropped;
         return;
     }
-    if (write(bytes))
-        m_written.push_back(row);
+    write(bytes);
 }
 
 void TelemetryWriter::handle(const EndCmd&)
@@ -147,8 +152,8 @@ void TelemetryWriter::handle(const EndCmd&)
     if (m_stopped)
         return;
 
-    TelemetryReport report(m_title, std::move(m_written));
-    m_written.clear();
+    // The rows come back from the file for the time the report takes to make.
+    TelemetryReport report(m_title, TelemetryCsv::readRows(csvPath));
     report.setTruncated(m_fileFull);
     QSaveFile html(QFileInfo(csvPath).path() + QLatin1Char('/') + QFileInfo(csvPath).completeBaseName() +
                    QStringLiteral(".html"));

@@ -18,7 +18,9 @@ class QFile;
 // Writes telemetry files on its own thread. The field's thread only queues:
 // Push never waits for the disk, and a full queue drops the row and counts
 // it. Each match gets its CSV, flushed as rows arrive, and at its end an HTML
-// report beside it.
+// report beside it, made from the rows read back from the CSV: a row leaves
+// memory once it is written, so however long a match runs, and however many
+// follow, the writer holds no more than its queue.
 class TelemetryWriter {
 public:
     // onStopped runs on the writer's thread, once, when the disk refused a write.
@@ -36,6 +38,8 @@ public:
     void Drain();
 
     qint64 dropped() const { return m_dropped.load(); }
+    // Rows in memory: queued, or being written.
+    qint64 rowsHeld() const { return m_rowsHeld.load(); }
     bool stopped() const { return m_stopped.load(); }
     QString folder() const { return m_folder; }
     // The report of the last match that ended; empty before one did.
@@ -69,6 +73,7 @@ private:
     bool m_quit = false;
     QString m_lastReport;
     std::atomic<qint64> m_dropped{0};
+    std::atomic<qint64> m_rowsHeld{0};
     std::atomic<bool> m_stopped{false};
 
     // Writer thread only.
@@ -76,8 +81,6 @@ private:
     QString m_title;
     qint64 m_fileBytes = 0;
     bool m_fileFull = false;
-    // The rows in the file, for its report; bounded by the file's cap.
-    std::vector<TelemetryRow> m_written;
 
     std::thread m_thread;
 };

@@ -1,5 +1,8 @@
 #include "fcs/telemetry/TelemetryCsv.h"
+#include "fcs/telemetry/TelemetryRecorder.h"
+#include "fcs/telemetry/TelemetryReport.h"
 #include "fcs/telemetry/TelemetryWriter.h"
+#include "tests/support/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,6 +171,75 @@ TEST(TelemetryWriterTest, AStuckDiskFillsTheQueueWhichDropsAndCountsInsteadOfWai
     sink.join();
     ::close(reader);
     EXPECT_FALSE(writer.stopped());
+}
+
+// Matches as long as a period can be, one after another, fed as the field's
+// thread feeds them: the writer holds no more rows than its queue, whatever
+// the length, and the report it reads back from the file is the report of
+// every row recorded.
+TEST(TelemetryWriterTest, ALongMatchAndTheMatchesAfterItHoldNoMoreRowsThanTheQueue)
+{
+    QTemporaryDir dir;
+    TelemetryLimits limits;
+    limits.queueRows = 64;
+    TelemetryWriter writer(dir.path(), limits);
+    TelemetryRecorder recorder;
+    FakeClock clock;
+    constexpr qint32 kTickMs = 100;
+    constexpr qint32 kMatchMs = 60 * 60 * 1000 - 1000; // 59:59
+    FieldSnapshot field;
+    for (int t = 0; t < 4; ++t) {
+        PositionSnapshot& p = field.positions[static_cast<size_t>(t)];
+        p.team = QString::number(101 * (t + 1));
+        p.link = LinkState::Linked;
+        p.brickBatteryMv = 8000;
+        p.roundTripMs = 12;
+        p.stopFlag = false;
+    }
+
+    for (int match = 1; match <= 3; ++match) {
+        const QString name = QStringLiteral("M%1").arg(match);
+        writer.Begin(name, name);
+        recorder.Start(clock.nowMs());
+        std::vector<TelemetryRow> recorded;
+        qint64 mostHeld = 0;
+        for (qint32 ms = 0; ms <= kMatchMs; ms += kTickMs) {
+            field.phase = ms < 30000 ? MatchPhase::AutonomousRunning : MatchPhase::TeleopRunning;
+            for (PositionSnapshot& p : field.positions) {
+                p.messagesSent += 3;
+                p.messagesAnswered += 3;
+                p.brickBatteryMv = 8000 - ms / 10000;
+            }
+            // Now and then a robot drops and comes back: events among the samples.
+            field.positions[1].link = (ms / 1000) % 600 == 300 ? LinkState::Failed : LinkState::Linked;
+            for (TelemetryRow& row : recorder.Feed(field, clock.nowMs())) {
+                recorded.push_back(row);
+                writer.Push(std::move(row));
+            }
+            mostHeld = std::max(mostHeld, writer.rowsHeld());
+            if (ms % 1000 == 0)
+                writer.Drain(); // the disk keeps up, as a real one does
+            clock.advance(kTickMs);
+        }
+        field.phase = MatchPhase::MatchOver;
+        for (TelemetryRow& row : recorder.Feed(field, clock.nowMs())) {
+            recorded.push_back(row);
+            writer.Push(std::move(row));
+        }
+        recorder.Stop();
+        writer.End();
+        writer.Drain();
+        for (PositionSnapshot& p : field.positions)
+            p.messagesSent = p.messagesAnswered = 0;
+
+        EXPECT_GT(recorded.size(), 4u * 3599) << name.toStdString();
+        EXPECT_LE(mostHeld, limits.queueRows) << name.toStdString();
+        EXPECT_EQ(writer.rowsHeld(), 0) << name.toStdString();
+        EXPECT_EQ(writer.dropped(), 0) << name.toStdString();
+        QFile html(writer.lastReport());
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(html.readAll(), TelemetryReport(name, std::move(recorded)).html()) << name.toStdString();
+    }
 }
 
 // A real full disk: a tiny tmpfs of its own (root only).
