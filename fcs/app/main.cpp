@@ -1,5 +1,6 @@
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/controls/PixmapCacheBound.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "platform/Clock.h"
 #include "platform/DisplayCheck.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(QtSettingsStore::kOrganisation));
     QApplication::setApplicationName(QString::fromLatin1(QtSettingsStore::kApplication));
+    PixmapCacheBound::Apply();
 
     SteadyClock clock;
     SystemWallClock wallClock;

@@ -1,0 +1,8 @@
+#include "fcs/controls/PixmapCacheBound.h"
+
+#include <QPixmapCache>
+
+void PixmapCacheBound::Apply()
+{
+    QPixmapCache::setCacheLimit(kLimitKiB);
+}
