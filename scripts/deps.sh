@@ -9,7 +9,7 @@ TERVANA_PACKAGES=(
   xvfb xauth at-spi2-core python3-pyatspi dbus-daemon
   clang libclang-rt-14-dev
   imagemagick ccache ninja-build qt6-httpserver-dev qt6-websockets-dev libjs-chart.js scdoc udisks2 chromium
-  pngquant
+  pngquant heaptrack zstd
 )
 
 # Installs whatever of TERVANA_PACKAGES is missing (non-interactive apt-get).
