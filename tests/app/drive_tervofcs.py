@@ -13,6 +13,9 @@ standard input, answering each with one line (all answers start with "> "):
                  "exit CODE", "killed SIGNAL" or "running"
   pid            the program's process id: "pid N"
 
+A press or an answer whose accessibility calls fail answers "error" (the reason
+on standard error); the program goes on.
+
 TERVANA_XVFB_SCREENS chooses Xvfb's screens, blank separated (default
 "1280x800x24"); the program sees each further screen as a secondary monitor.
 
@@ -166,17 +169,27 @@ def main():
         reply("ready")
         for line in sys.stdin:
             command, _, argument = line.strip().partition(" ")
-            pump()
-            if command == "press":
-                button = find_node(main, "push button", argument)
-                if button is None:
-                    reply("missing")
-                else:
-                    press(button)
-                    reply("pressed")
-            elif command == "answer":
-                reply("answered" if answer(argument, main, time.time() + 2) else "none")
-            elif command == "pid":
+            try:
+                pump()
+                if command == "press":
+                    button = find_node(main, "push button", argument)
+                    if button is None:
+                        reply("missing")
+                    else:
+                        press(button)
+                        reply("pressed")
+                    continue
+                if command == "answer":
+                    reply("answered" if answer(argument, main, time.time() + 2) else "none")
+                    continue
+            except Exception as error:
+                # A call on the accessibility bus that timed out on a loaded
+                # machine, or a node gone while it was walked: one command
+                # fails, the program and the run go on.
+                print(f"{command} {argument}: {error}", file=sys.stderr, flush=True)
+                reply("error")
+                continue
+            if command == "pid":
                 reply(f"pid {program.pid}")
             elif command == "signal":
                 program.send_signal(getattr(signal, "SIG" + argument))
