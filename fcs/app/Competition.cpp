@@ -111,13 +111,15 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
     for (auto& entry : m_entries) {
         entry->matchLog = [this](TeamEntry& finished) {
-            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(m_clock->matchLogRecord(), finished));
+            // The row is the field as it stands once the position's figures are final.
+            m_snapshots->Refresh();
+            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(*m_app.fieldFeed().latest(), finished.position));
         };
         // A module page changed what the audience display shows of the team.
         entry->pageHandled = [this](TeamEntry& handled) {
             if (handled.displayDirty && timerDisplay()) {
                 handled.displayDirty = false;
-                applyDisplayTeam(handled.position);
+                m_snapshots->Refresh(); // the display follows the field at once, not at the next tick
             }
         };
     }
@@ -142,8 +144,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     // Pictures that cannot be loaded are reported to the operator.
     CPictureBox::SetFailurePrompt(&app.prompt());
     m_displayHost = std::make_unique<CTimerDisplayHost>(
-        this, m_screens, [this](CTimerDisplay& display) { FillTimerDisplay(display); },
-        [this](CTimerDisplay& display) {
+        this, m_screens, m_app.fieldFeed(), [this](CTimerDisplay& display) {
             display.SetStatusColours(m_app.prefs().errorColor, m_app.prefs().cautionColor);
             display.SetLogoFolder(m_app.folders().FolderPath(278));
         });

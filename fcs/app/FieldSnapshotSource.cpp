@@ -1,6 +1,7 @@
 #include "fcs/app/FieldSnapshotSource.h"
 
 #include "fcs/app/MatchClock.h"
+#include "fcs/app/MatchLogRows.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
@@ -60,8 +61,37 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.newLogo = entry.logoWritten;
     p.moduleAddress = entry.moduleAddress;
     p.statusHelp = in.clock.cachedHelp(t);
+    FieldSnapshotSource::ReadResultFigures(entry, p);
     return p;
 }
+}
+
+void FieldSnapshotSource::ReadResultFigures(const TeamEntry& entry, PositionSnapshot& p)
+{
+    p.teamNumber = entry.GetTeamNumber();
+    p.moduleName = entry.moduleName;
+    p.logoOnTimer = entry.logoOnTimer;
+    p.teleopProgram = entry.teleopProgram;
+    p.autonomousProgram = entry.autonomousProgram;
+    p.moduleVersion = entry.moduleInfo.version;
+    p.notes = entry.notes;
+    p.protocolMajor = entry.protocolMajor;
+    p.protocolMinor = entry.protocolMinor;
+    p.firmwareMajor = entry.firmwareMajor;
+    p.firmwareMinor = entry.firmwareMinor;
+    MatchFigures& f = p.figures;
+    f.messagesReceived = entry.receivedDuringMatch;
+    f.startBrickMv = entry.startNxtMv;
+    f.startModuleMv = entry.startModuleMv;
+    f.startTotal = entry.startTotal;
+    f.endBrickMv = entry.endNxtMv;
+    f.endModuleMv = entry.endModuleMv;
+    f.endTotal = entry.endTotal;
+    f.counterStart = entry.counterStart;
+    f.counterEnd = entry.counterEnd;
+    f.moduleCounters = entry.moduleInfo.counters;
+    f.voltage16 = entry.moduleInfo.voltage16;
+    f.voltage17 = entry.moduleInfo.voltage17;
 }
 
 FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
@@ -91,8 +121,18 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
     s.timeLeftMs = std::max<qint32>(0, in.clock.timeShown());
     s.clockStyle = in.clock.timerStyle();
     s.inEndGame = in.clock.inEndGame();
-    if (const CMatch* current = in.matches.GetCurrentMatch())
+    const CMatch* current = in.matches.GetCurrentMatch();
+    if (current)
         s.matchNumber = current->m_strNumber;
+    s.clockReadingMs = in.clock.timeShown();
+    const auto& indicators = in.clock.indicators();
+    s.endGameIndicator = indicators[0];
+    s.teleopIndicator = indicators[1];
+    s.autonomousIndicator = indicators[2];
+    // The main window's caption of the current match: "Match 12" or "No Active Match".
+    s.matchCaption = current ? FormatMessage(212, {current->m_strNumber}) : Str(213);
+    s.matchType = current ? current->m_nType : 0;
+    s.matchRecord = in.clock.matchLogRecord();
     const bool enabled = s.robotsEnabled();
     for (int t = 0; t < 4; ++t)
         s.positions[static_cast<size_t>(t)] = readPosition(in, t, enabled);
@@ -119,4 +159,16 @@ MatchListSnapshot FieldSnapshotSource::ReadMatches(const CMatchArray& matches)
                                 m->m_nStatus});
     }
     return list;
+}
+
+MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& entry)
+{
+    PositionSnapshot p;
+    p.team = entry.GetTeamName();
+    p.messagesSent = entry.messagesSent;
+    p.messagesLost = entry.lostDuringMatch;
+    p.joystickLosses = entry.lostJoysticks;
+    p.reconnects = entry.reconnects;
+    FieldSnapshotSource::ReadResultFigures(entry, p);
+    return BuildMatchLogRow(record, p, entry.position);
 }

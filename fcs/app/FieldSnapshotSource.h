@@ -10,6 +10,8 @@ class CMatchArray;
 class FieldSnapshotFeed;
 class MatchClock;
 class TeamEntry;
+struct MatchLogRecord;
+struct MatchLogRow;
 
 // Reads the field from the same objects the main window shows (the match
 // clock, the four team entries, the schedule, the controllers) and publishes
@@ -33,6 +35,8 @@ public:
 
     static FieldSnapshot ReadField(const Inputs& inputs);
     static MatchListSnapshot ReadMatches(const CMatchArray& matches);
+    // The entry's values a result row records: team, programs, versions, match figures.
+    static void ReadResultFigures(const TeamEntry& entry, PositionSnapshot& position);
 
     // The schedule changes only through the operator's dialogs: it is read
     // again once every this many ticks, or at once when its size or current
@@ -46,3 +50,7 @@ private:
     int m_matchCount = -1;
     int m_currentMatch = -1;
 };
+
+// A result row of an entry as the snapshot would read it now, for the rows
+// written between ticks from the entries themselves (a skipped match's).
+MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& entry);

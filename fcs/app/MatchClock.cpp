@@ -142,6 +142,7 @@ void MatchClock::OnTick()
 
     m_timeShown = timeShown;
     m_timerStyle = style;
+    m_indicators = {endGame, teleop, autonomous};
     m_s.view.showTime(timeShown, style);
     m_s.view.showIndicators(endGame, teleop, autonomous);
 

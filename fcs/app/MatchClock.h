@@ -74,8 +74,11 @@ public:
     // What the last tick put on the clocks.
     qint32 timeShown() const { return m_timeShown; }
     TimerStyle timerStyle() const { return m_timerStyle; }
+    // The audience display's period indicators of the latest tick: end game, tele-op, autonomous.
+    const std::array<PeriodIndicator, 3>& indicators() const { return m_indicators; }
     void clearEndGame() { m_inEndGame = false; }
     MatchLogRecord& matchLogRecord() { return m_record; }
+    const MatchLogRecord& matchLogRecord() const { return m_record; }
     qint32 autonomousFlag() const { return m_autonomousFlag; }
 
     // Leaves MatchOver for Idle (Remove All Teams, configuration OK, and the
@@ -113,6 +116,8 @@ private:
     bool m_inEndGame = false;
     qint32 m_timeShown = 0;
     TimerStyle m_timerStyle = TimerStyle::Neutral;
+    std::array<PeriodIndicator, 3> m_indicators{PeriodIndicator::Pending, PeriodIndicator::Pending,
+                                                PeriodIndicator::Pending};
     qint32 m_lastDiscoveryNudge = 0;
     std::array<int, 4> m_levels{4, 4, 4, 4};
     std::array<QString, 4> m_texts;

@@ -1,13 +1,4 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
-
-// The per-match values copied into every result row of the match log.
-struct MatchLogRecord {
-    QString matchName;
-    qint64 startTime = 0; // calendar seconds
-    QString autonomousText;
-    QString teleopText;
-    QString statusText;
-};
+// The record travels in the field snapshot, so it lives in the bottom layer.
+#include "fcs/core/MatchLogRecord.h"

@@ -1,27 +1,31 @@
 #include "fcs/app/MatchLogRows.h"
 
-#include "fcs/link/TeamEntry.h"
-
-MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& e)
+MatchLogRow BuildMatchLogRow(const FieldSnapshot& field, int position)
 {
+    return BuildMatchLogRow(field.matchRecord, field.positions.at(static_cast<size_t>(position)), position);
+}
+
+MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const PositionSnapshot& p, int position)
+{
+    const MatchFigures& f = p.figures;
     MatchLogRow row;
     row.record = record;
-    row.position = e.position;
-    row.team = e.GetTeamName();
-    row.teleopProgram = e.teleopProgram;
-    row.initialProgram = e.autonomousProgram;
-    row.protocolMajor = e.protocolMajor;
-    row.protocolMinor = e.protocolMinor;
-    row.firmwareMajor = e.firmwareMajor;
-    row.firmwareMinor = e.firmwareMinor;
-    row.moduleVersionText = e.moduleInfo.version;
-    row.notes = e.notes;
-    row.stats = {e.messagesSent, e.lostJoysticks, e.receivedDuringMatch, e.lostDuringMatch,
-                 e.reconnects, e.startNxtMv, e.startModuleMv, e.startTotal, e.endNxtMv,
-                 e.endModuleMv, e.endTotal,
-                 e.counterEnd[0], e.counterStart[0], e.counterEnd[1], e.counterStart[1],
-                 e.counterEnd[2], e.counterStart[2], e.counterEnd[3], e.counterStart[3]};
-    row.current = {e.moduleInfo.counters[0], e.moduleInfo.counters[1], e.moduleInfo.counters[2],
-                   e.moduleInfo.counters[3], e.moduleInfo.voltage16, e.moduleInfo.voltage17};
+    row.position = position;
+    row.team = p.team;
+    row.teleopProgram = p.teleopProgram;
+    row.initialProgram = p.autonomousProgram;
+    row.protocolMajor = p.protocolMajor;
+    row.protocolMinor = p.protocolMinor;
+    row.firmwareMajor = p.firmwareMajor;
+    row.firmwareMinor = p.firmwareMinor;
+    row.moduleVersionText = p.moduleVersion;
+    row.notes = p.notes;
+    row.stats = {p.messagesSent, p.joystickLosses, f.messagesReceived, p.messagesLost,
+                 p.reconnects, f.startBrickMv, f.startModuleMv, f.startTotal, f.endBrickMv,
+                 f.endModuleMv, f.endTotal,
+                 f.counterEnd[0], f.counterStart[0], f.counterEnd[1], f.counterStart[1],
+                 f.counterEnd[2], f.counterStart[2], f.counterEnd[3], f.counterStart[3]};
+    row.current = {f.moduleCounters[0], f.moduleCounters[1], f.moduleCounters[2],
+                   f.moduleCounters[3], f.voltage16, f.voltage17};
     return row;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fcs/app/MatchLog.h"
+#include "fcs/core/FieldSnapshot.h"
 
-class TeamEntry;
-
-// A position's result row: the record copied, the entry's figures read now.
-MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& entry);
+// A position's result row as a field snapshot holds it: the match's record
+// and the position's team, programs, versions and figures.
+MatchLogRow BuildMatchLogRow(const FieldSnapshot& field, int position);
+// The same with a record of its own: a skipped match's rows name that match.
+MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const PositionSnapshot& figures, int position);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcs/core/MatchFigures.h"
+#include "fcs/core/MatchLogRecord.h"
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
@@ -50,6 +52,20 @@ struct PositionSnapshot {
     QString moduleAddress;    // the module's address; empty before one was found
     QString statusHelp;       // what the status text means and what to do, for its tooltip
 
+    // audience display, match log, scoring
+    QString teamNumber;        // the position's team number; names the team's own logo
+    QString moduleName;        // the bound module's brick name, e.g. "NXT7"; the audience display shows it
+    bool logoOnTimer = false;  // the team's own logo goes on the audience display
+    QString teleopProgram;     // as the brick's "JRVConfig.txt" names it
+    QString autonomousProgram; // running on the brick when the match started
+    QString moduleVersion;     // the module's firmware as its page names it
+    QString notes;
+    quint8 protocolMajor = 0;
+    quint8 protocolMinor = 0;
+    quint8 firmwareMajor = 0;
+    quint8 firmwareMinor = 0;
+    MatchFigures figures;
+
     bool operator==(const PositionSnapshot&) const = default;
 };
 
@@ -73,6 +89,16 @@ struct FieldSnapshot {
     int modeColourRole = 0;  // the mode text's colour: 0 plain, 2 caution, 3 good
     StatusLevel statusSummary = StatusNone; // the worst of the positions' levels, for Start's colour
     MatchSettings settings;  // the periods and lengths the next match runs
+
+    // audience display, match log, scoring
+    // The clock's own reading: a period's last tick may read a few ms below 0.
+    qint32 clockReadingMs = 0;
+    PeriodIndicator endGameIndicator = PeriodIndicator::Pending;
+    PeriodIndicator teleopIndicator = PeriodIndicator::Pending;
+    PeriodIndicator autonomousIndicator = PeriodIndicator::Pending;
+    QString matchCaption;      // the current match as the main window and the audience display title it
+    int matchType = 0;         // the current match's type, as the schedule numbers it
+    MatchLogRecord matchRecord; // the values every result row of this match copies
 
     bool operator==(const FieldSnapshot&) const = default;
     // Equal but for the sequence number.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fcs/app/MatchTypes.h"
+#include "fcs/core/MatchTypes.h"
 #include "fcs/display/PictureImage.h"
 #include "fcs/display/TimerLayout.h"
 

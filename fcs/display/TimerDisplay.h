@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fcs/app/MatchTypes.h"
+#include "fcs/core/MatchTypes.h"
 #include "fcs/controls/DialogResizing.h"
 #include "fcs/display/AudienceLayout.h"
 #include "fcs/display/DisplayControlIds.h"

@@ -1,5 +1,6 @@
 #include "fcs/display/TimerDisplayHost.h"
 
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/DisplayPlacement.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/resources/StringTable.h"
@@ -9,12 +10,13 @@ constexpr int kTimerDisplayText = 432;
 constexpr int kCloseTimerText = 433;
 }
 
-CTimerDisplayHost::CTimerDisplayHost(QWidget* owner, const ScreenList& screens,
-                                     std::function<void(CTimerDisplay&)> fill,
+CTimerDisplayHost::CTimerDisplayHost(QWidget* owner, const ScreenList& screens, const FieldSnapshotFeed& field,
                                      std::function<void(CTimerDisplay&)> configure)
-    : QObject(owner), m_owner(owner), m_screens(screens), m_fill(std::move(fill)), m_configure(std::move(configure)),
+    : QObject(owner), m_owner(owner), m_screens(screens), m_field(field), m_configure(std::move(configure)),
       m_buttonText(Str(kTimerDisplayText))
 {
+    // Queued when the field is published on another thread.
+    connect(&field, &FieldSnapshotFeed::published, this, &CTimerDisplayHost::showLatest);
 }
 
 CTimerDisplayHost::~CTimerDisplayHost()
@@ -56,8 +58,14 @@ void CTimerDisplayHost::open(bool fullScreen, const QRect& rect)
         return; // opened meanwhile, while a report was on the screen
     m_display = std::move(display);
     setButtonText(kCloseTimerText);
-    if (m_fill)
-        m_fill(*m_display);
+    m_view.Forget();
+    showLatest();
+}
+
+void CTimerDisplayHost::showLatest()
+{
+    if (m_display)
+        m_view.Show(*m_display, m_field.latest());
 }
 
 void CTimerDisplayHost::destroyDisplay()

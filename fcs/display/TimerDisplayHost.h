@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/display/AudienceSnapshotView.h"
 #include "fcs/display/TimerDisplay.h"
 
 #include <QObject>
@@ -7,21 +8,23 @@
 #include <functional>
 #include <memory>
 
+class FieldSnapshotFeed;
 class ScreenList;
 
 // The main window's side of the audience display: at most one display, the
 // rectangle to come back to, and what the "Timer Display" button and the
 // display's own requests do to them. With a second screen the display opens
 // full screen there; on one screen it opens as a window beside the main window.
+// What the display shows comes from the field's snapshots alone: a new display
+// gets the latest one, an open one (hidden too) every one published after it.
 class CTimerDisplayHost : public QObject {
     Q_OBJECT
 
 public:
     enum class State { None, FullScreen, WindowedVisible, WindowedHidden };
 
-    // fill is called after every opening to give the new display its values
-    // (teams, statuses, match text); configure before it is shown (colours, folders).
-    CTimerDisplayHost(QWidget* owner, const ScreenList& screens, std::function<void(CTimerDisplay&)> fill,
+    // configure is called before a new display is shown (colours, folders).
+    CTimerDisplayHost(QWidget* owner, const ScreenList& screens, const FieldSnapshotFeed& field,
                       std::function<void(CTimerDisplay&)> configure = {});
     ~CTimerDisplayHost() override;
 
@@ -49,10 +52,12 @@ private:
     void setButtonText(int id);
     void onRequest(int request);
     void onClosed();
+    void showLatest();
 
     QWidget* m_owner;
     const ScreenList& m_screens;
-    std::function<void(CTimerDisplay&)> m_fill;
+    const FieldSnapshotFeed& m_field;
+    AudienceSnapshotView m_view;
     std::function<void(CTimerDisplay&)> m_configure;
     std::unique_ptr<CTimerDisplay> m_display;
     QRect m_remembered;

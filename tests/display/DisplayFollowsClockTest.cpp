@@ -1,8 +1,12 @@
 // The audience display and the small clock driven by the real match clock,
-// tick by tick, as the main window forwards them.
+// tick by tick: the small clock as the main window forwards it, the display
+// through the field snapshot published after each tick.
 
+#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/display/AudienceSnapshotView.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
@@ -18,41 +22,29 @@
 
 namespace {
 
-// Forwards like the main window: the small clock always, the display while open.
-class ForwardingView : public MatchClockView {
+// The small clock only: the display reads the field's snapshots.
+class SmallClockView : public MatchClockView {
 public:
-    ForwardingView(CTinyTimer& small, CTimerDisplay& display) : m_small(small), m_display(display) {}
+    explicit SmallClockView(CTinyTimer& small) : m_small(small) {}
     void showTime(qint32 ms, TimerStyle style) override
     {
         m_small.SetTime(ms);
         m_small.SetStyle(style);
-        m_display.SetTime(ms);
-        m_display.SetStyle(style);
     }
-    void showIndicators(PeriodIndicator endGame, PeriodIndicator teleop, PeriodIndicator autonomous) override
-    {
-        m_display.SetIndicators(endGame, teleop, autonomous);
-    }
-    void showJoystickIcon(int position, int, int displayState) override
-    {
-        m_display.SetJoystickIcon(position, displayState);
-    }
-    void showTeamStatus(int position, int level, const QString&, int battery, int link) override
-    {
-        m_display.SetTeamStatus(position, level, battery, link);
-    }
+    void showIndicators(PeriodIndicator, PeriodIndicator, PeriodIndicator) override {}
+    void showJoystickIcon(int, int, int) override {}
+    void showTeamStatus(int, int, const QString&, int, int) override {}
     void showMatchCaption(const QString&) override {}
     bool takeEditedTeamNumbers(std::array<QString, 4>&) override { return false; }
     void refreshMatchCaptions() override {}
 
 private:
     CTinyTimer& m_small;
-    CTimerDisplay& m_display;
 };
 
 class DisplayFollowsClockTest : public ::testing::Test {
 protected:
-    DisplayFollowsClockTest() : view(small, display)
+    DisplayFollowsClockTest() : view(small)
     {
         display.Create(false, QRect(0, 0, 800, 550));
         for (int t = 0; t < 4; ++t) {
@@ -68,12 +60,20 @@ protected:
                                       {positions[0].get(), positions[1].get(), positions[2].get(), positions[3].get()},
                                       nullptr, nullptr, [](int) {}, {}, [] { return false; }, {}, {}};
         matchClock = std::make_unique<MatchClock>(std::move(services), settings);
+        source = std::make_unique<FieldSnapshotSource>(
+            FieldSnapshotSource::Inputs{*matchClock,
+                                        {positions[0].get(), positions[1].get(), positions[2].get(),
+                                         positions[3].get()},
+                                        matches},
+            feed);
+        QObject::connect(&feed, &FieldSnapshotFeed::published, [this] { audience.Show(display, feed.latest()); });
     }
 
     void tick(int ms = 33)
     {
         clock.advance(ms);
         matchClock->OnTick();
+        source->Refresh();
     }
 
     GeneratedPictures pictures;
@@ -84,9 +84,12 @@ protected:
     CMatchArray matches;
     CTinyTimer small;
     CTimerDisplay display;
-    ForwardingView view;
+    SmallClockView view;
     std::array<std::unique_ptr<FakePosition>, 4> positions;
     std::unique_ptr<MatchClock> matchClock;
+    FieldSnapshotFeed feed;
+    AudienceSnapshotView audience;
+    std::unique_ptr<FieldSnapshotSource> source;
 };
 
 TEST_F(DisplayFollowsClockTest, EveryTickReachesTheClocksAndThePeriodPicture)

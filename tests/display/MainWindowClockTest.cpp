@@ -30,7 +30,7 @@ struct MainWindowClockTest : ::testing::Test {
     CTervoFCSApp app{CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"}};
 };
 
-TEST_F(MainWindowClockTest, SmallClockShowsTheTimeAndForwardsToTheOpenDisplay)
+TEST_F(MainWindowClockTest, SmallClockShowsTheTimeAndTheOpenDisplayTheFieldsSnapshot)
 {
     CCompetition window(app);
     auto* small = qobject_cast<CTinyTimer*>(window.control(162));
@@ -51,10 +51,18 @@ TEST_F(MainWindowClockTest, SmallClockShowsTheTimeAndForwardsToTheOpenDisplay)
     CTimerDisplay* display = window.timerDisplay();
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(window.displayHost().ButtonText(), QStringLiteral("Close Timer"));
-    window.showTime(12345, TimerStyle::EndGame);
-    window.showIndicators(PeriodIndicator::Running, PeriodIndicator::Running, PeriodIndicator::Pending);
-    window.showJoystickIcon(5, 0, 3);
-    window.showTeamStatus(2, 1, QStringLiteral("Error"), 1, 1);
+    // What the program's field publishes is what the display shows.
+    const auto latest = app.fieldFeed().latest();
+    FieldSnapshot field = latest ? *latest : FieldSnapshot{};
+    field.timeLeftMs = 12345;
+    field.clockStyle = TimerStyle::EndGame;
+    field.endGameIndicator = PeriodIndicator::Running;
+    field.teleopIndicator = PeriodIndicator::Running;
+    field.positions[2].drivers[1] = DriverPresence::Lost;
+    field.positions[2].statusLevel = StatusError;
+    field.positions[2].batteryLevel = 1;
+    field.positions[2].link = LinkState::Failed;
+    ASSERT_TRUE(app.fieldFeed().publish(field));
     EXPECT_EQ(display->clock()->ShownText(), QStringLiteral("00:13"));
     EXPECT_EQ(display->clock()->style(), TimerStyle::EndGame);
     EXPECT_EQ(display->periodBox()->GetState(), 3);

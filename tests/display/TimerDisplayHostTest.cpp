@@ -1,4 +1,5 @@
 #include "fcs/controls/FrameControlButton.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/DisplayPlacement.h"
 #include "fcs/display/ScreenList.h"
 #include "fcs/display/TimerDisplayHost.h"
@@ -23,7 +24,7 @@ const QRect kSecondary(1920, 0, 1280, 1024);
 class TimerDisplayHostTest : public ::testing::Test {
 protected:
     TimerDisplayHostTest()
-        : host(&owner, screens, [this](CTimerDisplay&) { ++fills; })
+        : host(&owner, screens, field, [this](CTimerDisplay&) { ++openings; })
     {
     }
     void settle()
@@ -36,7 +37,8 @@ protected:
     GeneratedPictures pictures;
     QWidget owner;
     FakeScreens screens;
-    int fills = 0;
+    FieldSnapshotFeed field;
+    int openings = 0; // displays configured before they were shown
     CTimerDisplayHost host;
 };
 
@@ -48,7 +50,7 @@ TEST_F(TimerDisplayHostTest, TwoScreensOpenFullScreenOnTheSecondary)
     ASSERT_EQ(host.state(), State::FullScreen);
     EXPECT_EQ(host.display()->geometry(), kSecondary);
     EXPECT_EQ(host.ButtonText(), QStringLiteral("Close Timer"));
-    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(openings, 1);
     host.ToggleButton();
     EXPECT_EQ(host.state(), State::None);
     EXPECT_EQ(host.display(), nullptr);
@@ -79,7 +81,7 @@ TEST_F(TimerDisplayHostTest, OneScreenOpensAWindowThatMaximisesAndRestores)
     ASSERT_EQ(host.state(), State::FullScreen);
     EXPECT_EQ(host.display()->geometry(), kPrimary);
     EXPECT_EQ(host.rememberedRect(), place);
-    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(openings, 2);
 
     host.display()->restoreButton()->click();
     settle();
@@ -125,7 +127,7 @@ TEST_F(TimerDisplayHostTest, CloseBoxOnlyHidesTheWindow)
     EXPECT_EQ(host.state(), State::WindowedVisible);
     EXPECT_EQ(host.display(), display);
     EXPECT_EQ(host.ButtonText(), QStringLiteral("Close Timer"));
-    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(openings, 1);
     host.ToggleButton();
     EXPECT_EQ(host.state(), State::WindowedHidden);
 }
