@@ -184,6 +184,7 @@ CCompetition::~CCompetition()
     for (auto& entry : m_entries) {
         entry->matchLog = nullptr;
         entry->pageHandled = nullptr;
+        entry->timerLogoStored = nullptr;
     }
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery()) {
         discovery->Register({});

@@ -192,6 +192,9 @@ private:
     void showDrivers(int position, const std::array<DriverPresence, 2>& drivers);
     void showMatchLengthSummary(const MatchSettings& settings);
 
+    // The position's team number as the field's snapshot has it now (CompetitionScoring.cpp).
+    QString fieldTeamNumber(int position);
+
     void buildControls();
     void installStopKeys();
     void applyDisplayTeam(int position);

@@ -1,8 +1,9 @@
 #include "fcs/app/Competition.h"
 
+#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/app/TervoFCSApp.h"
-#include "fcs/display/TimerDisplay.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchArray.h"
 #include "platform/Prompt.h"
@@ -19,7 +20,8 @@
 
 // The main window's uses of the scoring-server link. Each does nothing while
 // integration is inactive; none of them waits for the server except Load From
-// Server, which the operator watches and may give up.
+// Server, which the operator watches and may give up. What they send of the
+// field (teams, statuses, the clock) is read from the field's snapshot.
 
 namespace {
 constexpr int kTeamTimerLogo = 278;
@@ -72,6 +74,14 @@ void showScoringFailure(QWidget* window, const QString& text)
     box->setText(text);
     box->show();
 }
+
+// The field as it stands now: published first, so that a change made since
+// the last tick (a match loaded, a team typed) is in it.
+std::shared_ptr<const FieldSnapshot> fieldNow(FieldSnapshotSource& source, const FieldSnapshotFeed& feed)
+{
+    source.Refresh();
+    return feed.latest();
+}
 }
 
 void CCompetition::attachScoringServer(MatchClock::Services& services)
@@ -82,26 +92,23 @@ void CCompetition::attachScoringServer(MatchClock::Services& services)
         if (ScoringServerLink* link = app.scoringLink())
             link->UploadPendingMatchLog();
     };
-    // Built from what the tick reports and the positions' team texts; the send
-    // waits at most the link's few milliseconds for the socket.
+    // Built from the field as the tick left it; of the tick itself only whether
+    // the match ended in it. The send waits at most the link's few
+    // milliseconds for the socket.
     services.sendStatusDatagram = [this](const TickReport& tick) {
         ScoringServerLink* link = m_app.scoringLink();
-        const CMatch* current = m_app.matchList().GetCurrentMatch();
-        if (!link || !current)
+        if (!link)
             return;
-        std::array<QString, 4> teams;
-        for (size_t t = 0; t < 4; ++t)
-            teams[t] = m_entries[t]->GetTeamName();
-        link->SendStatusDatagram(tick, *current, teams, m_clock->settings());
+        link->SendStatusDatagram(*fieldNow(*m_snapshots, m_app.fieldFeed()), tick.matchEndedThisTick);
     };
     if (!services.matchEnded)
         services.matchEnded = [&app] { app.debugLog().CloseMatchLog(); };
 
     // A logo the module handed in and the operator had approved goes to the server.
     for (auto& entry : m_entries)
-        entry->timerLogoStored = [&app](TeamEntry& stored) {
-            if (ScoringServerLink* link = app.scoringLink())
-                link->UploadTeamLogo(stored.GetTeamNumber());
+        entry->timerLogoStored = [this](TeamEntry& stored) {
+            if (ScoringServerLink* link = m_app.scoringLink())
+                link->UploadTeamLogo(fieldTeamNumber(stored.position));
         };
 
     const QPointer<CCompetition> window(this);
@@ -180,22 +187,21 @@ void CCompetition::scoringMatchLoaded()
     if (!link || !m_app.integrationActive())
         return;
     const QPointer<CCompetition> window(this);
+    const auto field = fieldNow(*m_snapshots, m_app.fieldFeed());
     for (int t = 0; t < 4; ++t) {
-        const QString team = m_entries[static_cast<size_t>(t)]->GetTeamNumber();
+        const QString team = field->positions[static_cast<size_t>(t)].teamNumber;
         if (team.isEmpty())
             continue;
         // A logo that arrives while the team is still in its position shows at once.
         link->FetchTeamLogo(team, [window, t, team](bool ok, const QString&) {
             if (!ok || !window)
                 return;
-            TeamEntry& position = window->teamEntry(t);
-            if (position.GetTeamNumber() != team || position.logoOnTimer)
+            const PositionSnapshot& shown =
+                fieldNow(*window->m_snapshots, window->m_app.fieldFeed())->positions[static_cast<size_t>(t)];
+            if (shown.teamNumber != team || shown.logoOnTimer)
                 return;
-            position.logoOnTimer = true;
-            if (CTimerDisplay* display = window->timerDisplay()) {
-                const DisplayTeam shown{position.moduleName, position.logoOnTimer, team};
-                display->SetTeam(t, &shown);
-            }
+            window->teamEntry(t).logoOnTimer = true;
+            window->m_snapshots->Refresh(); // the audience display follows the field
         });
     }
     const CMatch* current = m_app.matchList().GetCurrentMatch();
@@ -207,8 +213,9 @@ void CCompetition::scoringConfigurationAccepted()
     ScoringServerLink* link = m_app.scoringLink();
     if (!link || !m_app.integrationActive())
         return;
-    for (const auto& entry : m_entries) {
-        const QString number = entry->GetTeamNumber();
+    const auto field = fieldNow(*m_snapshots, m_app.fieldFeed());
+    for (const PositionSnapshot& position : field->positions) {
+        const QString& number = position.teamNumber;
         if (number.isEmpty()
             || !QFile::exists(m_app.folders().DataPath(kTeamTimerLogo, number, kPngExtension)))
             continue;
@@ -243,9 +250,14 @@ void CCompetition::scoringLogoApproval(int position, bool approved)
     if (!link || !m_app.integrationActive() || position < 0 || position > 3)
         return;
     // Uploaded and removed under the same name: the local copy's.
-    const QString number = m_entries[static_cast<size_t>(position)]->GetTeamNumber();
+    const QString number = fieldTeamNumber(position);
     if (approved)
         link->UploadTeamLogo(number);
     else
         link->DeleteTeamLogo(number);
+}
+
+QString CCompetition::fieldTeamNumber(int position)
+{
+    return fieldNow(*m_snapshots, m_app.fieldFeed())->positions.at(static_cast<size_t>(position)).teamNumber;
 }

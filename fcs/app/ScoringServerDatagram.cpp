@@ -84,6 +84,26 @@ qint32 LeadingDecimal(const QString& text)
     return static_cast<qint32>(value);
 }
 
+StatusDatagramInput StatusDatagramFromField(const FieldSnapshot& field, bool matchEndedThisTick)
+{
+    StatusDatagramInput input;
+    input.tick.phase = field.phase;
+    input.tick.inEndGame = field.inEndGame;
+    input.tick.matchEndedThisTick = matchEndedThisTick;
+    input.tick.timeShown = field.clockReadingMs;
+    for (size_t t = 0; t < 4; ++t) {
+        const PositionSnapshot& position = field.positions[t];
+        input.tick.halted[t] = position.eStop;
+        input.tick.levels[t] = position.statusLevel;
+        input.teamNames[t] = position.team;
+    }
+    input.matchType = field.matchType;
+    input.matchNumber = field.matchNumber;
+    input.teleopEnabled = field.settings.teleopEnabled;
+    input.teleopSeconds = field.settings.teleopSeconds;
+    return input;
+}
+
 StatusDatagram BuildStatusDatagram(const StatusDatagramInput& input)
 {
     StatusDatagram bytes{};

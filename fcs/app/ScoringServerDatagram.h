@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/app/MatchClock.h"
+#include "fcs/core/FieldSnapshot.h"
 
 #include <QString>
 #include <array>
@@ -21,6 +22,10 @@ struct StatusDatagramInput {
 };
 
 using StatusDatagram = std::array<std::uint8_t, 68>;
+
+// What a tick's datagram reports of the field, read from its snapshot; the
+// tick adds whether the match ended in it. The keys and division are the link's.
+StatusDatagramInput StatusDatagramFromField(const FieldSnapshot& field, bool matchEndedThisTick);
 
 // The 68 bytes: seventeen 32-bit integers, big-endian.
 StatusDatagram BuildStatusDatagram(const StatusDatagramInput& input);

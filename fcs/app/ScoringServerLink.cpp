@@ -7,7 +7,6 @@
 #include "fcs/app/ScoringServerNames.h"
 #include "fcs/app/ScoringServerUdpSocket.h"
 #include "fcs/resources/StringTable.h"
-#include "fcs/schedule/Match.h"
 #include "fcs/schedule/ScoringConfig.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
@@ -258,22 +257,14 @@ QString ScoringServerLink::IntegrationStatusText() const
     return FormatMessage(m_active ? kConnectedTo : kUnableToIntegrate, {DottedAddress(m_s.prefs.ssAddress)});
 }
 
-void ScoringServerLink::SendStatusDatagram(const TickReport& tick, const CMatch& currentMatch,
-                                           const std::array<QString, 4>& teamNames,
-                                           const MatchSettings& settings)
+void ScoringServerLink::SendStatusDatagram(const FieldSnapshot& field, bool matchEndedThisTick)
 {
     if (!m_active || !m_socket->IsOpen())
         return;
-    StatusDatagramInput input;
-    input.tick = tick;
+    StatusDatagramInput input = StatusDatagramFromField(field, matchEndedThisTick);
     input.key1 = m_s.prefs.ssKey1;
     input.key2 = m_s.prefs.ssKey2;
     input.division = m_s.prefs.ssDivision;
-    input.matchType = currentMatch.m_nType;
-    input.matchNumber = currentMatch.m_strNumber;
-    input.teamNames = teamNames;
-    input.teleopEnabled = settings.teleopEnabled;
-    input.teleopSeconds = settings.teleopSeconds;
     const StatusDatagram bytes = BuildStatusDatagram(input);
     // A datagram that cannot go now is dropped; the next tick sends a fresh one.
     (void)m_socket->Send(bytes.data(), static_cast<int>(bytes.size()), m_options.datagramWaitMs);

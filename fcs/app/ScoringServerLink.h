@@ -5,6 +5,7 @@
 #include "fcs/app/ScoringServerSocket.h"
 #include "fcs/app/ScoringServerTransfers.h"
 #include "fcs/app/ScoringUploadQueue.h"
+#include "fcs/core/FieldSnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,6 @@ class DataFolders;
 class LogSink;
 class Prompt;
 struct Preferences;
-struct CMatch;
 struct ScoringConfig;
 
 // The scoring-server link: the test login and the message socket, the status
@@ -103,9 +103,9 @@ public:
     QString IntegrationStatusText() const;
     bool integrationActive() const { return m_active; }
 
-    // The tick's datagram; does nothing while integration is inactive.
-    void SendStatusDatagram(const TickReport& tick, const CMatch& currentMatch,
-                            const std::array<QString, 4>& teamNames, const MatchSettings& settings);
+    // The tick's datagram, read from the field's snapshot after the tick; does
+    // nothing while integration is inactive.
+    void SendStatusDatagram(const FieldSnapshot& field, bool matchEndedThisTick);
 
     // The match log got a row: upload it on a later idle tick.
     void MatchLogWritten();

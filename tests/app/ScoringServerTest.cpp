@@ -122,6 +122,44 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"WaitingWithoutTeleop", MatchPhase::Waiting, false, false, false, 5000, 2, 16, 120000}),
     [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
 
+// Everything the datagram says of the field comes from the field's snapshot.
+TEST(StatusDatagramTest, ReadFromTheFieldSnapshot)
+{
+    FieldSnapshot field;
+    field.phase = MatchPhase::TeleopRunning;
+    field.inEndGame = true;
+    field.timeLeftMs = 0;
+    field.clockReadingMs = -12; // a period's last tick may read below 0
+    field.matchNumber = QStringLiteral("31b");
+    field.matchType = 2;
+    field.settings.teleopSeconds = 150;
+    const std::array<const char*, 4> teams{"4242", "17", "Robots", ""};
+    const std::array<StatusLevel, 4> levels{StatusGood, StatusError, StatusWarning, StatusNone};
+    for (size_t t = 0; t < 4; ++t) {
+        field.positions[t].team = QString::fromLatin1(teams[t]);
+        field.positions[t].statusLevel = levels[t];
+    }
+    field.positions[3].eStop = true;
+
+    StatusDatagramInput input = StatusDatagramFromField(field, false);
+    EXPECT_EQ(input.tick.timeShown, -12);
+    EXPECT_EQ(input.teleopSeconds, 150);
+    const StatusDatagram bytes = BuildStatusDatagram(input);
+    EXPECT_EQ(wordAt(bytes, 16), 2);
+    EXPECT_EQ(wordAt(bytes, 20), 4) << "the end game";
+    EXPECT_EQ(wordAt(bytes, 24), 32);
+    EXPECT_EQ(wordAt(bytes, 28), -12);
+    EXPECT_EQ(wordAt(bytes, 32), 31);
+    const std::array<qint32, 4> numbers{4242, 17, 0, 0};
+    const std::array<qint32, 4> states{0, 2, 1, 3};
+    for (size_t t = 0; t < 4; ++t) {
+        EXPECT_EQ(wordAt(bytes, 36 + 8 * t), numbers[t]) << t;
+        EXPECT_EQ(wordAt(bytes, 40 + 8 * t), states[t]) << t;
+    }
+    EXPECT_EQ(wordAt(BuildStatusDatagram(StatusDatagramFromField(field, true)), 24), 64)
+        << "the tick that ended the match says so";
+}
+
 TEST(StatusDatagramTest, PositionStatesFollowHaltAndLevel)
 {
     StatusDatagramInput input = idleMatch12();
@@ -281,12 +319,12 @@ TEST_F(LinkFixture, ConnectsAndStreamsTheStatusDatagram)
     prefs.ssKey1 = 7;
     prefs.ssKey2 = 8;
     prefs.ssDivision = 1;
-    CMatch match;
-    match.m_strNumber = QStringLiteral("12");
-    match.m_nType = 1;
-    TickReport tick;
-    tick.timeShown = 30000;
-    link->SendStatusDatagram(tick, match, {QStringLiteral("4242"), {}, {}, {}}, MatchSettings{});
+    FieldSnapshot field;
+    field.matchNumber = QStringLiteral("12");
+    field.matchType = 1;
+    field.clockReadingMs = 30000;
+    field.positions[0].team = QStringLiteral("4242");
+    link->SendStatusDatagram(field, false);
     const QByteArray got = capture.next();
     ASSERT_EQ(got.size(), 68);
     StatusDatagram bytes{};
@@ -299,7 +337,7 @@ TEST_F(LinkFixture, ConnectsAndStreamsTheStatusDatagram)
 
     link->DisconnectScoringServer();
     EXPECT_FALSE(link->integrationActive());
-    link->SendStatusDatagram(tick, match, {}, MatchSettings{});
+    link->SendStatusDatagram(field, false);
     EXPECT_TRUE(capture.next(100).isEmpty()) << "nothing is sent while inactive";
 }
 
@@ -675,10 +713,10 @@ TEST_F(LinkFixture, TheDefaultsAreTwoSecondsThreeAttemptsAndATenMillisecondDatag
     EXPECT_EQ(prefs.ssDivision, 1);
     EXPECT_EQ(withSocket.fileServiceSettings().port, server.port());
 
-    CMatch match;
-    match.m_strNumber = QStringLiteral("3");
-    withSocket.SendStatusDatagram(TickReport{}, match, {}, MatchSettings{});
-    withSocket.SendStatusDatagram(TickReport{}, match, {}, MatchSettings{});
+    FieldSnapshot field;
+    field.matchNumber = QStringLiteral("3");
+    withSocket.SendStatusDatagram(field, false);
+    withSocket.SendStatusDatagram(field, false);
     ASSERT_EQ(sent.size(), 2u) << "an unsent datagram is dropped, the next tick sends again";
     EXPECT_EQ(sent[0].bytes.size(), 68);
     EXPECT_EQ(sent[0].timeoutMs, 10);
