@@ -103,7 +103,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    app.matchList(), app.joystickManager(), &m_lateMessages},
+                                    app.matchList(), app.joystickManager(), &m_lateMessages, &m_teamRedraws},
         app.fieldFeed());
 
     // Each position hands in its row once its match figures are final.
@@ -119,6 +119,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         entry->pageHandled = [this](TeamEntry& handled) {
             if (handled.displayDirty && timerDisplay()) {
                 handled.displayDirty = false;
+                ++m_teamRedraws[static_cast<size_t>(handled.position)];
                 m_snapshots->Refresh(); // the display follows the field at once, not at the next tick
             }
         };

@@ -234,6 +234,8 @@ private:
     int m_tickPeriodMs = 0;
     // Control messages of this match that went out on a late tick, per position.
     std::array<qint32, 4> m_lateMessages{};
+    // The link's requests to draw a position's team again on the audience display.
+    std::array<quint32, 4> m_teamRedraws{};
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

@@ -62,6 +62,8 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.moduleAddress = entry.moduleAddress;
     p.statusHelp = in.clock.cachedHelp(t);
     FieldSnapshotSource::ReadResultFigures(entry, p);
+    if (in.teamRedraws)
+        p.teamRedraws = (*in.teamRedraws)[static_cast<size_t>(t)];
     return p;
 }
 }

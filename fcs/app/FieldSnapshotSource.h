@@ -26,6 +26,8 @@ public:
         const CJoystickMgr* joysticks = nullptr;
         // Control messages of this match written on late ticks, per position.
         const std::array<qint32, 4>* lateMessages = nullptr;
+        // Times the link asked for each position's team to be drawn again.
+        const std::array<quint32, 4>* teamRedraws = nullptr;
     };
 
     FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);

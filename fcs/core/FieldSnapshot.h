@@ -65,6 +65,9 @@ struct PositionSnapshot {
     quint8 firmwareMajor = 0;
     quint8 firmwareMinor = 0;
     MatchFigures figures;
+    // Counts the link's requests to draw the team again (a new logo, a link
+    // back): the audience display reloads the team when it moves.
+    quint32 teamRedraws = 0;
 
     bool operator==(const PositionSnapshot&) const = default;
 };

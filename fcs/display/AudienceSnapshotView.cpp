@@ -5,7 +5,8 @@
 namespace {
 bool sameTeam(const PositionSnapshot& a, const PositionSnapshot& b)
 {
-    return a.moduleName == b.moduleName && a.logoOnTimer == b.logoOnTimer && a.teamNumber == b.teamNumber;
+    return a.moduleName == b.moduleName && a.logoOnTimer == b.logoOnTimer && a.teamNumber == b.teamNumber
+           && a.teamRedraws == b.teamRedraws;
 }
 
 bool sameStatus(const PositionSnapshot& a, const PositionSnapshot& b)

@@ -135,6 +135,12 @@ TEST_F(AudienceSnapshotTest, OnlyWhatChangedIsSetAgain)
     next.positions[0].moduleName = QStringLiteral("NXT4321");
     ASSERT_TRUE(feed.publish(next));
     EXPECT_EQ(display->nameLabel(0)->text(), QStringLiteral("4321"));
+
+    // The link asks for the team again (a new logo stored, a link back).
+    display->nameLabel(0)->setText(QStringLiteral("mark"));
+    ++next.positions[0].teamRedraws;
+    ASSERT_TRUE(feed.publish(next));
+    EXPECT_EQ(display->nameLabel(0)->text(), QStringLiteral("4321"));
 }
 
 }
