@@ -52,8 +52,6 @@ TEST_F(MainWindowClockTest, SmallClockShowsTheTimeAndTheOpenDisplayTheFieldsSnap
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(window.displayHost().ButtonText(), QStringLiteral("Close Timer"));
     // What the program's field publishes is what the display shows.
-    const auto latest = app.fieldFeed().latest();
-    FieldSnapshot field = latest ? *latest : FieldSnapshot{};
     field.timeLeftMs = 12345;
     field.clockStyle = TimerStyle::EndGame;
     field.endGameIndicator = PeriodIndicator::Running;
