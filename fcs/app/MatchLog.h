@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/app/MatchLogRecord.h"
+#include "platform/Prompt.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,6 @@ class Clock;
 class DataFolders;
 class LogSink;
 class MatchLogWriter;
-class Prompt;
 class QFile;
 class QUrl;
 
@@ -95,10 +95,10 @@ public:
     // no row is with it any more.
     bool Drain(int limitMs);
 
-    // Queues the row and, unless a write is already running (on the writer, or
-    // a question that lets another row arrive), writes every queued row, newest
-    // first. When the writer has no room, the row is held as below, and the
-    // debug log says so.
+    // Queues the row and, unless a write is already running, writes every
+    // queued row: in order of arrival, but rows that arrive while a question
+    // about the log is open go first, newest first, once it is answered. When
+    // the writer has no room, the row is held as below, and the debug log says so.
     void WriteMatchLogRow(const MatchLogRow& row);
     // Rows that the folder refused are held here and written, oldest first,
     // by the next row or by this call (at most every few seconds), once the
@@ -156,6 +156,7 @@ private:
     std::optional<Pending> takeNext();
     void submit(Pending pending);
     void onAttempt(Pending pending, const Attempt& attempt);
+    Prompt::Answer ask(const QString& text, Prompt::Buttons buttons, Prompt::Icon icon);
     // The row is done with: written or dropped, or kept to be tried again.
     void finish(const Pending& pending, bool keep);
     // One try at appending a row to both files; asks nothing and touches
@@ -178,6 +179,7 @@ private:
     bool m_writing = false;
     bool m_pumping = false;
     bool m_retrying = false;
+    bool m_asking = false;
     // A row was refused in this round: the rows after it are held without a try.
     bool m_refusedThisRound = false;
     // The folder's refusal was reported; again only after a write succeeded.

@@ -396,9 +396,8 @@ TEST_F(MatchLogTest, AStalledDiskHoldsTheWriterNotTheCallerAndTheRowsFollowOnceI
     EXPECT_FALSE(callerHeld);
     const QStringList lines = csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    const char* order[] = {"1", "4", "3", "2"}; // the first, then the rest newest first
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(lines[i + 1].contains(QStringLiteral(",\"%1\",").arg(QLatin1String(order[i])))) << i;
+    for (int i = 0; i < 4; ++i) // in the order they came
+        EXPECT_TRUE(lines[i + 1].contains(QStringLiteral(",\"%1\",").arg(i + 1))) << i;
     EXPECT_EQ(log.pendingMatchLogUpload(), 4321);
     EXPECT_FALSE(log.isWriting());
     EXPECT_TRUE(prompt.asked.isEmpty());
