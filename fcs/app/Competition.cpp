@@ -7,6 +7,7 @@
 #include "fcs/app/MainWindowLayout.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/MatchLog.h"
+#include "fcs/app/MatchLogWriter.h"
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
@@ -108,6 +109,10 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
 
     // Each position hands in its row once its match figures are final.
     m_matchLog = std::make_unique<MatchLog>(app.clock(), app.folders(), app.debugLog(), app.prompt());
+    // On the program's own clock the files are written on a thread of their
+    // own, so a stalled disk never holds the tick; a test's fake clock writes them in the call.
+    if (dynamic_cast<const SteadyClock*>(&app.clock()))
+        m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
     for (auto& entry : m_entries) {
         entry->matchLog = [this](TeamEntry& finished) {

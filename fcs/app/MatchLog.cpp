@@ -2,18 +2,17 @@
 
 #include "fcs/app/DataFolders.h"
 #include "fcs/app/LogSink.h"
+#include "fcs/app/MatchLogWriter.h"
 #include "fcs/resources/StringTable.h"
 #include "platform/Clock.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Prompt.h"
 #include "platform/Text8.h"
-#include "platform/TimeFormat.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 #include <cerrno>
@@ -37,154 +36,28 @@ constexpr int kHtmlInUse = 454;
 constexpr int kHtmlUnrecoverable = 455;
 constexpr int kSendFail = 258;
 constexpr int kRenameOld = 465;
-constexpr int kRedTeam1 = 231;
 constexpr int kFolderRefuses = 5003;
 constexpr qint32 kHeldRetryMs = 5000;
-
-MatchLogCell text(const QString& value) { return {true, value}; }
-MatchLogCell number(qint64 value) { return {false, QString::number(value)}; }
-
-QString volts(qint32 millivolts)
-{
-    return QString::asprintf("%.3fV", millivolts / 1000.0);
-}
-
-// A band counter's growth during the match: the final reading when the link
-// stored one, otherwise the value read now.
-qint64 bandGrowth(const MatchLogRow& row, int band)
-{
-    const qint32 end = row.stats[static_cast<size_t>(MatchLogRow::CounterEnd0 + 2 * band)];
-    const qint32 start = row.stats[static_cast<size_t>(MatchLogRow::CounterStart0 + 2 * band)];
-    const qint32 now = row.current[static_cast<size_t>(MatchLogRow::Counter0 + band)];
-    return qint64(end != start ? end : now) - start;
-}
+// At exit, how long the writer is given to finish what it has.
+constexpr int kFlushWaitMs = 3000;
 
 std::filesystem::path fsPath(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
-}
 
-namespace MatchLogFormat {
-
-QString CsvHeader()
+// The old-format HTML log moves aside to "<name>_old", replacing an older one
+// there; 0, or the cause it could not.
+int renameOldHtml(const QString& path)
 {
-    return QStringLiteral(
-        "\"Match#\",\"Time\",\"Autonomous\",\"Teleop\",\"Status\",\"Team #\",\"Team Position\","
-        "\"Joystick Sent\",\"Joystick Lost\",\"Joystick Disc\",\"NXT Disconnects\","
-        "\"NXT Volt Start\",\"NXT Volt End\",\"Robot Volt Start\",\"Robot Volt End\","
-        "\"Teleop Name\",\"Initial Program\",\"Notes\",\"Freq NXT Volt Critical\","
-        "\"Freq NXT Volt Error\",\"Freq NXT Volt Warn\",\"Freq NXT Volt Safe\","
-        "\"NXT Volt Min\",\"NXT Volt Max\"\n");
-}
-
-MatchLogCell JoystickDiscCell(qint32 lostJoysticks)
-{
-    if (lostJoysticks == 0)
-        return number(0);
-    // Ticks of about 33 ms to seconds, rounded; unsigned as the counter has always been read.
-    const quint32 seconds = (static_cast<quint32>(lostJoysticks) + 15u) / 33u;
-    return text(QString::asprintf("%02u:%02u", seconds / 60u, seconds % 60u));
-}
-
-QList<MatchLogCell> Cells(const MatchLogRow& row)
-{
-    using R = MatchLogRow;
-    const auto stat = [&row](R::Stat s) { return row.stats[static_cast<size_t>(s)]; };
-    const auto current = [&row](R::Current c) { return row.current[static_cast<size_t>(c)]; };
-    const QString position =
-        row.position >= 0 && row.position < 4 ? Str(kRedTeam1 + row.position) : QString();
-    const QString notes = QString::asprintf("P%d.%d F%d.%d S", row.protocolMajor, row.protocolMinor,
-                                            row.firmwareMajor, row.firmwareMinor)
-                          + row.moduleVersionText + QLatin1Char(' ') + row.notes;
-    const QDateTime started = QDateTime::fromSecsSinceEpoch(row.record.startTime);
-
-    return {
-        text(row.record.matchName),
-        text(FormatLocalTime("%d-%b-%Y %I:%M:%S %p", started)),
-        text(row.record.autonomousText),
-        text(row.record.teleopText),
-        text(row.record.statusText),
-        text(row.team),
-        text(position),
-        number(stat(R::MessagesSent)),
-        number(stat(R::LostDuringMatch)),
-        JoystickDiscCell(stat(R::LostJoysticks)),
-        number(stat(R::Reconnects)),
-        text(volts(stat(R::StartNxtMv))),
-        text(volts(stat(R::EndNxtMv))),
-        text(volts(stat(R::StartModuleMv))),
-        text(volts(stat(R::EndModuleMv))),
-        text(row.teleopProgram),
-        text(row.initialProgram),
-        text(notes),
-        text(QString::number(qint64(current(R::Counter0)) - stat(R::CounterStart0))),
-        text(QString::number(bandGrowth(row, 1))),
-        text(QString::number(bandGrowth(row, 2))),
-        text(QString::number(bandGrowth(row, 3))),
-        text(volts(current(R::Voltage16))),
-        text(volts(current(R::Voltage17))),
-    };
-}
-
-namespace {
-// A spreadsheet runs a cell that starts with one of these as a formula, even
-// a quoted one; plain numbers with a sign are only numbers.
-bool startsLikeFormula(const QString& value)
-{
-    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+(\\.[0-9]+)?\\z"));
-    return !value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value[0])
-           && !number.match(value).hasMatch();
+    const QString oldPath = path + QStringLiteral("_old");
+    std::error_code error;
+    std::filesystem::remove(fsPath(oldPath), error);
+    std::filesystem::rename(fsPath(path), fsPath(oldPath), error);
+    return error ? error.value() : 0;
 }
 }
 
-QString CsvText(const QString& value)
-{
-    // A program name or note from a robot must never run when the log is opened:
-    // the apostrophe makes the spreadsheet show such a cell as text.
-    QString quoted = startsLikeFormula(value) ? QLatin1Char('\'') + value : value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString HtmlText(const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
-
-QString CsvLine(const MatchLogRow& row)
-{
-    QString line;
-    const QList<MatchLogCell> cells = Cells(row);
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            line += QLatin1Char(',');
-        line += cells[i].isText ? CsvText(cells[i].value) : cells[i].value;
-    }
-    return line + QLatin1Char('\n');
-}
-
-QString HtmlLine(const MatchLogRow& row)
-{
-    QString line = QStringLiteral("<table><tr>");
-    for (const MatchLogCell& cell : Cells(row))
-        line += QLatin1String("<td>") + (cell.isText ? HtmlText(cell.value) : cell.value)
-                + QLatin1String("</td>");
-    return line + QStringLiteral("</tr></table>\n");
-}
-
-}
 
 MatchLog::MatchLog(const Clock& clock, const DataFolders& folders, LogSink& log, Prompt& prompt)
     : m_clock(clock),
@@ -286,7 +159,6 @@ int MatchLog::FolderRefusal(const QString& path, int cause)
 std::unique_ptr<QFile> MatchLog::openWithRetry(const QString& path, OpenMode mode, int inUseText,
                                                int unrecoverableText)
 {
-    m_lastRefusal = 0;
     for (;;) {
         int cause = 0;
         std::unique_ptr<QFile> file = m_openFile(path, mode, cause);
@@ -295,7 +167,6 @@ std::unique_ptr<QFile> MatchLog::openWithRetry(const QString& path, OpenMode mod
         const QString failure = QStringLiteral("Unable to open \"%1\" - Cause=%2").arg(path).arg(cause);
         if (const int refusal = FolderRefusal(path, cause); refusal != 0) {
             // Asking Retry per row and per file would not mend a folder.
-            m_lastRefusal = refusal;
             m_log.LogEvent(-1, failure);
             if (!m_refusalReported) {
                 m_refusalReported = true;
@@ -317,31 +188,35 @@ std::unique_ptr<QFile> MatchLog::openWithRetry(const QString& path, OpenMode mod
     }
 }
 
-void MatchLog::WriteMatchLogRow(const MatchLogRow& row)
+struct MatchLog::Attempt {
+    enum class Result { Written, NotWritten, InUse, Refused, Unrecoverable, OldFormatHtml };
+    Result result = Result::Written;
+    bool html = false; // the result is about the HTML log, else the CSV log
+    QString path;
+    int cause = 0;
+    int refusal = 0;    // how the folder refuses the file (Refused)
+    QStringList events; // for the debug log
+};
+
+void MatchLog::setWriter(std::unique_ptr<MatchLogWriter> writer)
 {
-    m_queue.push_front(row);
-    writeQueued();
+    m_writer = std::move(writer);
 }
 
-void MatchLog::writeQueued()
+bool MatchLog::Drain(int limitMs)
 {
-    if (m_writing)
-        return; // the running writer takes it
-    m_writing = true;
-    // Held rows are older than anything queued: they go first.
-    while (!m_held.empty() && !m_queue.empty()) {
-        const MatchLogRow held = m_held.front();
-        if (!writeRow(held))
-            break;
-        m_held.pop_front();
-    }
-    while (!m_queue.empty()) {
-        MatchLogRow next = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (!m_held.empty() || !writeRow(next))
-            m_held.push_back(std::move(next));
-    }
-    m_writing = false;
+    return !m_writer || m_writer->drain(limitMs);
+}
+
+void MatchLog::WriteMatchLogRow(const MatchLogRow& row)
+{
+    // Rows that come while the operator is asked about the log go first once
+    // it is answered; rows that only wait for the disk keep their order.
+    if (m_asking)
+        m_queue.push_front(row);
+    else
+        m_queue.push_back(row);
+    pump();
 }
 
 void MatchLog::RetryHeldRows()
@@ -352,60 +227,228 @@ void MatchLog::RetryHeldRows()
     if (m_lastRetry != 0 && now - m_lastRetry < kHeldRetryMs)
         return;
     m_lastRetry = now != 0 ? now : 1;
-    m_writing = true;
-    while (!m_held.empty() && writeRow(m_held.front()))
-        m_held.pop_front();
-    m_writing = false;
+    m_retrying = true;
+    pump();
 }
 
 void MatchLog::FlushHeldRows()
 {
+    Drain(kFlushWaitMs);
     m_lastRetry = 0;
     RetryHeldRows();
-    for (const MatchLogRow& row : m_held)
+    Drain(kFlushWaitMs);
+    std::deque<MatchLogRow> left = std::move(m_held);
+    if (m_inFlight && !m_inFlight->held)
+        left.push_back(m_inFlight->row);
+    left.insert(left.end(), m_queue.begin(), m_queue.end());
+    for (const MatchLogRow& row : left)
         m_log.LogEvent(-1, QStringLiteral("Match log row not written: ") + MatchLogFormat::CsvLine(row).trimmed());
     m_held.clear();
+    m_queue.clear();
 }
 
-bool MatchLog::writeAll(QFile& file, const QString& path, const QByteArray& bytes)
+void MatchLog::pump()
 {
-    if (file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    m_log.LogEvent(-1, QStringLiteral("Unable to write \"%1\" - %2").arg(path, file.errorString()));
-    return false;
+    if (m_pumping)
+        return; // the loop below goes on once the running write is done with
+    m_pumping = true;
+    while (!m_writing) {
+        std::optional<Pending> next = takeNext();
+        if (!next)
+            break;
+        submit(std::move(*next));
+    }
+    m_pumping = false;
 }
 
-bool MatchLog::writeRow(const MatchLogRow& row)
+std::optional<MatchLog::Pending> MatchLog::takeNext()
 {
-    m_folders.FolderPath(kMatchLogFolder);
-    const QString csv = csvPath();
-    std::unique_ptr<QFile> csvFile = openWithRetry(csv, OpenMode::Append, kCsvInUse, kCsvUnrecoverable);
+    for (;;) {
+        if (m_retrying) {
+            if (!m_held.empty() && !m_refusedThisRound)
+                return Pending{m_held.front(), true};
+            m_retrying = false;
+        }
+        if (m_queue.empty()) {
+            m_refusedThisRound = false;
+            return std::nullopt;
+        }
+        // Held rows are older than anything queued: they go first.
+        if (!m_held.empty()) {
+            if (!m_refusedThisRound)
+                return Pending{m_held.front(), true};
+            m_held.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
+            continue;
+        }
+        Pending next{std::move(m_queue.front()), false};
+        m_queue.pop_front();
+        return next;
+    }
+}
+
+void MatchLog::submit(Pending pending)
+{
+    m_writing = true;
+    m_inFlight = pending;
+    auto attempt = std::make_shared<Attempt>();
+    // The lines made here and the opener as it is now: the writer's thread
+    // only opens and writes.
+    auto work = [attempt, &folders = m_folders, open = m_openFile, oldHtml = pending.oldHtml,
+                 csvLine = Text8::encodeForFile(MatchLogFormat::CsvLine(pending.row)),
+                 htmlLine = Text8::encodeForFile(MatchLogFormat::HtmlLine(pending.row))] {
+        *attempt = appendRow(folders, open, csvLine, htmlLine, oldHtml);
+    };
+    auto followUp = [this, attempt, pending] { onAttempt(pending, *attempt); };
+    if (!m_writer) {
+        work();
+        followUp();
+        return;
+    }
+    if (!m_writer->submit(std::move(work), std::move(followUp))) {
+        // No room: the row waits with the held ones for the retry between matches.
+        m_log.LogEvent(-1, QStringLiteral("Match log writer busy; row held to be written later: ")
+                               + MatchLogFormat::CsvLine(pending.row).trimmed());
+        m_refusedThisRound = true;
+        finish(pending, true);
+    }
+}
+
+void MatchLog::onAttempt(Pending pending, const Attempt& attempt)
+{
+    for (const QString& event : attempt.events)
+        m_log.LogEvent(-1, event);
+    const QString failure = QStringLiteral("Unable to open \"%1\" - Cause=%2").arg(attempt.path).arg(attempt.cause);
+    switch (attempt.result) {
+    case Attempt::Result::Written: {
+        m_refusalReported = false;
+        const qint32 now = m_clock.nowMs();
+        m_pendingUpload = now != 0 ? now : 1; // 0 means nothing pending
+        if (m_written)
+            m_written(m_pendingUpload);
+        finish(pending, false);
+        return;
+    }
+    case Attempt::Result::NotWritten:
+        m_refusalReported = false;
+        finish(pending, false); // only the CSV file is uploaded
+        return;
+    case Attempt::Result::Refused:
+        // Asking Retry per row and per file would not mend a folder.
+        m_log.LogEvent(-1, failure);
+        if (!m_refusalReported) {
+            m_refusalReported = true;
+            m_prompt.show(FormatMessage(kFolderRefuses,
+                                        {QDir::toNativeSeparators(QFileInfo(attempt.path).absolutePath()),
+                                         QString::fromLocal8Bit(std::strerror(attempt.refusal))}),
+                          Prompt::Icon::Warning);
+        }
+        m_refusedThisRound = true;
+        finish(pending, true);
+        return;
+    case Attempt::Result::InUse:
+        if (ask(Str(attempt.html ? kHtmlInUse : kCsvInUse), Prompt::Buttons::RetryCancel, Prompt::Icon::Warning)
+            == Prompt::Answer::Retry) {
+            submit(std::move(pending));
+            return;
+        }
+        m_log.LogEvent(-1, failure);
+        finish(pending, false);
+        return;
+    case Attempt::Result::Unrecoverable:
+        m_prompt.show(Str(attempt.html ? kHtmlUnrecoverable : kCsvUnrecoverable), Prompt::Icon::Error);
+        m_log.LogEvent(-1, failure);
+        finish(pending, false);
+        return;
+    case Attempt::Result::OldFormatHtml:
+        if (ask(FormatMessage(kRenameOld, {attempt.path}), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
+            == Prompt::Answer::Ok) {
+            pending.oldHtml = OldHtml::Rename;
+        } else {
+            m_log.LogEvent(-1, QStringLiteral("Old format \"%1\" file.").arg(attempt.path));
+            pending.oldHtml = OldHtml::Keep; // the row goes on after the old rows, as ever
+        }
+        submit(std::move(pending));
+        return;
+    }
+}
+
+Prompt::Answer MatchLog::ask(const QString& text, Prompt::Buttons buttons, Prompt::Icon icon)
+{
+    const bool wasAsking = m_asking;
+    m_asking = true;
+    const Prompt::Answer answer = m_prompt.ask(text, buttons, icon);
+    m_asking = wasAsking;
+    return answer;
+}
+
+void MatchLog::finish(const Pending& pending, bool keep)
+{
+    m_inFlight.reset();
+    if (pending.held) {
+        if (!keep && !m_held.empty())
+            m_held.pop_front();
+    } else if (keep) {
+        m_held.push_back(pending.row);
+    }
+    m_writing = false;
+    pump();
+}
+
+MatchLog::Attempt MatchLog::appendRow(const DataFolders& folders, const FileOpener& open, const QByteArray& csvLine,
+                                      const QByteArray& htmlLine, OldHtml oldHtml)
+{
+    Attempt attempt;
+    auto failed = [&attempt](bool html, const QString& path, int cause) {
+        attempt.html = html;
+        attempt.path = path;
+        attempt.cause = cause;
+        attempt.refusal = FolderRefusal(path, cause);
+        attempt.result = attempt.refusal != 0  ? Attempt::Result::Refused
+                         : IsInUseCause(cause) ? Attempt::Result::InUse
+                                               : Attempt::Result::Unrecoverable;
+        return attempt;
+    };
+    folders.FolderPath(kMatchLogFolder);
+    const QString csv = folders.DataPath(kMatchLogFolder, Str(kMatchLogName), kCsv);
+    const QString html = folders.DataPath(kMatchLogFolder, Str(kMatchLogName), kHtml);
+    int cause = 0;
+    std::unique_ptr<QFile> csvFile = open(csv, OpenMode::Append, cause);
     if (!csvFile)
-        return m_lastRefusal == 0;
-    CheckHtmlLog();
-    const QString html = htmlPath();
-    std::unique_ptr<QFile> htmlFile =
-        openWithRetry(html, OpenMode::Append, kHtmlInUse, kHtmlUnrecoverable);
+        return failed(false, csv, cause);
+    // An HTML log of the old format is renamed, or written on, as the operator said.
+    if (std::unique_ptr<QFile> head = open(html, OpenMode::Read, cause)) {
+        const bool oldFormat = head->read(7) == QByteArrayLiteral("<script");
+        head.reset();
+        if (oldFormat && oldHtml == OldHtml::Ask) {
+            attempt.result = Attempt::Result::OldFormatHtml;
+            attempt.path = html;
+            return attempt;
+        }
+        if (oldFormat && oldHtml == OldHtml::Rename)
+            if (const int error = renameOldHtml(html); error != 0)
+                attempt.events << QStringLiteral("Unable to rename \"%1\" - Cause=%2").arg(html).arg(error);
+    }
+    cause = 0;
+    std::unique_ptr<QFile> htmlFile = open(html, OpenMode::Append, cause);
     if (!htmlFile)
-        return m_lastRefusal == 0; // nothing has been written to the CSV file yet
-    m_refusalReported = false;
+        return failed(true, html, cause); // nothing has been written to the CSV file yet
 
     // Each file gets its part in one write, so a failure cannot leave half a row.
-    QString csvText = MatchLogFormat::CsvLine(row);
-    if (csvFile->size() == 0)
-        csvText.prepend(MatchLogFormat::CsvHeader());
-    const bool csvWritten = writeAll(*csvFile, csv, Text8::encodeForFile(csvText));
-    writeAll(*htmlFile, html, Text8::encodeForFile(MatchLogFormat::HtmlLine(row)));
+    const QByteArray csvBytes =
+        csvFile->size() == 0 ? Text8::encodeForFile(MatchLogFormat::CsvHeader()) + csvLine : csvLine;
+    auto writeAll = [&attempt](QFile& file, const QString& path, const QByteArray& bytes) {
+        if (file.write(bytes) == bytes.size() && file.flush())
+            return true;
+        attempt.events << QStringLiteral("Unable to write \"%1\" - %2").arg(path, file.errorString());
+        return false;
+    };
+    const bool csvWritten = writeAll(*csvFile, csv, csvBytes);
+    writeAll(*htmlFile, html, htmlLine);
     csvFile->close();
     htmlFile->close();
-    if (!csvWritten)
-        return true; // only the CSV file is uploaded
-
-    const qint32 now = m_clock.nowMs();
-    m_pendingUpload = now != 0 ? now : 1; // 0 means nothing pending
-    if (m_written)
-        m_written(m_pendingUpload);
-    return true;
+    attempt.result = csvWritten ? Attempt::Result::Written : Attempt::Result::NotWritten;
+    return attempt;
 }
 
 bool MatchLog::CheckHtmlLog()
@@ -426,12 +469,8 @@ bool MatchLog::CheckHtmlLog()
         m_log.LogEvent(-1, oldFormat);
         return false;
     }
-    const QString oldPath = path + QStringLiteral("_old");
-    std::error_code error;
-    std::filesystem::remove(fsPath(oldPath), error);
-    std::filesystem::rename(fsPath(path), fsPath(oldPath), error);
-    if (error) {
-        m_log.LogEvent(-1, QStringLiteral("Unable to rename \"%1\" - Cause=%2").arg(path).arg(error.value()));
+    if (const int error = renameOldHtml(path); error != 0) {
+        m_log.LogEvent(-1, QStringLiteral("Unable to rename \"%1\" - Cause=%2").arg(path).arg(error));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/app/MatchLogRecord.h"
+#include "platform/Prompt.h"
 
 #include <QList>
 #include <QString>
@@ -8,11 +9,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class DataFolders;
 class LogSink;
-class Prompt;
+class MatchLogWriter;
 class QFile;
 class QUrl;
 
@@ -68,7 +70,11 @@ MatchLogCell JoystickDiscCell(qint32 lostJoysticks);
 }
 
 // The match log: JRVMatch.csv and JRVMatch.html in the "MatchLog" folder, and
-// the QRB report page that presents the HTML log.
+// the QRB report page that presents the HTML log. Given a writer, the files
+// are opened and written on its thread, one row at a time, and the calls
+// below return at once; the questions and messages that follow from what the
+// disk said come on the caller's thread when the writer hands the row back.
+// Without one, each row is written in the call.
 class MatchLog {
 public:
     enum class OpenMode { Append, Read };
@@ -84,15 +90,23 @@ public:
     MatchLog(const Clock& clock, const DataFolders& folders, LogSink& log, Prompt& prompt);
     ~MatchLog();
 
-    // Queues the row and, unless a write is already running (a question of the
-    // writer can let another row arrive), writes every queued row, newest first.
+    void setWriter(std::unique_ptr<MatchLogWriter> writer);
+    // Waits up to limitMs for the writer and takes what it has done; true when
+    // no row is with it any more.
+    bool Drain(int limitMs);
+
+    // Queues the row and, unless a write is already running, writes every
+    // queued row: in order of arrival, but rows that arrive while a question
+    // about the log is open go first, newest first, once it is answered. When
+    // the writer has no room, the row is held as below, and the debug log says so.
     void WriteMatchLogRow(const MatchLogRow& row);
     // Rows that the folder refused are held here and written, oldest first,
     // by the next row or by this call (at most every few seconds), once the
     // folder takes them again, or another folder is chosen.
     void RetryHeldRows();
-    // The last chance at exit: rows still refused go into the debug log as
-    // their CSV lines, so nothing of the event is lost.
+    // The last chance at exit: rows still refused, or still waiting for a
+    // stalled disk, go into the debug log as their CSV lines, so nothing of
+    // the event is lost.
     void FlushHeldRows();
     size_t heldRows() const { return m_held.size(); }
     // Offers to rename an old-format JRVMatch.html; true when the file may be used.
@@ -126,12 +140,29 @@ public:
     static int FolderRefusal(const QString& path, int cause);
 
 private:
+    enum class OldHtml { Ask, Rename, Keep };
+    // A row on its way to the files: from the held rows or from the queue.
+    struct Pending {
+        MatchLogRow row;
+        bool held = false;
+        OldHtml oldHtml = OldHtml::Ask;
+    };
+    struct Attempt; // what one try at writing a row came to (MatchLog.cpp)
+
     std::unique_ptr<QFile> openWithRetry(const QString& path, OpenMode mode, int inUseText,
                                          int unrecoverableText);
-    // False when the folder refused the row (it is then held).
-    bool writeRow(const MatchLogRow& row);
-    void writeQueued();
-    bool writeAll(QFile& file, const QString& path, const QByteArray& bytes);
+    // Hands rows to the writer, one at a time, until none is left or one is with it.
+    void pump();
+    std::optional<Pending> takeNext();
+    void submit(Pending pending);
+    void onAttempt(Pending pending, const Attempt& attempt);
+    Prompt::Answer ask(const QString& text, Prompt::Buttons buttons, Prompt::Icon icon);
+    // The row is done with: written or dropped, or kept to be tried again.
+    void finish(const Pending& pending, bool keep);
+    // One try at appending a row to both files; asks nothing and touches
+    // nothing of the log, so that it can run on the writer's thread.
+    static Attempt appendRow(const DataFolders& folders, const FileOpener& open, const QByteArray& csvLine,
+                             const QByteArray& htmlLine, OldHtml oldHtml);
 
     const Clock& m_clock;
     const DataFolders& m_folders;
@@ -144,10 +175,17 @@ private:
     WrittenHandler m_written;
     std::deque<MatchLogRow> m_queue;
     std::deque<MatchLogRow> m_held;
+    std::optional<Pending> m_inFlight;
     bool m_writing = false;
+    bool m_pumping = false;
+    bool m_retrying = false;
+    bool m_asking = false;
+    // A row was refused in this round: the rows after it are held without a try.
+    bool m_refusedThisRound = false;
     // The folder's refusal was reported; again only after a write succeeded.
     bool m_refusalReported = false;
-    int m_lastRefusal = 0;
     qint32 m_lastRetry = 0;
     qint32 m_pendingUpload = 0;
+    // Last: gone first, its thread joined while what its work uses is still there.
+    std::unique_ptr<MatchLogWriter> m_writer;
 };

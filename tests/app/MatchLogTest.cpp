@@ -1,5 +1,6 @@
 #include "fcs/app/DataFolders.h"
 #include "fcs/app/MatchLog.h"
+#include "fcs/app/MatchLogWriter.h"
 #include "platform/Prompt.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingLog.h"
@@ -13,8 +14,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <deque>
+#include <future>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -363,6 +368,89 @@ TEST_F(MatchLogTest, RowsArrivingDuringAQuestionAreWrittenNewestFirst)
     EXPECT_EQ(log.queuedRows(), 0u);
 }
 
+// A disk that stalls holds the writer's thread, never the caller (the tick):
+// the rows wait, none is lost, and they reach the file once the disk moves.
+TEST_F(MatchLogTest, AStalledDiskHoldsTheWriterNotTheCallerAndTheRowsFollowOnceItMoves)
+{
+    log.setWriter(std::make_unique<MatchLogWriter>());
+    std::promise<void> diskMoves;
+    const std::shared_future<void> moved = diskMoves.get_future().share();
+    std::atomic<bool> callerHeld{false};
+    log.setFileOpener([moved, &callerHeld](const QString& path, MatchLog::OpenMode mode, int& cause) {
+        // Were the caller waiting for this, the disk would never move: the
+        // wait ends by itself, and the test fails rather than hangs.
+        if (moved.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            callerHeld = true;
+        return MatchLog::OpenLogFile(path, mode, cause);
+    });
+
+    for (const char* team : {"1", "2", "3", "4"})
+        log.WriteMatchLogRow(sampleRow(QString::fromLatin1(team)));
+    log.RetryHeldRows();
+    EXPECT_TRUE(log.isWriting());
+    EXPECT_EQ(log.queuedRows(), 3u); // one row with the writer
+    EXPECT_TRUE(csv().isEmpty());
+
+    diskMoves.set_value();
+    ASSERT_TRUE(log.Drain(10000));
+    EXPECT_FALSE(callerHeld);
+    const QStringList lines = csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 0; i < 4; ++i) // in the order they came
+        EXPECT_TRUE(lines[i + 1].contains(QStringLiteral(",\"%1\",").arg(i + 1))) << i;
+    EXPECT_EQ(log.pendingMatchLogUpload(), 4321);
+    EXPECT_FALSE(log.isWriting());
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+// With the writer, nothing is lost either way a row cannot go now: a writer
+// with no room and a folder that refuses both keep it for the retry between
+// matches, and say so.
+TEST_F(MatchLogTest, AFullWriterOrARefusingFolderKeepsTheRowsForTheRetry)
+{
+    auto owned = std::make_unique<MatchLogWriter>(1);
+    MatchLogWriter& writer = *owned;
+    log.setWriter(std::move(owned));
+    // Something else has the writer's one place, stuck on the disk.
+    std::promise<void> diskMoves;
+    const std::shared_future<void> moved = diskMoves.get_future().share();
+    ASSERT_TRUE(writer.submit([moved] { moved.wait(); }, [] {}));
+
+    log.WriteMatchLogRow(sampleRow(QStringLiteral("1111")));
+    EXPECT_EQ(log.heldRows(), 1u);
+    EXPECT_FALSE(log.isWriting());
+    EXPECT_EQ(writer.refused(), 1u);
+    EXPECT_EQ(debugLog.lines.filter(QStringLiteral("Match log writer busy")).size(), 1);
+    diskMoves.set_value();
+    ASSERT_TRUE(log.Drain(10000));
+
+    bool refuse = true;
+    log.setFileOpener([&refuse](const QString& path, MatchLog::OpenMode mode, int& cause) -> std::unique_ptr<QFile> {
+        if (refuse) {
+            cause = EROFS;
+            return nullptr;
+        }
+        return MatchLog::OpenLogFile(path, mode, cause);
+    });
+    log.WriteMatchLogRow(sampleRow(QStringLiteral("2222")));
+    ASSERT_TRUE(log.Drain(10000));
+    EXPECT_EQ(log.heldRows(), 2u);
+    ASSERT_EQ(prompt.asked.size(), 1); // the folder's refusal, told once
+    EXPECT_TRUE(prompt.asked[0].contains(QString::fromLocal8Bit(std::strerror(EROFS))));
+    EXPECT_TRUE(csv().isEmpty());
+
+    refuse = false;
+    clock.advance(6000);
+    log.RetryHeldRows();
+    ASSERT_TRUE(log.Drain(10000));
+    EXPECT_EQ(log.heldRows(), 0u);
+    const QStringList lines = csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",\"1111\","))); // oldest first
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(",\"2222\",")));
+    EXPECT_EQ(prompt.asked.size(), 1);
+}
+
 TEST_F(MatchLogTest, OldFormatHtmlIsRenamedAfterConfirmation)
 {
     folders.FolderPath(265);
@@ -381,6 +469,43 @@ TEST_F(MatchLogTest, OldFormatHtmlIsRenamedAfterConfirmation)
 
     log.WriteMatchLogRow(sampleRow());
     EXPECT_TRUE(readAll(log.htmlPath()).startsWith(QStringLiteral("<table><tr><td>12</td>")));
+}
+
+// A row that finds the old-format HTML log asks once, on the caller's
+// thread, whatever thread writes the files.
+TEST_F(MatchLogTest, ARowThatMeetsTheOldFormatHtmlAsksAndIsWrittenAsAnswered)
+{
+    struct Case {
+        bool writer;
+        Prompt::Answer answer;
+    };
+    for (const Case c : {Case{false, Prompt::Answer::Ok}, Case{true, Prompt::Answer::Ok},
+                         Case{false, Prompt::Answer::Cancel}, Case{true, Prompt::Answer::Cancel}}) {
+        SCOPED_TRACE(::testing::Message() << "writer " << c.writer << ", rename " << (c.answer == Prompt::Answer::Ok));
+        TempFolders here;
+        DataFolders hereFolders(here.folders());
+        MatchLog fresh(clock, hereFolders, debugLog, prompt);
+        if (c.writer)
+            fresh.setWriter(std::make_unique<MatchLogWriter>());
+        hereFolders.FolderPath(265);
+        writeFile(fresh.htmlPath(), "<script src=\"x.js\"></script>");
+        prompt.asked.clear();
+        prompt.answers = {c.answer};
+
+        fresh.WriteMatchLogRow(sampleRow());
+        ASSERT_TRUE(fresh.Drain(10000));
+        EXPECT_EQ(prompt.asked,
+                  QStringList{QStringLiteral("Found old version of %1. Ok to rename ?").arg(fresh.htmlPath())});
+        const QString html = readAll(fresh.htmlPath());
+        if (c.answer == Prompt::Answer::Ok) {
+            EXPECT_TRUE(html.startsWith(QStringLiteral("<table><tr><td>12</td>")));
+            EXPECT_TRUE(readAll(fresh.htmlPath() + QStringLiteral("_old")).startsWith(QStringLiteral("<script")));
+        } else {
+            EXPECT_TRUE(html.startsWith(QStringLiteral("<script")));
+            EXPECT_TRUE(html.contains(QStringLiteral("<table><tr><td>12</td>")));
+        }
+        EXPECT_TRUE(readAll(fresh.csvPath()).contains(QStringLiteral("\"1234\"")));
+    }
 }
 
 TEST_F(MatchLogTest, HtmlLogOfTheCurrentFormatNeedsNoQuestion)
