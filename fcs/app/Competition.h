@@ -101,6 +101,9 @@ public:
     // For tests that step the clock and call OnTick themselves.
     void StopTickTimer();
     bool tickRunning() const;
+    // Whether the control stream runs on a thread of its own (the program's
+    // clock, no reply asked of control messages) or is written by the tick.
+    bool streamOnOwnThread() const { return m_streamThread != nullptr; }
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);
@@ -168,7 +171,6 @@ private:
     void setUpStream();
     void startStream();
     void stopStream();
-    bool streamOnOwnThread() const { return m_streamThread != nullptr; }
     // After each tick: the stream's figures into the entries', and the plan
     // of a position that handed none this tick ended.
     void collectStream();

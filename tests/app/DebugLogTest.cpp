@@ -106,6 +106,31 @@ TEST_F(DebugLogFixture, ClosedLogWritesNothingAndDropsTicks)
     EXPECT_FALSE(log.isOpen());
 }
 
+// An orderly end (a normal exit, SIGTERM) destroys the log: what was logged
+// up to then is in the file, the last line whole, however far the writer was behind.
+TEST(DebugLogShutdown, EveryLineLoggedBeforeTheLogIsDestroyedIsInTheFile)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    DataFolders folders{temp.folders()};
+    QString path;
+    constexpr int kLines = 2000;
+    {
+        DebugLog log(clock, wall, folders);
+        ASSERT_TRUE(log.OpenDebugLog(420, QStringLiteral("shutdown")));
+        path = log.filePath();
+        for (int i = 0; i < kLines; ++i)
+            log.LogEvent(-1, QStringLiteral("line %1").arg(i));
+        EXPECT_EQ(log.droppedLines(), 0u);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("*    line "), kLines);
+    EXPECT_TRUE(text.endsWith(QByteArray("*    line ") + QByteArray::number(kLines - 1) + "\r\n"));
+}
+
 TEST(DebugLogHex, ThreeLayouts)
 {
     auto buffer = [](int n) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -77,4 +79,29 @@ TEST(FileWriterThreadTest, WritesInOrderAcrossFilesAndClosesEachAfterItsLines)
     EXPECT_EQ(::read(second.fds[0], buffer, sizeof buffer), 5);
     EXPECT_EQ(::read(second.fds[0], buffer, sizeof buffer), 0);
     EXPECT_EQ(writer.droppedWrites(), 0u);
+}
+
+// The program ending in order (a normal exit, or SIGTERM, whose handler closes
+// the window and returns from main) destroys the writer: every line still
+// queued then reaches the file before it closes, however slow the disk.
+TEST(FileWriterThreadTest, DestroyedWithLinesQueuedWritesEveryOneBeforeItCloses)
+{
+    StalledDisk disk;
+    QByteArray expected;
+    std::thread reader;
+    qint64 received = 0;
+    {
+        FileWriterThread writer;
+        writer.attach(disk.fds[1]);
+        // Several times what the pipe holds: most of it still queued below.
+        for (int i = 0; i < 4000; ++i) {
+            const QByteArray line = QByteArray::number(i).rightJustified(60, '.') + "\r\n";
+            expected += line;
+            ASSERT_TRUE(writer.write(line));
+        }
+        EXPECT_EQ(writer.droppedWrites(), 0u);
+        reader = std::thread([&] { received = disk.readToEnd(); });
+    }
+    reader.join();
+    EXPECT_EQ(received, expected.size()) << "every queued line written, then the file closed";
 }

@@ -1,3 +1,4 @@
+#include "tests/support/ForkedChildren.h"
 #include "tests/support/NetnsField.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 // a network namespace of its own before Qt or anything else starts a thread.
 int main(int argc, char** argv)
 {
+    ForkedChildren::UnderThreadSanitizer();
     NetnsField::EnterPrivateNetwork();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
