@@ -18,3 +18,7 @@ public:
 private:
     qint64 m_startNs;
 };
+
+// Now on CLOCK_MONOTONIC, in nanoseconds: the clock of every field deadline
+// and of the control stream's plans, on any thread.
+qint64 MonotonicNowNs();

@@ -6,13 +6,6 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-qint64 MonotonicNowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<qint64>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 DeadlineTimerFd::DeadlineTimerFd() : m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 DeadlineTimerFd::~DeadlineTimerFd()

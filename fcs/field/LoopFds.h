@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "platform/Clock.h"
 
-// Now on CLOCK_MONOTONIC, in nanoseconds: the clock of every field deadline.
-qint64 MonotonicNowNs();
+#include <QtGlobal>
 
 // A timerfd on CLOCK_MONOTONIC armed for one absolute deadline at a time, so
 // the wait never drifts by the time the loop itself took.

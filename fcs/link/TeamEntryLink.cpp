@@ -18,20 +18,10 @@
 #include <cstring>
 #include <limits>
 #include <sys/socket.h>
-#include <time.h>
 
 using namespace NxtProtocol;
 using namespace TeamEntryTexts;
 
-namespace {
-// The control stream's clock: CLOCK_MONOTONIC in nanoseconds.
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-}
 // ---------------------------------------------------------------- control link
 
 void TeamEntry::ConnectLink()
@@ -161,7 +151,7 @@ int TeamEntry::SendPlan(bool replyWanted)
     WriteDriverBlock(stop.data() + 14, nullptr);
     std::copy(stop.begin(), stop.end(), plan.stop.begin());
     plan.length = kControlMessageSize;
-    plan.composedAtNs = monotonicNs();
+    plan.composedAtNs = MonotonicNowNs();
     plan.moveUntilNs = control[6] == 0 ? plan.composedAtNs + qint64(moveUntilMs - now()) * 1'000'000 : 0;
     plan.start = planStart;
     planHandOver(plan);
