@@ -23,7 +23,11 @@ DebugLog::DebugLog(const Clock& clock, const WallClock& wallClock, const DataFol
 {
 }
 
-DebugLog::~DebugLog() = default;
+DebugLog::~DebugLog()
+{
+    // Ticks counted since the last line are the log's last word on a quiet field.
+    flushTicks();
+}
 
 const char* DebugLog::MarkerText(int marker)
 {
@@ -253,6 +257,7 @@ void DebugLog::CloseMatchLog()
         return;
     // Its own name, which has a "-2" when the plain one was taken.
     const QString finished = m_path;
+    flushTicks(); // they belong to the match that ends, not to the next log
     m_writer.close();
     m_logOpen = false;
     if (!m_matchLogName.isEmpty())

@@ -131,6 +131,45 @@ TEST(DebugLogShutdown, EveryLineLoggedBeforeTheLogIsDestroyedIsInTheFile)
     EXPECT_TRUE(text.endsWith(QByteArray("*    line ") + QByteArray::number(kLines - 1) + "\r\n"));
 }
 
+// Ticks still being counted when a log ends are written to that log, not
+// dropped and not carried into the next one.
+TEST(DebugLogShutdown, TicksCountedWhenTheLogEndsAreWrittenToIt)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    DataFolders folders{temp.folders()};
+    QString startupPath;
+    QString firstMatchPath;
+    QString secondMatchPath;
+    {
+        DebugLog log(clock, wall, folders);
+        log.setIntegrationActive(true);
+        const QString first = QStringLiteral("Q1");
+        log.RotateMatchLog(&first);
+        ASSERT_TRUE(log.isOpen());
+        firstMatchPath = log.filePath();
+        for (int i = 0; i < 4; ++i)
+            log.LogTick(-1, QStringLiteral("Timer Tick"));
+        const QString second = QStringLiteral("Q2");
+        log.RotateMatchLog(&second);
+        ASSERT_TRUE(log.isOpen());
+        secondMatchPath = log.filePath();
+        log.LogTick(-1, QStringLiteral("Timer Tick"));
+        log.LogTick(-1, QStringLiteral("Timer Tick"));
+    }
+    auto text = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    };
+    const QByteArray first = text(firstMatchPath);
+    const QByteArray second = text(secondMatchPath);
+    EXPECT_TRUE(first.endsWith(" -1 4 Timer Ticks\r\n")) << first.toStdString();
+    EXPECT_TRUE(second.endsWith(" -1 2 Timer Ticks\r\n")) << second.toStdString();
+    EXPECT_FALSE(second.contains("4 Timer Ticks"));
+}
+
 TEST(DebugLogHex, ThreeLayouts)
 {
     auto buffer = [](int n) {
