@@ -9,35 +9,21 @@ not turn up in time, 3 when the Configuration dialog does not open. A stand-in
 screen saver on the bus records the program's requests as "inhibit" lines.
 """
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-import pyatspi
 from gi.repository import Gio, GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_session import (end_program, find_node, is_main_window, press, program_environment,  # noqa: E402
+                           pump, registered_applications, start_xvfb, stop_xvfb, wait_window)
 
 PROGRAM = sys.argv[1]
 ARGUMENTS = sys.argv[2:]
 DEADLINE_S = 45  # a sanitizer build starts slowly
 DIALOG_DEADLINE_S = 15
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    with os.fdopen(read_fd, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
 
 
 SCREENSAVER_XML = """
@@ -54,12 +40,6 @@ SCREENSAVER_XML = """
   </interface>
 </node>
 """
-
-
-def pump():
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
 
 
 def stand_in_screensaver(calls):
@@ -85,68 +65,8 @@ def stand_in_screensaver(calls):
     return bus
 
 
-def registered_applications():
-    desktop = pyatspi.Registry.getDesktop(0)
-    names = []
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        names.append("none" if app is None else f"{app.name} ({app.childCount} windows)")
-    return ", ".join(names) or "none"
-
-
-def find_window(name, program, until):
-    desktop = pyatspi.Registry.getDesktop(0)
-    while time.time() < until and program.poll() is None:
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is None or app.name != name:
-                continue
-            for j in range(app.childCount):
-                window = app.getChildAtIndex(j)
-                if window is not None and window.childCount > 10:
-                    return window
-        for _ in range(20):
-            pump()
-            time.sleep(0.01)
-    return None
-
-
-def find_node(node, role, name, depth=0):
-    if node is None or depth > 12:
-        return None
-    if node.getRoleName() == role and node.name == name:
-        return node
-    for i in range(node.childCount):
-        found = find_node(node.getChildAtIndex(i), role, name, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def press(node):
-    """Presses a button as a screen reader user would, through its action."""
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            return action.doAction(i)
-    return action.doAction(0)
-
-
 def find_dialog(name, program, until):
-    desktop = pyatspi.Registry.getDesktop(0)
-    while time.time() < until and program.poll() is None:
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is None or app.name != "tervofcs":
-                continue
-            for j in range(app.childCount):
-                window = app.getChildAtIndex(j)
-                if window is not None and window.name == name and window.childCount > 0:
-                    return window
-        for _ in range(10):
-            pump()
-            time.sleep(0.01)
-    return None
+    return wait_window(lambda w: w.name == name and w.childCount > 0, until, program, poll_s=0.1)
 
 
 def walk(node, depth=0):
@@ -165,24 +85,14 @@ def main():
     bus = stand_in_screensaver(calls)
     xvfb, display = start_xvfb()
     home = tempfile.mkdtemp()
-    env = dict(os.environ)
-    env.update({
-        "DISPLAY": display,
-        "HOME": home,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "QT_ACCESSIBILITY": "1",
-        "TERVANA_NO_STARTUP_DIALOGS": "1",
-        "SDL_AUDIODRIVER": "dummy",
-        "SDL_VIDEODRIVER": "dummy",
-    })
+    env = program_environment(display, HOME=home, TERVANA_NO_STARTUP_DIALOGS="1")
     for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"):
         env.pop(key, None)
     # The program's own output is kept: it is the only clue when the window never shows.
     log = tempfile.TemporaryFile(mode="w+")
     program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = find_window("tervofcs", program, time.time() + DEADLINE_S)
+        window = wait_window(is_main_window, time.time() + DEADLINE_S, program)
         if window is None:
             if program.poll() is not None:
                 print(f"tervofcs ended with {program.returncode} before its window showed", file=sys.stderr)
@@ -216,13 +126,8 @@ def main():
         return 0
     finally:
         del bus
-        program.send_signal(signal.SIGTERM)
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        xvfb.terminate()
-        xvfb.wait(10)
+        end_program(program)
+        stop_xvfb(xvfb)
 
 
 if __name__ == "__main__":

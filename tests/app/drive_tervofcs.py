@@ -29,96 +29,29 @@ import sys
 import tempfile
 import time
 
-import pyatspi
-from gi.repository import GLib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_session import (end_program, find_node, is_main_window, press, program_environment,  # noqa: E402
+                           pump, start_xvfb, stop_xvfb, wait_window)
 
 PROGRAM = sys.argv[1]
 ARGUMENTS = sys.argv[2:]
 DEADLINE_S = 45  # a sanitizer build starts slowly
-
-
-def pump():
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    screens = os.environ.get("TERVANA_XVFB_SCREENS", "1280x800x24").split()
-    arguments = []
-    for number, screen in enumerate(screens):
-        arguments += ["-screen", str(number), screen]
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd)] + arguments + ["-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    with os.fdopen(read_fd, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
-
-
-def program_windows():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is None or app.name != "tervofcs":
-            continue
-        for j in range(app.childCount):
-            window = app.getChildAtIndex(j)
-            if window is not None:
-                yield window
-
-
-def find_node(node, role, name, depth=0):
-    if node is None or depth > 12:
-        return None
-    if node.getRoleName() == role and node.name == name:
-        return node
-    for i in range(node.childCount):
-        found = find_node(node.getChildAtIndex(i), role, name, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            return action.doAction(i)
-    return action.doAction(0)
+SCREENS = os.environ.get("TERVANA_XVFB_SCREENS", "1280x800x24").split()
 
 
 def main_window(program, until):
-    while time.time() < until and program.poll() is None:
-        for window in program_windows():
-            if window.childCount > 10:
-                return window
-        for _ in range(20):
-            pump()
-            time.sleep(0.01)
-    return None
+    return wait_window(is_main_window, until, program)
 
 
 def answer(name, main, until):
-    while time.time() < until:
-        for window in program_windows():
-            if window == main:
-                continue
-            button = find_node(window, "push button", name)
-            if button is not None:
-                press(button)
-                return True
-        for _ in range(10):
-            pump()
-            time.sleep(0.01)
-    return False
+    def has_button(window):
+        return window != main and find_node(window, "push button", name) is not None
+
+    window = wait_window(has_button, until, poll_s=0.1)
+    if window is None:
+        return False
+    press(find_node(window, "push button", name))
+    return True
 
 
 def wait_end(program, limit_s):
@@ -135,16 +68,8 @@ def reply(text):
 
 
 def main():
-    xvfb, display = start_xvfb()
-    env = dict(os.environ)
-    env.update({
-        "DISPLAY": display,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "QT_ACCESSIBILITY": "1",
-        "SDL_AUDIODRIVER": "dummy",
-        "SDL_VIDEODRIVER": "dummy",
-    })
+    xvfb, display = start_xvfb(SCREENS)
+    env = program_environment(display)
     log = tempfile.TemporaryFile(mode="w+")
     program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
@@ -153,9 +78,8 @@ def main():
             # The program ended at once: the display server it was given was
             # not there for it (seen when several tests start theirs at the
             # same moment). One more start on a fresh one.
-            xvfb.terminate()
-            xvfb.wait(10)
-            xvfb, display = start_xvfb()
+            stop_xvfb(xvfb)
+            xvfb, display = start_xvfb(SCREENS)
             env["DISPLAY"] = display
             log.seek(0)
             log.truncate()
@@ -198,17 +122,10 @@ def main():
                 reply("unknown")
         return 0
     finally:
-        if program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait(10)
+        end_program(program)
         log.seek(0)
         sys.stderr.write(log.read()[-4000:])
-        xvfb.terminate()
-        xvfb.wait(10)
+        stop_xvfb(xvfb)
 
 
 if __name__ == "__main__":

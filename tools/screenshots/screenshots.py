@@ -16,84 +16,32 @@ import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from atspi_session import find_node, program_environment, pump, start_xvfb, stop_xvfb, wait_window  # noqa: E402
+from atspi_session import press as press_node  # noqa: E402
+
 OUT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "docs", "screenshots")
 DEADLINE_S = 60
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    with os.fdopen(read_fd, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
+def wait_for(test, what):
+    window = wait_window(test, time.time() + DEADLINE_S)
+    if window is None:
+        raise SystemExit(f"{what} did not show within {DEADLINE_S} s")
+    return window
 
 
-def pump(seconds=0.0):
-    context = GLib.MainContext.default()
-    until = time.time() + seconds
-    while True:
-        while context.pending():
-            context.iteration(False)
-        if time.time() >= until:
-            return
-        time.sleep(0.02)
-
-
-def windows():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is None or app.name != "tervofcs":
-            continue
-        for j in range(app.childCount):
-            window = app.getChildAtIndex(j)
-            if window is not None:
-                yield window
-
-
-def wait_window(test, what):
-    until = time.time() + DEADLINE_S
-    while time.time() < until:
-        for window in windows():
-            if test(window):
-                return window
-        pump(0.2)
-    raise SystemExit(f"{what} did not show within {DEADLINE_S} s")
-
-
-def find_node(node, role, name, depth=0):
-    if node is None or depth > 12:
-        return None
-    if node.getRoleName() == role and (node.name == name or node.name.startswith(name + " (")):
-        return node
-    for i in range(node.childCount):
-        found = find_node(node.getChildAtIndex(i), role, name, depth + 1)
-        if found is not None:
-            return found
-    return None
+def find_button(window, name):
+    return find_node(window, "push button", name, with_key_suffix=True)
 
 
 def press(window, name):
-    node = find_node(window, "push button", name)
+    node = find_button(window, name)
     if node is None:
         raise SystemExit(f"no button {name!r} in {window.name!r}")
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click"):
-            action.doAction(i)
-            return
-    action.doAction(0)
+    press_node(node)
 
 
 def shoot(window, display, name):
@@ -107,32 +55,23 @@ def shoot(window, display, name):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(("1920x1080x24",))
     demo = tempfile.mkdtemp(prefix="tervana-shots-")
-    env = dict(os.environ)
-    env.update({
-        "DISPLAY": display,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "QT_ACCESSIBILITY": "1",
-        "SDL_AUDIODRIVER": "dummy",
-        "TERVANA_SKIP_BUILD": "1",
-        "TERVANA_DEMO_DIR": demo,
-    })
+    env = program_environment(display, TERVANA_SKIP_BUILD="1", TERVANA_DEMO_DIR=demo)
     log = open(os.path.join(demo, "run.out"), "w")
     run = subprocess.Popen([os.path.join(ROOT, "scripts", "run")], env=env, stdout=log, stderr=subprocess.STDOUT,
                            start_new_session=True)
     try:
-        assign = wait_window(lambda w: w.name == "Assign Controllers" and w.childCount > 0, "Assign Controllers")
+        assign = wait_for(lambda w: w.name == "Assign Controllers" and w.childCount > 0, "Assign Controllers")
         pump(1.0)
         shoot(assign, display, "assign-controllers")
         press(assign, "OK")
 
-        main_window = wait_window(lambda w: w.childCount > 10 and "tervofcs" in (w.name or "").lower()
-                                  or find_node(w, "push button", "Start Match") is not None, "the main window")
+        main_window = wait_for(lambda w: w.childCount > 10 and "tervofcs" in (w.name or "").lower()
+                               or find_button(w, "Start Match") is not None, "the main window")
         pump(10.0)  # the four robots link and turn green
         press(main_window, "Configuration")
-        configuration = wait_window(lambda w: w.name == "Configuration" and w.childCount > 0, "Configuration")
+        configuration = wait_for(lambda w: w.name == "Configuration" and w.childCount > 0, "Configuration")
         pump(1.0)
         shoot(configuration, display, "configuration")
         press(configuration, "Cancel")
@@ -143,10 +82,10 @@ def main():
         shoot(main_window, display, "main-window-match")
 
         press(main_window, "Timer Display")
-        timer = wait_window(lambda w: w is not None and w.name not in ("", main_window.name)
-                            and find_node(w, "push button", "Start Match") is None
-                            and w.getRoleName() in ("frame", "window", "dialog") and w.childCount > 0,
-                            "the audience display")
+        timer = wait_for(lambda w: w is not None and w.name not in ("", main_window.name)
+                         and find_button(w, "Start Match") is None
+                         and w.getRoleName() in ("frame", "window", "dialog") and w.childCount > 0,
+                         "the audience display")
         pump(2.0)
         shoot(timer, display, "audience-display")
         return 0
@@ -156,8 +95,7 @@ def main():
             run.wait(timeout=15)
         except subprocess.TimeoutExpired:
             os.killpg(run.pid, signal.SIGKILL)
-        xvfb.terminate()
-        xvfb.wait()
+        stop_xvfb(xvfb)
 
 
 if __name__ == "__main__":
