@@ -128,6 +128,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
                 m_snapshots->Refresh(); // the display follows the field at once, not at the next tick
             }
         };
+        entry->timerLogoStored = [this](TeamEntry& stored) { scoringTimerLogoStored(stored.position); };
     }
     m_passwordCopy = app.prefs().password;
 
@@ -423,6 +424,21 @@ void CCompetition::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::SettingsChanged:
         applySettings(command.settings);
+        break;
+    case FieldCommand::Kind::Connect:
+        if (command.position >= 0 && command.position < 4)
+            connectPosition(command);
+        break;
+    case FieldCommand::Kind::RemoveAllTeams:
+        removeAllTeams();
+        break;
+    case FieldCommand::Kind::TimerLogo:
+        if (command.position >= 0 && command.position < 4)
+            saveTimerLogo(command.position, command.logoShown);
+        break;
+    case FieldCommand::Kind::FetchedLogo:
+        if (command.position >= 0 && command.position < 4)
+            showFetchedLogo(command.position, command.text);
         break;
     }
     UpdateControls();

@@ -149,6 +149,8 @@ public:
     void scoringMatchLogWritten();
     // The details dialog approved (true) or withdrew (false) a position's timer logo.
     void scoringLogoApproval(int position, bool approved);
+    // A position's module handed in the logo approved for the audience display.
+    void scoringTimerLogoStored(int position);
 
 public slots:
     void accept() override {}
@@ -180,12 +182,16 @@ private:
     void assignModule(int position, int index);
     void disconnectPosition(int position);
     void applySettings(const MatchSettings& settings);
+    void connectPosition(const FieldCommand& command);
+    void removeAllTeams();
     // The last position out of a finished match returns the field to Idle.
     void leaveMatchOver(int position);
     // What the Details dialog shows of a position, and its "Display Logo on
     // Timer" saved (CompetitionPositions.cpp).
     ModuleDetails detailsOf(int position) const;
-    bool saveTimerLogo(int position, bool ticked);
+    void saveTimerLogo(int position, bool shown);
+    // The scoring server's copy of the team's logo is stored: it shows while the team holds the position.
+    void showFetchedLogo(int position, const QString& teamNumber);
 
     // The window painted from a field snapshot (CompetitionView.cpp).
     void showField(const FieldSnapshot& field);
@@ -194,6 +200,9 @@ private:
     void showDrivers(int position, const std::array<DriverPresence, 2>& drivers);
     void showMatchLengthSummary(const MatchSettings& settings);
 
+    // The field as it stands now: published first, so that a change made
+    // since the last tick (a match loaded, a team typed) is in it.
+    std::shared_ptr<const FieldSnapshot> fieldNow();
     // The position's team number as the field's snapshot has it now (CompetitionScoring.cpp).
     QString fieldTeamNumber(int position);
 

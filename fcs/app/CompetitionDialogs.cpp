@@ -188,7 +188,12 @@ void CCompetition::ShowDetails(int t)
     }
     auto* dialog = new CNXTInformation(
         detailsOf(t), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
-        [this, t](bool ticked) { return saveTimerLogo(t, ticked); }, this);
+        [this, t](bool ticked) {
+            // Carried out before post() returns: the box shows what the field made of it.
+            m_commands->post(FieldCommand::timerLogo(t, ticked));
+            return fieldNow()->positions.at(static_cast<size_t>(t)).logoOnTimer;
+        },
+        this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
         UpdateControls();

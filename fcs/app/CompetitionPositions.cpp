@@ -85,15 +85,25 @@ void CCompetition::LoadCurrentMatch()
 
 void CCompetition::RemoveAllTeams()
 {
+    // Each emptied box names no team on its position, as if typed; mid-match
+    // the boxes are put back and the field refuses the removal.
+    for (QLineEdit* edit : m_teamEdits)
+        edit->clear();
+    m_commands->post(FieldCommand::removeAllTeams());
+    markTeamsLoaded();
+}
+
+void CCompetition::removeAllTeams()
+{
+    // A running match keeps its robots, whoever asked otherwise.
+    if (matchInProgress())
+        return;
     if (m_clock->phase() == MatchPhase::MatchOver) {
         m_clock->returnToIdle();
         m_clock->clearEndGame();
     }
-    for (int t = 0; t < 4; ++t) {
-        m_teamEdits[static_cast<size_t>(t)]->clear();
-        m_entries[static_cast<size_t>(t)]->Reset();
-    }
-    markTeamsLoaded();
+    for (auto& entry : m_entries)
+        entry->Reset();
 }
 
 void CCompetition::markTeamsLoaded()
@@ -222,15 +232,23 @@ ModuleDetails CCompetition::detailsOf(int t) const
     return NxtDetails::Read(*m_entries[static_cast<size_t>(t)]);
 }
 
-bool CCompetition::saveTimerLogo(int t, bool ticked)
+void CCompetition::saveTimerLogo(int t, bool shown)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     const bool before = position.logoOnTimer;
-    const bool shown = NxtDetails::SaveTimerLogo(position, ticked, m_app.prompt(),
-                                                 [this, t](bool approved) { scoringLogoApproval(t, approved); });
+    NxtDetails::SaveTimerLogo(position, shown, m_app.prompt(),
+                              [this, t](bool approved) { scoringLogoApproval(t, approved); });
     if (position.logoOnTimer != before)
         applyDisplayTeam(t);
-    return shown;
+}
+
+void CCompetition::showFetchedLogo(int t, const QString& teamNumber)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // The team may have left the position while its logo was on the way.
+    if (teamNumber.isEmpty() || position.GetTeamNumber() != teamNumber)
+        return;
+    position.logoOnTimer = true;
 }
 
 void CCompetition::FillTimerDisplay(CTimerDisplay& display)
@@ -247,24 +265,34 @@ void CCompetition::FillTimerDisplay(CTimerDisplay& display)
 
 void CCompetition::ConnectButton(int t)
 {
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    const PositionSnapshot position = fieldNow()->positions.at(static_cast<size_t>(t));
     if (position.connected) {
         if (matchInProgress()
-            && m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.GetTeamName()}),
+            && m_app.prompt().ask(FormatMessage(kAskDisconnectMidMatch, {position.team}),
                                   Prompt::Buttons::YesNo, Prompt::Icon::Warning)
                    != Prompt::Answer::Yes)
             return;
         m_commands->post(FieldCommand::disconnect(t));
         return;
     }
+    using Claim = FieldCommand::Claim;
+    Claim claim = Claim::Plain;
     if (position.heldByOther) {
         // Taking a module from another station is the operator's decision.
-        const QString question = FormatMessage(274, {position.GetTeamName(), position.moduleInfo.clientIp});
-        if (m_app.prompt().ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) == Prompt::Answer::Ok)
-            position.Connect(true);
-    } else {
-        position.Connect(false);
+        const QString question = FormatMessage(274, {position.team, position.holderAddress});
+        claim = m_app.prompt().ask(question, Prompt::Buttons::OkCancel, Prompt::Icon::Question) == Prompt::Answer::Ok
+                    ? Claim::Forced
+                    : Claim::Declined;
     }
-    leaveMatchOver(t);
+    m_commands->post(FieldCommand::connect(t, claim));
     UpdateControls();
+}
+
+void CCompetition::connectPosition(const FieldCommand& command)
+{
+    const int t = command.position;
+    if (command.claim != FieldCommand::Claim::Declined)
+        m_entries[static_cast<size_t>(t)]->Connect(command.claim == FieldCommand::Claim::Forced);
+    // Pressed, Cancel included: the position leaves a finished match.
+    leaveMatchOver(t);
 }

@@ -1,10 +1,9 @@
 #include "fcs/app/Competition.h"
 
-#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/app/TervoFCSApp.h"
-#include "fcs/core/FieldSnapshotFeed.h"
-#include "fcs/link/TeamEntry.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/field/FieldCommandQueue.h"
 #include "fcs/schedule/MatchArray.h"
 #include "platform/Prompt.h"
 
@@ -74,14 +73,6 @@ void showScoringFailure(QWidget* window, const QString& text)
     box->setText(text);
     box->show();
 }
-
-// The field as it stands now: published first, so that a change made since
-// the last tick (a match loaded, a team typed) is in it.
-std::shared_ptr<const FieldSnapshot> fieldNow(FieldSnapshotSource& source, const FieldSnapshotFeed& feed)
-{
-    source.Refresh();
-    return feed.latest();
-}
 }
 
 void CCompetition::attachScoringServer(MatchClock::Services& services)
@@ -99,17 +90,10 @@ void CCompetition::attachScoringServer(MatchClock::Services& services)
         ScoringServerLink* link = m_app.scoringLink();
         if (!link)
             return;
-        link->SendStatusDatagram(*fieldNow(*m_snapshots, m_app.fieldFeed()), tick.matchEndedThisTick);
+        link->SendStatusDatagram(*fieldNow(), tick.matchEndedThisTick);
     };
     if (!services.matchEnded)
         services.matchEnded = [&app] { app.debugLog().CloseMatchLog(); };
-
-    // A logo the module handed in and the operator had approved goes to the server.
-    for (auto& entry : m_entries)
-        entry->timerLogoStored = [this](TeamEntry& stored) {
-            if (ScoringServerLink* link = m_app.scoringLink())
-                link->UploadTeamLogo(fieldTeamNumber(stored.position));
-        };
 
     const QPointer<CCompetition> window(this);
     app.setScoringFailureSink([window](const QString& text) {
@@ -187,21 +171,15 @@ void CCompetition::scoringMatchLoaded()
     if (!link || !m_app.integrationActive())
         return;
     const QPointer<CCompetition> window(this);
-    const auto field = fieldNow(*m_snapshots, m_app.fieldFeed());
+    const auto field = fieldNow();
     for (int t = 0; t < 4; ++t) {
         const QString team = field->positions[static_cast<size_t>(t)].teamNumber;
         if (team.isEmpty())
             continue;
         // A logo that arrives while the team is still in its position shows at once.
         link->FetchTeamLogo(team, [window, t, team](bool ok, const QString&) {
-            if (!ok || !window)
-                return;
-            const PositionSnapshot& shown =
-                fieldNow(*window->m_snapshots, window->m_app.fieldFeed())->positions[static_cast<size_t>(t)];
-            if (shown.teamNumber != team || shown.logoOnTimer)
-                return;
-            window->teamEntry(t).logoOnTimer = true;
-            window->m_snapshots->Refresh(); // the audience display follows the field
+            if (ok && window)
+                window->fieldCommands().post(FieldCommand::fetchedLogo(t, team));
         });
     }
     const CMatch* current = m_app.matchList().GetCurrentMatch();
@@ -213,7 +191,7 @@ void CCompetition::scoringConfigurationAccepted()
     ScoringServerLink* link = m_app.scoringLink();
     if (!link || !m_app.integrationActive())
         return;
-    const auto field = fieldNow(*m_snapshots, m_app.fieldFeed());
+    const auto field = fieldNow();
     for (const PositionSnapshot& position : field->positions) {
         const QString& number = position.teamNumber;
         if (number.isEmpty()
@@ -257,7 +235,13 @@ void CCompetition::scoringLogoApproval(int position, bool approved)
         link->DeleteTeamLogo(number);
 }
 
+void CCompetition::scoringTimerLogoStored(int position)
+{
+    if (ScoringServerLink* link = m_app.scoringLink())
+        link->UploadTeamLogo(fieldTeamNumber(position));
+}
+
 QString CCompetition::fieldTeamNumber(int position)
 {
-    return fieldNow(*m_snapshots, m_app.fieldFeed())->positions.at(static_cast<size_t>(position)).teamNumber;
+    return fieldNow()->positions.at(static_cast<size_t>(position)).teamNumber;
 }

@@ -57,6 +57,12 @@ void CCompetition::UpdateControls()
         showField(*m_app.fieldFeed().latest());
 }
 
+std::shared_ptr<const FieldSnapshot> CCompetition::fieldNow()
+{
+    m_snapshots->Refresh();
+    return m_app.fieldFeed().latest();
+}
+
 void CCompetition::showField(const FieldSnapshot& field)
 {
     const MatchPhase phase = field.phase;

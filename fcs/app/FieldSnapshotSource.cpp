@@ -58,6 +58,7 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     // main window
     p.connected = entry.connected;
     p.heldByOther = entry.heldByOther;
+    p.holderAddress = entry.moduleInfo.clientIp;
     p.newLogo = entry.logoWritten;
     p.moduleAddress = entry.moduleAddress;
     p.statusHelp = in.clock.cachedHelp(t);

@@ -17,7 +17,16 @@ struct FieldCommand {
         AssignModule,    // bind a position to a discovered module (index)
         Disconnect,      // end a position's link
         SettingsChanged, // the match lengths (settings) or the tick period changed
+        Connect,         // the operator's Connect on an unlinked position (claim)
+        RemoveAllTeams,  // empty the four positions; refused while a match runs
+        TimerLogo,       // the operator's "Display Logo on Timer" for a position (logoShown)
+        FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
     };
+
+    // How Connect asks for the module's exclusive use. Declined: the operator
+    // would not take it from the station holding it; nothing is asked, but
+    // the press still counts for leaving a finished match.
+    enum class Claim { Plain, Forced, Declined };
 
     Kind kind = Kind::StopAll;
     int position = -1;
@@ -25,6 +34,9 @@ struct FieldCommand {
     QString text;
     // The periods and lengths of the next match, with SettingsChanged.
     MatchSettings settings{};
+    Claim claim = Claim::Plain;
+    // With TimerLogo: the team's logo goes on the audience display.
+    bool logoShown = false;
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
@@ -36,6 +48,20 @@ struct FieldCommand {
     static FieldCommand assignTeam(int position, const QString& team) { return {Kind::AssignTeam, position, -1, team, {}}; }
     static FieldCommand assignModule(int position, int index) { return {Kind::AssignModule, position, index, {}, {}}; }
     static FieldCommand disconnect(int position) { return {Kind::Disconnect, position, -1, {}, {}}; }
+    static FieldCommand connect(int position, Claim claim)
+    {
+        return {Kind::Connect, position, -1, {}, {}, claim, false};
+    }
+    static FieldCommand removeAllTeams() { return {Kind::RemoveAllTeams, -1, -1, {}, {}, Claim::Plain, false}; }
+    static FieldCommand timerLogo(int position, bool shown)
+    {
+        return {Kind::TimerLogo, position, -1, {}, {}, Claim::Plain, shown};
+    }
+    // Shown only while that team still holds the position.
+    static FieldCommand fetchedLogo(int position, const QString& teamNumber)
+    {
+        return {Kind::FetchedLogo, position, -1, teamNumber, {}, Claim::Plain, false};
+    }
     static FieldCommand settingsChanged(const MatchSettings& settings = {})
     {
         return {Kind::SettingsChanged, -1, -1, {}, settings};

@@ -48,6 +48,7 @@ struct PositionSnapshot {
     // main window
     bool connected = false;   // the control link is up
     bool heldByOther = false; // the module answers another station
+    QString holderAddress;    // that station's address, as the module reports it
     bool newLogo = false;     // a logo came in that the operator has not looked at yet
     QString moduleAddress;    // the module's address; empty before one was found
     QString statusHelp;       // what the status text means and what to do, for its tooltip

@@ -12,6 +12,8 @@
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
+#include "fcs/link/NxtInformation.h"
+#include "fcs/link/NxtProtocol.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "tests/support/FakeClock.h"
@@ -21,6 +23,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WhenModal.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -320,6 +325,122 @@ TEST_F(MainWindowSnapshot, SettingsCommandSetsTheMatchAndEndsMatchOver)
     EXPECT_TRUE(window->matchClock().settings() == settings);
     EXPECT_EQ(window->tickPeriodMs(), 50);
     EXPECT_TRUE(window->tickRunning());
+}
+
+TEST_F(MainWindowSnapshot, AFetchedLogoShowsOnlyWhileItsTeamHoldsThePosition)
+{
+    struct Case {
+        const char* name;
+        int position;
+        QString fetchedFor;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the team still there", 0, QStringLiteral("1234"), true},
+        {"the team left since the fetch began", 1, QStringLiteral("77"), false},
+        {"another position's team", 2, QStringLiteral("1234"), false},
+        {"no team named", 3, QString(), false},
+    };
+    post(FieldCommand::assignTeam(0, QStringLiteral("1234")));
+    post(FieldCommand::assignTeam(1, QStringLiteral("77")));
+    post(FieldCommand::assignTeam(1, QStringLiteral("78")));
+    post(FieldCommand::assignTeam(2, QStringLiteral("55")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        post(FieldCommand::fetchedLogo(c.position, c.fetchedFor));
+        EXPECT_EQ(window->teamEntry(c.position).logoOnTimer, c.shown);
+        EXPECT_EQ(app->fieldFeed().latest()->positions[static_cast<size_t>(c.position)].logoOnTimer, c.shown)
+            << "published after the command";
+    }
+    post(FieldCommand::fetchedLogo(4, QStringLiteral("1234")));
+}
+
+TEST_F(MainWindowSnapshot, DetailsApprovesTheTimerLogoThroughTheField)
+{
+    post(FieldCommand::assignTeam(2, QStringLiteral("42")));
+    TeamEntry& blue1 = window->teamEntry(2);
+    blue1.connected = true;
+    const QString timerCopy = QDir(blue1.logoFolders.teamTimerLogoDir).filePath(QStringLiteral("42.png"));
+    // Ticked without a stored logo: nothing to copy, the box shows it unticked.
+    // Then with one: the copy is made and the audience display is told.
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored logo" : "no stored logo");
+        if (stored) {
+            ASSERT_TRUE(QDir().mkpath(blue1.logoFolders.teamLogoDir));
+            QFile logo(QDir(blue1.logoFolders.teamLogoDir).filePath(QStringLiteral("42.png")));
+            ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+            logo.write("not really a picture");
+        }
+        window->ShowDetails(2);
+        auto* dialog = window->findChild<CNXTInformation*>();
+        ASSERT_NE(dialog, nullptr);
+        auto* box = qobject_cast<QCheckBox*>(dialog->control(229));
+        ASSERT_NE(box, nullptr);
+        box->setChecked(true);
+        dialog->accept();
+        EXPECT_EQ(box->isChecked(), stored);
+        EXPECT_EQ(blue1.logoOnTimer, stored);
+        EXPECT_EQ(app->fieldFeed().latest()->positions[2].logoOnTimer, stored);
+        EXPECT_EQ(QFile::exists(timerCopy), stored);
+        delete dialog;
+    }
+    // The same command withdraws it.
+    post(FieldCommand::timerLogo(2, false));
+    EXPECT_FALSE(blue1.logoOnTimer);
+    EXPECT_FALSE(QFile::exists(timerCopy));
+    blue1.connected = false;
+}
+
+TEST_F(MainWindowSnapshot, RemoveAllTeamsEmptiesThePositionsBetweenMatchesOnly)
+{
+    post(FieldCommand::assignTeam(0, QStringLiteral("1234")));
+    qobject_cast<QLineEdit*>(window->control(kTeamEdit + 3))->setText(QStringLiteral("77"));
+    startTeleopOnly();
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning);
+    // Whoever asks mid-match, the robots and their boxes stay.
+    post(FieldCommand::removeAllTeams());
+    window->RemoveAllTeams();
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning);
+    EXPECT_EQ(window->teamEntry(0).GetTeamName(), "1234");
+    EXPECT_EQ(window->teamEntry(3).GetTeamName(), "77");
+    EXPECT_EQ(text(kTeamEdit + 3), "77");
+
+    tick(4, 60000);
+    ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+    post(FieldCommand::removeAllTeams());
+    EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_TRUE(app->fieldFeed().latest()->positions[static_cast<size_t>(t)].team.isEmpty()) << t;
+}
+
+TEST_F(MainWindowSnapshot, ConnectAsksForTheModuleAndEveryPressLeavesAFinishedMatch)
+{
+    using Claim = FieldCommand::Claim;
+    struct Case {
+        const char* name;
+        Claim claim;
+        quint32 asked;
+    };
+    const Case cases[] = {
+        {"plain", Claim::Plain, NxtProtocol::WANT_EXCLUSIVE},
+        {"forced", Claim::Forced, NxtProtocol::WANT_EXCLUSIVE_FORCE},
+        {"the force declined", Claim::Declined, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        post(FieldCommand::assignTeam(1, QStringLiteral("1234")));
+        startTeleopOnly();
+        tick(4, 60000);
+        ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
+        // As if linked at the end, and gone since.
+        window->teamEntry(1).matchOver = true;
+        post(FieldCommand::connect(1, c.claim));
+        EXPECT_EQ(window->teamEntry(1).flags & (NxtProtocol::WANT_EXCLUSIVE | NxtProtocol::WANT_EXCLUSIVE_FORCE),
+                  c.asked);
+        EXPECT_EQ(window->matchClock().phase(), MatchPhase::Idle);
+    }
 }
 
 }
