@@ -4,14 +4,14 @@
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/FieldCommandQueue.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "platform/Prompt.h"
 
 #include <QStringList>
 
 // The referee's stops from the keyboard and the E-Stop buttons, and the
-// questions asked before Start Match and Remove All Teams.
+// questions asked before Start Match and Remove All Teams. What they ask
+// about is read from the field as it stands now.
 
 namespace {
 constexpr int kPositionName = 231;
@@ -35,9 +35,11 @@ void CCompetition::StopAllRobots()
     if (!matchInProgress())
         return;
     // Every linked robot is E-stopped; the last one ends the match as "Halted".
+    // A position's stop changes no other position: one reading serves all four.
+    const auto field = fieldNow();
     for (int t = 0; t < 4 && matchInProgress(); ++t) {
-        const TeamEntry& position = teamEntry(t);
-        if (position.connected && !position.halted)
+        const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
+        if (position.connected && !position.eStop)
             m_commands->post(FieldCommand::eStop(t));
     }
     // No linked robot was left to end it.
@@ -50,9 +52,10 @@ void CCompetition::EStopPosition(int t)
 {
     if (t < 0 || t > 3)
         return;
-    const TeamEntry& position = teamEntry(t);
+    const auto field = fieldNow();
+    const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
     // As the position's E-Stop button is enabled.
-    if (!robotsMoving(matchClock().phase()) || !position.connected || position.halted)
+    if (!robotsMoving(field->phase) || !position.connected || position.eStop)
         return;
     m_commands->post(FieldCommand::eStop(t));
     UpdateControls();
@@ -62,9 +65,10 @@ void CCompetition::StartMatchAsked()
 {
     QStringList unlinked;
     bool anyTeam = false;
+    const auto field = fieldNow();
     for (int t = 0; t < 4; ++t) {
-        const TeamEntry& position = teamEntry(t);
-        anyTeam = anyTeam || !position.GetTeamName().isEmpty();
+        const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
+        anyTeam = anyTeam || !position.team.isEmpty();
         if (!position.connected)
             unlinked << Str(kPositionName + t);
     }
@@ -81,8 +85,8 @@ void CCompetition::StartMatchAsked()
 void CCompetition::RemoveAllTeamsAsked()
 {
     bool anyTeam = false;
-    for (int t = 0; t < 4; ++t)
-        anyTeam = anyTeam || !teamEntry(t).GetTeamName().isEmpty();
+    for (const PositionSnapshot& position : fieldNow()->positions)
+        anyTeam = anyTeam || !position.team.isEmpty();
     if (anyTeam
         && m_app.prompt().ask(Str(kAskRemoveAll), Prompt::Buttons::YesNo, Prompt::Icon::Question)
                != Prompt::Answer::Yes)
