@@ -222,9 +222,12 @@ void CCompetition::WriteSkippedRows(const CMatch& skipped)
     record.autonomousText.clear();
     record.teleopText.clear();
     record.startTime = m_app.wallClock().now().toSecsSinceEpoch();
-    for (const auto& entry : m_entries)
-        if (!entry->GetTeamName().isEmpty())
-            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, *entry));
+    const auto field = fieldNow();
+    for (int t = 0; t < 4; ++t) {
+        const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
+        if (!position.team.isEmpty())
+            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(record, position, t));
+    }
 }
 
 ModuleDetails CCompetition::detailsOf(int t) const

@@ -1,7 +1,6 @@
 #include "fcs/app/FieldSnapshotSource.h"
 
 #include "fcs/app/MatchClock.h"
-#include "fcs/app/MatchLogRows.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
@@ -162,16 +161,4 @@ MatchListSnapshot FieldSnapshotSource::ReadMatches(const CMatchArray& matches)
                                 m->m_nStatus});
     }
     return list;
-}
-
-MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& entry)
-{
-    PositionSnapshot p;
-    p.team = entry.GetTeamName();
-    p.messagesSent = entry.messagesSent;
-    p.messagesLost = entry.lostDuringMatch;
-    p.joystickLosses = entry.lostJoysticks;
-    p.reconnects = entry.reconnects;
-    FieldSnapshotSource::ReadResultFigures(entry, p);
-    return BuildMatchLogRow(record, p, entry.position);
 }

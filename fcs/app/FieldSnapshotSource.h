@@ -10,8 +10,6 @@ class CMatchArray;
 class FieldSnapshotFeed;
 class MatchClock;
 class TeamEntry;
-struct MatchLogRecord;
-struct MatchLogRow;
 
 // Reads the field from the same objects the main window shows (the match
 // clock, the four team entries, the schedule, the controllers) and publishes
@@ -52,7 +50,3 @@ private:
     int m_matchCount = -1;
     int m_currentMatch = -1;
 };
-
-// A result row of an entry as the snapshot would read it now, for the rows
-// written between ticks from the entries themselves (a skipped match's).
-MatchLogRow BuildMatchLogRow(const MatchLogRecord& record, const TeamEntry& entry);

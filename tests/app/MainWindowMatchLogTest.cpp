@@ -47,6 +47,10 @@ struct MainWindowLog : ::testing::Test {
 TEST_F(MainWindowLog, LoadOnDeckOverAnUnplayedMatchWritesSkippedRows)
 {
     start();
+    // Figures that came in since the last tick are in the rows.
+    TeamEntry& blue2 = window->teamEntry(3);
+    blue2.messagesSent = 900;
+    blue2.notes = QStringLiteral("said \"hi\"");
     auto* loadOnDeck = qobject_cast<QPushButton*>(window->control(189));
     ASSERT_NE(loadOnDeck, nullptr);
     loadOnDeck->click();
@@ -57,6 +61,8 @@ TEST_F(MainWindowLog, LoadOnDeckOverAnUnplayedMatchWritesSkippedRows)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("\"1\","))) << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains(QStringLiteral("\"Match Skipped\""))) << lines[i].toStdString();
     }
+    EXPECT_TRUE(lines[4].contains(QStringLiteral(",900,"))) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("said \"\"hi\"\""))) << lines[4].toStdString();
 
     // The match that is current now was played: no second set of rows.
     app->matchList().GetCurrentMatch()->m_nStatus = 1;
