@@ -58,8 +58,6 @@ public:
     // The audience display and its opening rules; the display while open (hidden included), or none.
     CTimerDisplayHost& displayHost() { return *m_displayHost; }
     CTimerDisplay* timerDisplay() const;
-    // Gives a newly opened display the four teams, their statuses and the match text.
-    void FillTimerDisplay(CTimerDisplay& display);
 
     // The control update rules, run before each message and after every tick.
     void UpdateControls();
@@ -208,10 +206,8 @@ private:
 
     void buildControls();
     void installStopKeys();
-    void applyDisplayTeam(int position);
     void colourButtons();
     void loadJoystickIcons();
-    void matchLoaded();
     void onTeamEdited(int position);
     // The boxes now hold what was loaded: no edit to report at the next start.
     void markTeamsLoaded();

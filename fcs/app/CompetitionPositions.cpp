@@ -131,8 +131,6 @@ void CCompetition::assignTeam(int t, const QString& text)
     } else {
         position.SetTeamNumber(text); // a chosen module's number, as the box shows it
     }
-    if (timerDisplay())
-        applyDisplayTeam(t);
 }
 
 void CCompetition::assignModule(int t, int index)
@@ -204,16 +202,6 @@ void CCompetition::applySettings(const MatchSettings& settings)
     m_clock->clearEndGame();
 }
 
-void CCompetition::applyDisplayTeam(int t)
-{
-    CTimerDisplay* display = timerDisplay();
-    if (!display)
-        return;
-    const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
-    display->SetTeam(t, &team);
-}
-
 void CCompetition::WriteSkippedRows(const CMatch& skipped)
 {
     MatchLogRecord& record = m_clock->matchLogRecord();
@@ -237,12 +225,8 @@ ModuleDetails CCompetition::detailsOf(int t) const
 
 void CCompetition::saveTimerLogo(int t, bool shown)
 {
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    const bool before = position.logoOnTimer;
-    NxtDetails::SaveTimerLogo(position, shown, m_app.prompt(),
+    NxtDetails::SaveTimerLogo(*m_entries[static_cast<size_t>(t)], shown, m_app.prompt(),
                               [this, t](bool approved) { scoringLogoApproval(t, approved); });
-    if (position.logoOnTimer != before)
-        applyDisplayTeam(t);
 }
 
 void CCompetition::showFetchedLogo(int t, const QString& teamNumber)
@@ -252,18 +236,6 @@ void CCompetition::showFetchedLogo(int t, const QString& teamNumber)
     if (teamNumber.isEmpty() || position.GetTeamNumber() != teamNumber)
         return;
     position.logoOnTimer = true;
-}
-
-void CCompetition::FillTimerDisplay(CTimerDisplay& display)
-{
-    for (int t = 0; t < 4; ++t) {
-        const TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-        const DisplayTeam team{position.moduleName, position.logoOnTimer, position.GetTeamNumber()};
-        display.SetTeam(t, &team);
-        display.SetTeamStatus(t, m_clock->cachedLevel(t), position.GetBatteryLevel(), position.GetLinkState());
-    }
-    const CMatch* current = m_app.matchList().GetCurrentMatch();
-    display.SetMatchText(current ? FormatMessage(212, {current->m_strNumber}) : Str(213));
 }
 
 void CCompetition::ConnectButton(int t)

@@ -197,30 +197,19 @@ void CCompetition::showTime(qint32 ms, TimerStyle style)
     }
 }
 
-void CCompetition::showIndicators(PeriodIndicator endGame, PeriodIndicator teleop, PeriodIndicator autonomous)
-{
-    if (CTimerDisplay* display = timerDisplay())
-        display->SetIndicators(endGame, teleop, autonomous);
-}
+// The window's icons and rows and the audience display follow the field
+// snapshots: what the match clock shows them as it ticks is in the snapshot
+// published after the tick.
+void CCompetition::showIndicators(PeriodIndicator, PeriodIndicator, PeriodIndicator) {}
 
-void CCompetition::showJoystickIcon(int driverPosition, int, int displayState)
-{
-    // The window's own icons follow the field snapshots.
-    if (CTimerDisplay* display = timerDisplay())
-        display->SetJoystickIcon(driverPosition, displayState);
-}
+void CCompetition::showJoystickIcon(int, int, int) {}
 
 CTimerDisplay* CCompetition::timerDisplay() const
 {
     return m_displayHost ? m_displayHost->display() : nullptr;
 }
 
-void CCompetition::showTeamStatus(int position, int level, const QString&, int batteryLevel, int linkState)
-{
-    // The window's own rows follow the field snapshots.
-    if (CTimerDisplay* display = timerDisplay())
-        display->SetTeamStatus(position, level, batteryLevel, linkState);
-}
+void CCompetition::showTeamStatus(int, int, const QString&, int, int) {}
 
 void CCompetition::showMatchCaption(const QString& text)
 {
@@ -265,8 +254,6 @@ void CCompetition::refreshMatchCaptions()
 {
     const MatchCaptions captions = ComputeMatchCaptions(m_app.matchList());
     showMatchCaption(captions.current);
-    if (CTimerDisplay* display = timerDisplay())
-        display->SetMatchText(captions.current);
     static_cast<QLabel*>(control(kOnDeckTitle))->setText(captions.onDeckTitle);
     static_cast<QLabel*>(control(kOnDeckRed))->setText(captions.redLine);
     static_cast<QLabel*>(control(kOnDeckBlue))->setText(captions.blueLine);
