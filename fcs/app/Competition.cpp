@@ -30,7 +30,6 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"

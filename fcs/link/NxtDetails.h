@@ -9,19 +9,9 @@
 class Prompt;
 class TeamEntry;
 
-// What the "Details" dialog shows of a position and how its logo approval is
-// saved, apart from the widgets.
+// What the "Details" dialog shows of a position, copied out of it, and how its
+// logo approval is saved.
 namespace NxtDetails {
-// Colour roles of the value texts: the default colour, "Caution Color", "Error color".
-enum class Tint { Default, Caution, Error };
-
-QString Volts(qint32 millivolts);
-Tint RobotBatteryTint(qint32 millivolts);
-Tint NxtBatteryTint(qint32 millivolts);
-Tint TeleopProgramTint(const QString& program);
-Tint CurrentProgramTint(const QString& program);
-QString FreeFlash(quint32 bytes);
-QString Version(int major, int minor);
 QString Bluetooth(const TeamEntry& entry);
 // The module's web address as the operator opens it.
 QString ModuleUrl(const TeamEntry& entry);

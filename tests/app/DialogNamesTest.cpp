@@ -6,11 +6,12 @@
 
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/Configuration.h"
+#include "fcs/app/NxtInformation.h"
 #include "fcs/app/Preferences.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/TeamButton.h"
 #include "fcs/joystick/AssignControllers.h"
-#include "fcs/link/NxtInformation.h"
+#include "fcs/link/NxtDetails.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/AllianceAssignment.h"
@@ -154,7 +155,8 @@ const std::vector<DialogCase>& dialogCases()
          [](Surroundings&) { return OpenDialog{std::make_unique<CSelectTeam>(nullptr, false), {}}; }},
         {"Details",
          [](Surroundings& s) {
-             auto dialog = std::make_unique<CNXTInformation>(s.entry, s.prompt, CNXTInformation::Colours{});
+             auto dialog = std::make_unique<CNXTInformation>(NxtDetails::Read(s.entry), CNXTInformation::Colours{},
+                                                             CNXTInformation::SaveTimerLogo{});
              std::vector<StateText> states{{dialog->control(202), "Robot Battery Voltage"},
                                            {dialog->control(211), "NXT Name"},
                                            {dialog->control(218), "IP Address"}};

@@ -10,7 +10,7 @@
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplayHost.h"
-#include "fcs/link/NxtInformation.h"
+#include "fcs/app/NxtInformation.h"
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"

@@ -19,7 +19,7 @@
 #include "tests/support/WhenModal.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/joystick/JoystickMgr.h"
-#include "fcs/link/NxtInformation.h"
+#include "fcs/app/NxtInformation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

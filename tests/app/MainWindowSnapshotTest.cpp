@@ -12,7 +12,7 @@
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
-#include "fcs/link/NxtInformation.h"
+#include "fcs/app/NxtInformation.h"
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"

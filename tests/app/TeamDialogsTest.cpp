@@ -1,12 +1,13 @@
 // "Teams Found" and "Details": the list texts and flags per module state, the
 // selection rule, the details texts and colours, and the timer logo approval.
 
+#include "fcs/app/ModuleDetailsText.h"
+#include "fcs/app/NxtInformation.h"
 #include "fcs/controls/ColorStatic.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtEntry.h"
-#include "fcs/link/NxtInformation.h"
 #include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/link/TeamList.h"
@@ -144,10 +145,10 @@ struct DetailsTest : ::testing::Test {
 
 TEST_F(DetailsTest, ValueTexts)
 {
-    EXPECT_EQ(NxtDetails::Volts(11000), "11.000V");
-    EXPECT_EQ(NxtDetails::Volts(7465), "7.465V");
-    EXPECT_EQ(NxtDetails::FreeFlash(49152), "49152 Bytes");
-    EXPECT_EQ(NxtDetails::Version(1, 29), "V 1.29");
+    EXPECT_EQ(ModuleDetailsText::Volts(11000), "11.000V");
+    EXPECT_EQ(ModuleDetailsText::Volts(7465), "7.465V");
+    EXPECT_EQ(ModuleDetailsText::FreeFlash(49152), "49152 Bytes");
+    EXPECT_EQ(ModuleDetailsText::Version(1, 29), "V 1.29");
     entry.btAddress = {0x00, 0x16, 0x53, 0x0a, 0xbc, 0xde, 0x00};
     entry.btSignal = 17;
     EXPECT_EQ(NxtDetails::Bluetooth(entry), "00-16-53-0a-bc-de-00 17 (?)");
@@ -159,7 +160,7 @@ TEST_F(DetailsTest, ValueTexts)
 
 TEST_F(DetailsTest, ColoursByThreshold)
 {
-    using NxtDetails::Tint;
+    using ModuleDetailsText::Tint;
     struct Row {
         qint32 mv;
         Tint robot, nxt;
@@ -171,13 +172,13 @@ TEST_F(DetailsTest, ColoursByThreshold)
         {7000, Tint::Error, Tint::Caution},    {6999, Tint::Error, Tint::Error},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(NxtDetails::RobotBatteryTint(row.mv), row.robot) << row.mv;
-        EXPECT_EQ(NxtDetails::NxtBatteryTint(row.mv), row.nxt) << row.mv;
+        EXPECT_EQ(ModuleDetailsText::RobotBatteryTint(row.mv), row.robot) << row.mv;
+        EXPECT_EQ(ModuleDetailsText::NxtBatteryTint(row.mv), row.nxt) << row.mv;
     }
-    EXPECT_EQ(NxtDetails::TeleopProgramTint(""), Tint::Error);
-    EXPECT_EQ(NxtDetails::TeleopProgramTint("Drive"), Tint::Default);
-    EXPECT_EQ(NxtDetails::CurrentProgramTint(""), Tint::Caution);
-    EXPECT_EQ(NxtDetails::CurrentProgramTint("Drive"), Tint::Default);
+    EXPECT_EQ(ModuleDetailsText::TeleopProgramTint(""), Tint::Error);
+    EXPECT_EQ(ModuleDetailsText::TeleopProgramTint("Drive"), Tint::Default);
+    EXPECT_EQ(ModuleDetailsText::CurrentProgramTint(""), Tint::Caution);
+    EXPECT_EQ(ModuleDetailsText::CurrentProgramTint("Drive"), Tint::Default);
 }
 
 TEST_F(DetailsTest, TickingCopiesTheLogoAndUntickingDeletesIt)
@@ -237,7 +238,7 @@ TEST_F(DetailsTest, DialogShowsTheEntry)
     entry.firmwareMinor = 31;
     entry.moduleInfo.lastError = "Invalid Password";
     entry.useDefaultLogo = true;
-    CNXTInformation dialog(entry, prompt, {3947775, 65535});
+    CNXTInformation dialog(NxtDetails::Read(entry), {3947775, 65535}, {});
     EXPECT_EQ(dialog.windowTitle(), "Details");
     EXPECT_EQ(dialog.text(211), "1234") << "the team name, without NXT";
     EXPECT_EQ(dialog.text(218), "10.0.0.5");
@@ -260,7 +261,9 @@ TEST_F(DetailsTest, DialogOkSavesTheCheckBox)
 {
     storeLogo();
     bool approved = false;
-    CNXTInformation dialog(entry, prompt, {}, [&approved](bool a) { approved = a; });
+    CNXTInformation dialog(NxtDetails::Read(entry), {}, [this, &approved](bool ticked) {
+        return NxtDetails::SaveTimerLogo(entry, ticked, prompt, [&approved](bool a) { approved = a; });
+    });
     auto* box = qobject_cast<QCheckBox*>(dialog.control(229));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isHidden());
@@ -287,7 +290,7 @@ TEST(DetailsValueTest, ShowsTheCopiedValuesAndSavesThroughItsCaller)
     });
     EXPECT_EQ(dialog.text(211), "1234");
     EXPECT_EQ(dialog.text(218), "10.0.0.11");
-    EXPECT_EQ(dialog.text(202), NxtDetails::Volts(7400));
+    EXPECT_EQ(dialog.text(202), ModuleDetailsText::Volts(7400));
     EXPECT_EQ(dialog.text(221), "teleop.rxe");
     auto* box = qobject_cast<QCheckBox*>(dialog.control(229));
     ASSERT_NE(box, nullptr);

@@ -1,10 +1,9 @@
-#include "fcs/link/NxtInformation.h"
+#include "fcs/app/NxtInformation.h"
 
+#include "fcs/app/ModuleDetailsText.h"
 #include "fcs/controls/ColorStatic.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/TeamLogo.h"
-#include "fcs/link/NxtDetails.h"
-#include "fcs/link/TeamEntry.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -19,27 +18,17 @@ constexpr int kLogo = 224;
 constexpr int kOnTimer = 229;
 constexpr int kOk = 1;
 
-int tintValue(NxtDetails::Tint tint)
+int tintValue(ModuleDetailsText::Tint tint)
 {
     return static_cast<int>(tint);
 }
-}
-
-CNXTInformation::CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colours,
-                                 std::function<void(bool)> approval, QWidget* parent)
-    : CNXTInformation(NxtDetails::Read(entry), colours,
-                      [&entry, &prompt, approval = std::move(approval)](bool ticked) {
-                          return NxtDetails::SaveTimerLogo(entry, ticked, prompt, approval);
-                      },
-                      parent)
-{
 }
 
 CNXTInformation::CNXTInformation(const ModuleDetails& details, Colours colours, SaveTimerLogo save,
                                  QWidget* parent)
     : QDialog(parent), m_colours(colours), m_save(std::move(save))
 {
-    using namespace NxtDetails;
+    using namespace ModuleDetailsText;
     setWindowTitle(QStringLiteral("Details"));
     auto* root = new QVBoxLayout(this);
 
@@ -114,9 +103,9 @@ void CNXTInformation::addText(QGridLayout* grid, int row, int id, const QString&
     auto* value = new CColorStatic(text, this);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setAccessibleName(text.isEmpty() ? label : text);
-    if (tint == tintValue(NxtDetails::Tint::Caution))
+    if (tint == tintValue(ModuleDetailsText::Tint::Caution))
         value->SetTextColor(m_colours.caution);
-    else if (tint == tintValue(NxtDetails::Tint::Error))
+    else if (tint == tintValue(ModuleDetailsText::Tint::Error))
         value->SetTextColor(m_colours.error);
     addRow(grid, row, id, label, value);
 }

@@ -6,10 +6,7 @@
 #include <QHash>
 #include <functional>
 
-class CTeamLogo;
-class Prompt;
 class QCheckBox;
-class TeamEntry;
 
 // "Details": everything a position knows about its robot, and the approval of
 // the team's logo for the audience display.
@@ -24,12 +21,9 @@ public:
     // Saves "Display Logo on Timer" as ticked; returns what the box must show afterwards.
     using SaveTimerLogo = std::function<bool(bool ticked)>;
 
-    // Shows the details copied out of a position; OK saves the logo approval through save.
+    // Shows the details copied out of a position; OK saves the logo approval
+    // through save, which its owner carries out on the position.
     CNXTInformation(const ModuleDetails& details, Colours colours, SaveTimerLogo save, QWidget* parent = nullptr);
-    // Reads and saves the position itself; approval is told when the timer
-    // logo was approved (true) or withdrawn (false).
-    CNXTInformation(TeamEntry& entry, Prompt& prompt, Colours colours,
-                    std::function<void(bool approved)> approval = {}, QWidget* parent = nullptr);
 
     QWidget* control(int id) const { return m_controls.value(id); }
     QString text(int id) const;
