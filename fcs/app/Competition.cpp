@@ -30,7 +30,7 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"

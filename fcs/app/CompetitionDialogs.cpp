@@ -5,6 +5,7 @@
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/NxtInformation.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -23,7 +24,6 @@
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
-#include "fcs/link/SelectTeam.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
 #include "fcs/schedule/AllianceAssignment.h"
@@ -163,7 +163,7 @@ void CCompetition::ChooseModule(int t)
     std::array<QString, 4> inUse;
     for (size_t p = 0; p < 4; ++p)
         inUse[p] = field->positions[p].moduleAddress;
-    CSelectTeam dialog(m_app.nxtDiscovery(), m_app.fakeModuleMode(), this);
+    CSelectTeam dialog(m_app.moduleList(), m_app.fakeModuleMode(), this);
     dialog.SetPositionAddresses(inUse);
     m_selectDialog = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -23,7 +23,6 @@
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtDetails.h"
-#include "fcs/link/SelectTeam.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"

@@ -2,6 +2,7 @@
 
 #include "fcs/app/BusyWait.h"
 #include "fcs/app/DiscoveryFinder.h"
+#include "fcs/app/DiscoveryModuleList.h"
 #include "fcs/app/PreferencesStore.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/joystick/ControllerMappingsFile.h"
@@ -119,8 +120,10 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
 
     if (m_makeDiscovery) {
         m_nxtDiscovery = m_makeDiscovery(m_debugLog, m_commandLine);
-        if (m_nxtDiscovery)
+        if (m_nxtDiscovery) {
             m_finder = std::make_unique<DiscoveryFinder>(*m_nxtDiscovery);
+            m_moduleList = std::make_unique<DiscoveryModuleList>(*m_nxtDiscovery);
+        }
     }
     m_joystickManager = std::make_unique<CJoystickMgr>();
     if (const QString mappings = ControllerMappingsFile::Load(*m_joystickManager, m_platform.settings.location());
@@ -254,6 +257,7 @@ void CTervoFCSApp::Shutdown()
     m_telemetry.reset();
     PreferencesStore::save(m_platform.settings, m_prefs);
     m_finder.reset();
+    m_moduleList.reset();
     m_nxtDiscovery.reset();
     if (m_joystickManager)
         m_joystickManager->SaveMapping(m_platform.settings);

@@ -18,6 +18,7 @@ class SoundPlayer;
 class Prompt;
 class CJoystickMgr;
 class ModuleFinder;
+class ModuleListSource;
 class CNXTDiscovery;
 class LogSink;
 class ScoringServerLink;
@@ -77,6 +78,8 @@ public:
     // Discovery as the match clock uses it, and the module list itself; none without discovery.
     ModuleFinder* discovery() { return m_finder.get(); }
     CNXTDiscovery* nxtDiscovery() { return m_nxtDiscovery.get(); }
+    // The heard modules as "Teams Found" lists them; null without discovery.
+    ModuleListSource* moduleList() { return m_moduleList.get(); }
     // The scoring-server link; none until it is built.
     ScoringServerLink* scoringLink() { return m_scoringLink.get(); }
     // Integration is working now: follows the link.
@@ -107,6 +110,7 @@ private:
     DiscoveryFactory m_makeDiscovery;
     std::unique_ptr<CNXTDiscovery> m_nxtDiscovery;
     std::unique_ptr<ModuleFinder> m_finder;
+    std::unique_ptr<ModuleListSource> m_moduleList;
     void buildScoringLink();
     void startMonitor();
     void logClampedLengths();

@@ -63,11 +63,4 @@ std::vector<Item> BuildItems(const CNXTDiscovery& discovery, const Context& cont
             items.push_back(BuildItem(i, *entry, context));
     return items;
 }
-
-int ChoosableIndex(int data, int entryCount)
-{
-    if (data < 0 || (data & (kOfflineBit | kDisabledBit)) != 0)
-        return -1;
-    return data < entryCount ? data : -1;
-}
 }

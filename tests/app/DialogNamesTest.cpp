@@ -12,7 +12,7 @@
 #include "fcs/controls/TeamButton.h"
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/link/NxtDetails.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/AllianceAssignment.h"
 #include "fcs/schedule/InPlaceEdit.h"

@@ -12,7 +12,7 @@
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/app/NxtInformation.h"
 #include "fcs/link/NxtProtocol.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemorySettingsStore.h"

@@ -6,7 +6,7 @@
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/link/TeamList.h"
 #include "tests/support/FakeClock.h"

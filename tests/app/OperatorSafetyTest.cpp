@@ -19,7 +19,7 @@
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
 #include "fcs/link/NxtProtocol.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemorySettingsStore.h"

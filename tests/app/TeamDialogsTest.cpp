@@ -3,12 +3,13 @@
 
 #include "fcs/app/ModuleDetailsText.h"
 #include "fcs/app/NxtInformation.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/controls/ColorStatic.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/ListBoxST.h"
+#include "fcs/core/ModuleListSource.h"
 #include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtEntry.h"
-#include "fcs/link/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/link/TeamList.h"
 #include "tests/support/FakeClock.h"
@@ -118,6 +119,47 @@ TEST(SelectTeamTest, ListKeepsUnchangedItemsAndSelectionSkipsFlaggedOnes)
     list->setCurrentRow(1);
     EXPECT_EQ(list->currentItem()->text(), " b - 10.0.0.6");
     EXPECT_EQ(dialog.selectedIndex(), 0);
+}
+
+// A list source that hands out a set listing and records what the dialog asks.
+struct ScriptedModules : ModuleListSource {
+    TeamList::Listing listing;
+    mutable std::vector<TeamList::Context> asked;
+    int rescans = 0;
+
+    TeamList::Listing list(const TeamList::Context& context) const override
+    {
+        asked.push_back(context);
+        return listing;
+    }
+    void rescan() override { ++rescans; }
+};
+
+TEST(SelectTeamTest, ReadsItsSourceWithThePositionsAndRescansOnOpeningAndOnRescan)
+{
+    ScriptedModules modules;
+    modules.listing = {{{"b - 10.0.0.6\r\nIn Use x", 0 | 0x8000}, {" a - 10.0.0.5", 1}}, 2};
+    CSelectTeam dialog(&modules, true);
+    dialog.SetPositionAddresses({"10.0.0.9", "", "", ""});
+    dialog.show();
+    EXPECT_EQ(modules.rescans, 1) << "opening asks the modules to announce themselves";
+    ASSERT_EQ(modules.asked.size(), 1u);
+    EXPECT_TRUE(modules.asked[0].fakeModuleMode);
+    EXPECT_EQ(modules.asked[0].positionAddresses[0], "10.0.0.9");
+    ASSERT_EQ(dialog.list()->count(), 2);
+    EXPECT_EQ(dialog.list()->item(0)->text(), " a - 10.0.0.5");
+
+    qobject_cast<QAbstractButton*>(dialog.control(159))->click();
+    EXPECT_EQ(modules.rescans, 2);
+
+    // The refresh reads the source again: module 0 became free.
+    modules.listing.items[0] = {" b - 10.0.0.6", 0};
+    dialog.Refresh();
+    EXPECT_EQ(modules.asked.size(), 2u);
+    dialog.list()->setCurrentRow(1);
+    EXPECT_EQ(dialog.list()->currentItem()->text(), " b - 10.0.0.6");
+    EXPECT_EQ(dialog.selectedIndex(), 0);
+    dialog.hide();
 }
 
 struct DetailsTest : ::testing::Test {

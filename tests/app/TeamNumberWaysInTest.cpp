@@ -10,7 +10,7 @@
 #include "fcs/link/AnnouncementParser.h"
 #include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fcs/link/TeamList.h"
+#include "fcs/core/TeamListItems.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -8,18 +8,19 @@
 #include <vector>
 
 class CListBoxST;
-class CNXTDiscovery;
+class ModuleListSource;
 class QListWidgetItem;
 
-// "Teams Found": every module discovery has heard, refreshed every 100 ms,
-// from which the operator picks one for a team position.
+// "Teams Found": every module discovery has heard, read from its list source
+// every 100 ms, from which the operator picks one for a team position.
 class CSelectTeam : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int kRefreshMs = 100;
 
-    CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget* parent = nullptr);
+    // Without a source the list stays as FillList leaves it.
+    CSelectTeam(ModuleListSource* modules, bool fakeModuleMode, QWidget* parent = nullptr);
 
     // The addresses of the main window's four modules, for the in-use texts.
     void SetPositionAddresses(const std::array<QString, 4>& addresses) { m_positionAddresses = addresses; }
@@ -41,7 +42,7 @@ private:
     void onSelectionChanged();
     QListWidgetItem* itemFor(int index) const;
 
-    CNXTDiscovery* m_discovery;
+    ModuleListSource* m_modules;
     bool m_fakeModuleMode;
     std::array<QString, 4> m_positionAddresses;
     CListBoxST* m_list = nullptr;

@@ -1,7 +1,7 @@
-#include "fcs/link/SelectTeam.h"
+#include "fcs/app/SelectTeam.h"
 
 #include "fcs/controls/ListBoxST.h"
-#include "fcs/link/NxtDiscovery.h"
+#include "fcs/core/ModuleListSource.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -14,8 +14,8 @@ constexpr int kRescan = 159;
 constexpr int kOk = 1;
 }
 
-CSelectTeam::CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget* parent)
-    : QDialog(parent), m_discovery(discovery), m_fakeModuleMode(fakeModuleMode)
+CSelectTeam::CSelectTeam(ModuleListSource* modules, bool fakeModuleMode, QWidget* parent)
+    : QDialog(parent), m_modules(modules), m_fakeModuleMode(fakeModuleMode)
 {
     setWindowTitle(QStringLiteral("Teams Found"));
     auto* layout = new QVBoxLayout(this);
@@ -38,8 +38,8 @@ CSelectTeam::CSelectTeam(CNXTDiscovery* discovery, bool fakeModuleMode, QWidget*
     m_ok->setEnabled(false);
 
     connect(rescan, &QPushButton::clicked, this, [this] {
-        if (m_discovery)
-            m_discovery->Broadcast();
+        if (m_modules)
+            m_modules->rescan();
     });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -68,8 +68,8 @@ void CSelectTeam::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_timer.start(kRefreshMs);
-    if (m_discovery)
-        m_discovery->Broadcast();
+    if (m_modules)
+        m_modules->rescan();
     Refresh();
 }
 
@@ -81,12 +81,13 @@ void CSelectTeam::hideEvent(QHideEvent* event)
 
 void CSelectTeam::Refresh()
 {
-    if (!m_discovery)
+    if (!m_modules)
         return;
     TeamList::Context context;
     context.fakeModuleMode = m_fakeModuleMode;
     context.positionAddresses = m_positionAddresses;
-    FillList(TeamList::BuildItems(*m_discovery, context), m_discovery->GetEntryCount());
+    const TeamList::Listing listing = m_modules->list(context);
+    FillList(listing.items, listing.entryCount);
 }
 
 QListWidgetItem* CSelectTeam::itemFor(int index) const
