@@ -4,113 +4,56 @@
 // during a match, and Ctrl+1 to Ctrl+4 for one position. What matters is
 // what the robots receive, read from their wire logs, and the rows written.
 
-#include "fcs/app/Competition.h"
-#include "fcs/app/TervoFCSApp.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
 #include "platform/QtPrompt.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FieldWindow.h"
 #include "tests/support/WhenModal.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kTickMs = 33;
-const QString kPassword = QStringLiteral("field#1");
+using FieldWire::ControlStops;
 
-// Control messages in a robot's wire log, each with its stop flag.
-std::vector<bool> controlStops(const QString& wireLog)
-{
-    QFile file(wireLog);
-    std::vector<bool> stops;
-    if (!file.open(QIODevice::ReadOnly))
-        return stops;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith('#'))
-            continue;
-        const QByteArray c = QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", ""));
-        if (c.size() == 22 && (quint8(c[0]) & 0x7f) == 0 && c[1] == 0x09)
-            stops.push_back(c[6] == 1);
-    }
-    return stops;
-}
-
-// Questions answered by a script, or shown as the program shows them.
+// Questions answered by the fixture's script, or shown as the program shows them.
 class SwitchablePrompt : public Prompt {
 public:
+    explicit SwitchablePrompt(ScriptedPrompt& scripted) : scripted(scripted) {}
     Answer ask(const QString& text, Buttons buttons, Icon icon) override
     {
         return real ? shown.ask(text, buttons, icon) : scripted.ask(text, buttons, icon);
     }
     bool real = false;
-    ScriptedPrompt scripted;
+    ScriptedPrompt& scripted;
     QtPrompt shown{nullptr, QStringLiteral("tervofcs")};
 };
 
-struct StopKeysField : ::testing::Test {
+struct StopKeysField : FieldWindow {
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
-                                              "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"}))
-                << field->error().toStdString();
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n");
-        matches.close();
-
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
-        app->prefs().password = kPassword;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
-        MatchSettings settings = window->matchClock().settings();
-        settings.autonomousEnabled = true;
-        settings.autonomousSeconds = 120;
-        settings.teleopSeconds = 120;
-        window->matchClock().setSettings(settings);
+        Options options = FieldOptions();
+        options.matchSettings = [](MatchSettings& settings) {
+            settings.autonomousEnabled = true;
+            settings.autonomousSeconds = 120;
+            settings.teleopSeconds = 120;
+        };
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(Field(), options));
+        if (IsSkipped())
+            return;
         window->show();
-        ASSERT_TRUE(tickUntil([this] { return FieldTicks::AllConnected(*window); })) << "robots not all linked";
-        ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 600));
+        ASSERT_NO_FATAL_FAILURE(linkAll());
     }
     void TearDown() override
     {
-        prompt.real = false;
-        window.reset();
-        app.reset();
+        questions.real = false;
+        FieldWindow::TearDown();
     }
+    Prompt& platformPrompt() override { return questions; }
 
-    void tick() { FieldTicks::Tick(clock, *window, kTickMs); }
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, 30000);
-    }
     // A field of its own for each case: a brick whose program was stopped by
     // the last match has nothing for the next one to stop.
     void freshField()
@@ -128,16 +71,15 @@ struct StopKeysField : ::testing::Test {
         for (int i = 0; i < 5; ++i)
             tick();
         for (int r = 0; r < 4; ++r) {
-            const std::vector<bool> stops = controlStops(field->wireLogPath(r));
+            const std::vector<bool> stops = ControlStops(field->wireLogPath(r));
             ASSERT_TRUE(!stops.empty() && !stops.back()) << "robot " << r << " driven";
         }
     }
-    QPushButton* button(int id) { return qobject_cast<QPushButton*>(window->control(id)); }
     std::array<size_t, 4> sent()
     {
         std::array<size_t, 4> counts{};
         for (int r = 0; r < 4; ++r)
-            counts[static_cast<size_t>(r)] = controlStops(field->wireLogPath(r)).size();
+            counts[static_cast<size_t>(r)] = ControlStops(field->wireLogPath(r)).size();
         return counts;
     }
     // Whether a robot received a stop since the counts were taken; what the
@@ -147,7 +89,7 @@ struct StopKeysField : ::testing::Test {
         QElapsedTimer t;
         t.start();
         auto stopped = [&] {
-            const std::vector<bool> stops = controlStops(field->wireLogPath(robot));
+            const std::vector<bool> stops = ControlStops(field->wireLogPath(robot));
             for (size_t k = before[static_cast<size_t>(robot)]; k < stops.size(); ++k)
                 if (stops[k])
                     return true;
@@ -175,20 +117,8 @@ struct StopKeysField : ::testing::Test {
         for (const QString& row : csvRows())
             EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
     }
-    QStringList csvRows() const
-    {
-        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
-    }
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    SwitchablePrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
+    SwitchablePrompt questions{prompt};
 };
 
 TEST_F(StopKeysField, SpaceStopsEveryRobotWhereverTheFocusIs)
@@ -235,7 +165,7 @@ TEST_F(StopKeysField, CtrlAndADigitStopsThatPositionAloneAndTheOthersDriveOn)
         for (int i = 0; i < 10; ++i)
             tick();
         for (int r = t + 1; r < 4; ++r) {
-            const std::vector<bool> stops = controlStops(field->wireLogPath(r));
+            const std::vector<bool> stops = ControlStops(field->wireLogPath(r));
             EXPECT_FALSE(stoppedSince(r, before, 0)) << "robot " << r << " got no stop";
             EXPECT_GE(stops.size(), before[static_cast<size_t>(r)] + 10) << "robot " << r << " driven on";
         }
@@ -287,7 +217,7 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
             expectEveryRobotStopped(before);
         };
         if (c.modal) {
-            prompt.real = true;
+            questions.real = true;
             whenModal<QMessageBox>([&](QMessageBox& box) {
                 pressInside(box);
                 EXPECT_TRUE(box.isVisible()) << "Space answered nothing";
@@ -296,7 +226,7 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotFromInsideEachDialogOfAMatch)
             c.open(*this);
             // A message that comes after the call returned is waited for.
             QTRY_VERIFY_WITH_TIMEOUT(pressed, 5000);
-            prompt.real = false;
+            questions.real = false;
         } else {
             c.open(*this);
             QDialog* dialog = nullptr;
