@@ -2,37 +2,21 @@
 // network namespaces, with the real main window (offscreen): the field
 // password reaches neither until only one remains or the operator picks one
 // with Choose. Robot 4 is the twin: Red 1's name, another hardware address.
-#include "fcs/app/Competition.h"
-#include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/ListBoxST.h"
-#include "fcs/link/NxtDiscovery.h"
 #include "fcs/app/SelectTeam.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/link/TeamList.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FieldWindow.h"
 #include "tests/support/WhenModal.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QPushButton>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kTickMs = 33;
 constexpr int kRed1 = 0;
 constexpr int kTwin = 4;
-const QString kPassword = QStringLiteral("field#1");
+const QString kPassword = FieldWindow::kPassword;
 
-QStringList robotArguments(int i)
+QStringList clashArguments(int i)
 {
     const int team = 1001 + (i == kTwin ? kRed1 : i);
     QStringList arguments{"--name", QStringLiteral("NXT%1").arg(team), "--password", kPassword,
@@ -42,43 +26,20 @@ QStringList robotArguments(int i)
     return arguments;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using FieldWire::ReadFile;
 
-class NameClashField : public ::testing::Test {
+class NameClashField : public FieldWindow {
 protected:
+    // Robot 4, the twin, is started by the cases that want it.
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(5);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i))) << field->error().toStdString();
-
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n");
-        matches.close();
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
-        app->prefs().password = kPassword;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
+        Field shape;
+        shape.robots = 5;
+        shape.started = 4;
+        shape.robotArguments = clashArguments;
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape));
     }
 
-    void tick(int stepMs = kTickMs) { FieldTicks::Tick(clock, *window, stepMs); }
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, 30000);
-    }
     // Fake time in long steps, with real time between them for the modules to
     // answer discovery's requests: a module that went quiet ages out.
     bool slowTickUntil(const std::function<bool()>& done, int limitMs = 30000)
@@ -88,16 +49,6 @@ protected:
         while (!done() && t.elapsed() < limitMs) {
             tick(500);
             waitFor([] { return false; }, 20);
-        }
-        return done();
-    }
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
         }
         return done();
     }
@@ -112,14 +63,13 @@ protected:
         return addresses.size() == 2;
     }
     // Exclusive-use requests, the only way the field password leaves the PC.
-    int passwordsTo(int robot) { return static_cast<int>(readAll(field->wireLogPath(robot)).count("exclusive use asked by")); }
+    int passwordsTo(int robot) { return static_cast<int>(ReadFile(field->wireLogPath(robot)).count("exclusive use asked by")); }
     QString status(int t) { return window->matchClock().cachedText(t); }
-    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     TeamEntry& red1() { return window->teamEntry(kRed1); }
     QString debugLog()
     {
         app->debugLog().Flush();
-        return QString::fromLatin1(readAll(app->debugLog().filePath()));
+        return QString::fromLatin1(ReadFile(app->debugLog().filePath()));
     }
     QString clashText() const
     {
@@ -150,21 +100,12 @@ protected:
         window->ChooseModule(kRed1);
     }
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 };
 
 TEST_F(NameClashField, TwoModulesOneNameGetNoPasswordUntilOneRemains)
 {
     ASSERT_TRUE(field->StartRobot(kTwin, robotArguments(kTwin))) << field->error().toStdString();
-    ASSERT_TRUE(waitFor([this] { return bothHeard(); })) << "discovery heard both modules named NXT1001";
+    ASSERT_TRUE(waitFor([this] { return bothHeard(); }, 5000)) << "discovery heard both modules named NXT1001";
 
     ASSERT_TRUE(tickUntil([this] { return status(kRed1) == clashText() && othersLinked(); }))
         << "Red 1: " << status(kRed1).toStdString();
