@@ -4,22 +4,12 @@
 // log rows; then Stop Match and Load On Deck; a module with another password
 // and one held by another station, taken by Force. The window's clock is a
 // fake one the test moves tick by tick; the robots answer over the bridge.
-#include "fcs/app/Competition.h"
-#include "fcs/app/TervoFCSApp.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/VirtualJoystickRig.h"
-#include "tests/support/WhenModal.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/app/NxtInformation.h"
+#include "tests/support/FieldWindow.h"
+#include "tests/support/VirtualJoystickRig.h"
+#include "tests/support/WhenModal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,8 +27,7 @@
 
 namespace {
 
-constexpr int kTickMs = 33;
-const QString kPassword = QStringLiteral("field#1");
+const QString kPassword = FieldWindow::kPassword;
 // Each robot its own batteries, so that a value in the wrong row or column shows.
 constexpr std::array<int, 4> kBrickMv = {8200, 8050, 7900, 8350};
 const std::array<QString, 4> kModuleVolts = {QStringLiteral("12.150"), QStringLiteral("11.850"),
@@ -110,17 +99,8 @@ QList<QStringList> htmlRows(const QString& html)
 // Whether the robot's simulator ever had a control connection or a command.
 bool everReached(const QString& wireLog)
 {
-    QFile file(wireLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (!trimmed.startsWith('#') || trimmed.contains(" connected "))
-            return true;
-    }
-    return false;
+    const FieldWire::Wire wire = FieldWire::Read(wireLog);
+    return wire.connections > 0 || !wire.commands.empty();
 }
 
 struct WireMessage {
@@ -133,18 +113,9 @@ struct WireMessage {
 std::vector<WireMessage> controlMessages(const QString& wireLog)
 {
     std::vector<WireMessage> out;
-    QFile file(wireLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith('#'))
-            continue;
-        const int space = trimmed.indexOf(' ');
-        const QByteArray bytes = QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""));
-        if (bytes.size() == 22 && (quint8(bytes[0]) & 0x7f) == 0 && bytes[1] == 0x09)
-            out.push_back({bytes[5] == 1, bytes[6] == 1, bytes.mid(7, 14)});
-    }
+    for (const QByteArray& c : FieldWire::Read(wireLog).commands)
+        if (FieldWire::IsControl(c))
+            out.push_back({c[5] == 1, c[6] == 1, c.mid(7, 14)});
     return out;
 }
 
@@ -158,42 +129,25 @@ QString lastLines(const QString& wireLog, int count = 12)
     return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join('\n');
 }
 
-class MainWindowField : public ::testing::Test {
+class MainWindowField : public FieldWindow {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i))) << field->error().toStdString();
-
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n"
-                      "2,1001,1002,1003,1004\r\n3,1004,1003,1002,1001\r\n");
-        matches.close();
-
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        // Default discovery: inside the test's namespace it hears the bridge only.
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
-        app->prefs().password = kPassword;
-        Preferences& prefs = app->prefs();
-        prefs.autonomousTimeLimit = 2;
-        prefs.teleopTimeLimit = 3;
-        prefs.warnEndOfMatchLimit = 1;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
-        MatchSettings settings = window->matchClock().settings();
-        settings.autonomousSeconds = 2;
-        settings.teleopSeconds = 3;
-        settings.warningSeconds = 1;
-        window->matchClock().setSettings(settings);
+        Field shape;
+        shape.robotArguments = &MainWindowField::robotArguments;
+        Options options = FieldOptions();
+        options.matches = kOneMatch + "2,1001,1002,1003,1004\r\n3,1004,1003,1002,1001\r\n";
+        options.preferences = [](Preferences& prefs) {
+            prefs.autonomousTimeLimit = 2;
+            prefs.teleopTimeLimit = 3;
+            prefs.warnEndOfMatchLimit = 1;
+        };
+        options.matchSettings = [](MatchSettings& settings) {
+            settings.autonomousSeconds = 2;
+            settings.teleopSeconds = 3;
+            settings.warningSeconds = 1;
+        };
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape, options));
     }
 
     // Robot i of the match: team 1001 + i, the field password, its own programs and batteries.
@@ -205,18 +159,6 @@ protected:
                 "--module-battery", kModuleVolts[static_cast<size_t>(i)]};
     }
 
-    // One tick of the window on the fake clock, then what the network brought.
-    void tick()
-    {
-        FieldTicks::Tick(clock, *window, kTickMs);
-        if (afterTick)
-            afterTick();
-    }
-    // Ticks until done; bounded in ticks and in real time.
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
-    }
     bool allConnected() { return FieldTicks::AllConnected(*window); }
     // Every position good: found, linked, inspected, its programs and batteries read. (The
     // summary alone says good while a position is still being inspected, which counts as none.)
@@ -227,34 +169,19 @@ protected:
                 return false;
         return window->matchClock().TeamStatusSummary() == 3;
     }
-    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     QString statusText(int t) const { return qobject_cast<QLabel*>(window->control(177 + t))->text(); }
     QString connectCaption(int t) const { return qobject_cast<QPushButton*>(window->control(117 + t))->text(); }
     MatchPhase phase() { return window->matchClock().phase(); }
     int played(const QString& cue) const { return static_cast<int>(sound.played.filter(cue).size()); }
-    QStringList csvRows() const
-    {
-        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
-    }
     QString htmlText() const
     {
         QFile file(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.html"));
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
 
-    // Built first, gone last: the sticks outlive the program's joystick manager.
+    // Gone after the program, which the fixture's TearDown ends: the sticks
+    // outlive the program's joystick manager.
     VirtualJoystickRig rig;
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
-    // Looks at the window after every tick.
-    std::function<void()> afterTick;
 };
 
 TEST_F(MainWindowField, WholeMatchWithPauseAndEndGameWritesFourRows)

@@ -43,7 +43,8 @@ public:
                 "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"};
     }
 
-    // The program's options on a field: discovery listening, one match, the field password.
+    // The program's options on a field: discovery listening (inside the
+    // test's namespace it hears the bridge only), one match, the field password.
     static Options FieldOptions()
     {
         Options options;
