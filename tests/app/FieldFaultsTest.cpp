@@ -4,19 +4,9 @@
 // file that cannot be written, and the program itself killed mid-match.
 // The window's clock is a fake one moved tick by tick; only what the robots
 // do over the bridge takes real time, and that is waited for in bounded loops.
-#include "fcs/app/Competition.h"
 #include "fcs/app/MatchLog.h"
-#include "fcs/app/TervoFCSApp.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
 #include "platform/Text8.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FieldWindow.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -40,87 +30,36 @@
 
 namespace {
 
-constexpr int kTickMs = 33;
-const QString kPassword = QStringLiteral("field#1");
+using FieldWire::ReadFile;
 
 QStringList robotArguments(int i, const QStringList& extra = {})
 {
-    return QStringList{"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
-                       "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"}
-           + extra;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct WireLine {
-    bool isEvent = false;
-    QByteArray text; // event text, or the bytes
-};
-
-std::vector<WireLine> wireLines(const QString& wireLog)
-{
-    std::vector<WireLine> out;
-    for (const QByteArray& line : readAll(wireLog).split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (trimmed.startsWith('#')) {
-            out.push_back({true, trimmed});
-            continue;
-        }
-        const int space = trimmed.indexOf(' ');
-        out.push_back({false, QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))});
-    }
-    return out;
-}
-
-bool isControlMessage(const QByteArray& bytes)
-{
-    return bytes.size() == 22 && (quint8(bytes[0]) & 0x7f) == 0 && bytes[1] == 0x09;
+    return FieldWindow::RobotArguments(i) + extra;
 }
 
 int controlMessageCount(const QString& wireLog)
 {
-    int count = 0;
-    for (const WireLine& line : wireLines(wireLog))
-        count += !line.isEvent && isControlMessage(line.text) ? 1 : 0;
-    return count;
+    return FieldWire::ControlMessages(FieldWire::Read(wireLog).commands);
 }
 
 int connectionCount(const QString& wireLog)
 {
-    int count = 0;
-    for (const WireLine& line : wireLines(wireLog))
-        count += line.isEvent && line.text.contains(" connected ") ? 1 : 0;
-    return count;
+    return FieldWire::Read(wireLog).connections;
 }
 
 // Commands received since the latest connection.
 int commandsSinceConnect(const QString& wireLog)
 {
-    int count = 0;
-    for (const WireLine& line : wireLines(wireLog)) {
-        if (line.isEvent && line.text.contains(" connected "))
-            count = 0;
-        else if (!line.isEvent)
-            ++count;
-    }
-    return count;
+    const FieldWire::Wire wire = FieldWire::Read(wireLog);
+    return static_cast<int>(wire.commands.size() - wire.sinceConnection);
 }
 
 int teleopMessagesSinceConnect(const QString& wireLog)
 {
+    const FieldWire::Wire wire = FieldWire::Read(wireLog);
     int count = 0;
-    for (const WireLine& line : wireLines(wireLog)) {
-        if (line.isEvent && line.text.contains(" connected "))
-            count = 0;
-        else if (!line.isEvent && isControlMessage(line.text) && line.text[5] == 1 && line.text[6] == 0)
-            ++count;
-    }
+    for (size_t k = wire.sinceConnection; k < wire.commands.size(); ++k)
+        count += FieldWire::IsDriving(wire.commands[k]) && wire.commands[k][5] == 1 ? 1 : 0;
     return count;
 }
 
@@ -145,52 +84,22 @@ bool setImmutable(const QString& path, bool on, QString& why)
     return ok;
 }
 
-// Runs a hook before each answer, so a test can mend the cause of a question
-// before the program retries.
-class HookedPrompt : public ScriptedPrompt {
-public:
-    Answer ask(const QString& text, Buttons buttons, Icon icon) override
-    {
-        if (beforeAnswer)
-            beforeAnswer(text, static_cast<int>(asked.size()));
-        return ScriptedPrompt::ask(text, buttons, icon);
-    }
-    std::function<void(const QString& text, int index)> beforeAnswer;
-};
-
-class FieldFaults : public ::testing::Test {
+class FieldFaults : public FieldWindow {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i))) << field->error().toStdString();
-
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n"
-                      "2,1001,1002,1003,1004\r\n3,1004,1003,1002,1001\r\n4,1001,1002,1003,1004\r\n");
-        matches.close();
-
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
-        app->prefs().password = kPassword;
-        app->prefs().autonomousTimeLimit = 1;
-        app->prefs().teleopTimeLimit = 300;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
-        MatchSettings settings = window->matchClock().settings();
-        settings.autonomousSeconds = 1;
-        settings.teleopSeconds = 300;
-        settings.warningSeconds = 1;
-        window->matchClock().setSettings(settings);
+        Options options = FieldOptions();
+        options.matches = kOneMatch + "2,1001,1002,1003,1004\r\n3,1004,1003,1002,1001\r\n4,1001,1002,1003,1004\r\n";
+        options.preferences = [](Preferences& prefs) {
+            prefs.autonomousTimeLimit = 1;
+            prefs.teleopTimeLimit = 300;
+        };
+        options.matchSettings = [](MatchSettings& settings) {
+            settings.autonomousSeconds = 1;
+            settings.teleopSeconds = 300;
+            settings.warningSeconds = 1;
+        };
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(Field(), options));
     }
     void TearDown() override
     {
@@ -198,18 +107,9 @@ protected:
             QString why;
             setImmutable(path, false, why);
         }
+        FieldWindow::TearDown();
     }
 
-    // One tick of the window on the fake clock, then what the network brought.
-    void tick(int stepMs = kTickMs)
-    {
-        FieldTicks::Tick(clock, *window, stepMs);
-    }
-    // Ticks until done; bounded in ticks and in real time.
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
-    }
     // Real time passes as fake time does (for replies that come late by design).
     bool realTickUntil(const std::function<bool()>& done, int limitMs)
     {
@@ -226,24 +126,6 @@ protected:
         }
         return done();
     }
-    // Waits in real time, without ticks, for what the robots write.
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return done();
-    }
-    bool allConnected() { return FieldTicks::AllConnected(*window); }
-    void connectAll()
-    {
-        ASSERT_TRUE(tickUntil([this] { return allConnected(); })) << "robots not all connected";
-        ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 600))
-            << "status summary " << window->matchClock().TeamStatusSummary();
-    }
     void startTeleop()
     {
         press(112);
@@ -257,35 +139,24 @@ protected:
         press(112);
         ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::TeleopRunning; }, 400));
     }
-    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     MatchPhase phase() { return window->matchClock().phase(); }
     TeamEntry& entry(int t) { return window->teamEntry(t); }
     // The debug-log lines of one position that carry the text.
     int logged(int position, const QString& text)
     {
         app->debugLog().Flush();
-        const QString log = QString::fromLatin1(readAll(app->debugLog().filePath()));
+        const QString log = QString::fromLatin1(ReadFile(app->debugLog().filePath()));
         return static_cast<int>(log.count(QStringLiteral(" %1    %2").arg(position).arg(text)));
     }
-    QString csvPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"); }
-    QString htmlPath() const { return temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.html"); }
-    QStringList csvRows() const { return FieldTicks::MatchLogRows(csvPath()); }
+    QString csvPath() const { return matchLogPath("csv"); }
+    QString htmlPath() const { return matchLogPath("html"); }
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    HookedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
     QStringList immutable;
 };
 
 TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedAfter121SecondsOfSilence)
 {
-    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(linkAll());
     ASSERT_NO_FATAL_FAILURE(startTeleop());
     constexpr int kVictim = 1;
     for (int i = 0; i < 10; ++i)
@@ -370,7 +241,7 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
 
 TEST_F(FieldFaults, SilentModuleTimesOutAfterTwoSecondsAndTheLinkIsReopened)
 {
-    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(linkAll());
     constexpr int kRobot = 2;
     const QString wire = field->wireLogPath(kRobot);
     field->KillRobot(kRobot);
@@ -398,7 +269,7 @@ TEST_F(FieldFaults, SilentModuleTimesOutAfterTwoSecondsAndTheLinkIsReopened)
 
 TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
 {
-    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(linkAll());
     // Replies 300 ms late: well inside the time-out, so the link stays.
     constexpr int kSlow = 2;
     const int timeoutsBefore = logged(kSlow, "Timeout TCP Request");
@@ -431,12 +302,12 @@ TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
 std::vector<long long> controlMessageTimes(const QString& wireLog)
 {
     std::vector<long long> out;
-    for (const QByteArray& line : readAll(wireLog).split('\n')) {
+    for (const QByteArray& line : ReadFile(wireLog).split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith('#'))
             continue;
         const int space = trimmed.indexOf(' ');
-        if (isControlMessage(QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))))
+        if (FieldWire::IsControl(QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", ""))))
             out.push_back(trimmed.left(space).toLongLong());
     }
     return out;
@@ -467,7 +338,7 @@ TEST_F(FieldFaults, OutageEndsWithoutAStaleBurstAndTheOthersPlayOn)
         {"module silent, a query outstanding", false, true, "Timeout TCP Request", 3000},
         {"cable pulled, nothing outstanding", true, false, "Link stalled: closed", 4500},
     };
-    ASSERT_NO_FATAL_FAILURE(connectAll());
+    ASSERT_NO_FATAL_FAILURE(linkAll());
     ASSERT_NO_FATAL_FAILURE(startTeleop());
     constexpr int kVictim = 2;
     for (const OutageCase& c : cases) {
@@ -537,7 +408,7 @@ TEST_F(FieldFaults, MatchLogThatCannotBeWrittenAsksRetryAndLosesNoRow)
     // Load On Deck over an unplayed match writes its four Match Skipped rows.
     press(189);
     ASSERT_EQ(csvRows().size(), 4) << "match 1 skipped";
-    const QByteArray firstRows = readAll(csvPath());
+    const QByteArray firstRows = ReadFile(csvPath());
 
     const BlockedLogCase cases[] = {
         {"JRVMatch.csv", "The MatchLog.csv file is in use (perhaps it is open in Excel?).  Press Retry to try "
@@ -578,11 +449,11 @@ TEST_F(FieldFaults, MatchLogThatCannotBeWrittenAsksRetryAndLosesNoRow)
         }
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(rows.mid(4 * (match - 1), 4).filter(QStringLiteral("\"%1\"").arg(1001 + t)).size(), 1) << t;
-        EXPECT_EQ(QString::fromLatin1(readAll(htmlPath())).count("<tr>"), 4 * match);
+        EXPECT_EQ(QString::fromLatin1(ReadFile(htmlPath())).count("<tr>"), 4 * match);
         ++match;
     }
-    EXPECT_TRUE(readAll(csvPath()).startsWith(firstRows)) << "earlier rows untouched";
-    EXPECT_EQ(readAll(csvPath()).count(Text8::encodeForFile(MatchLogFormat::CsvHeader())), 1) << "one header";
+    EXPECT_TRUE(ReadFile(csvPath()).startsWith(firstRows)) << "earlier rows untouched";
+    EXPECT_EQ(ReadFile(csvPath()).count(Text8::encodeForFile(MatchLogFormat::CsvHeader())), 1) << "one header";
 }
 
 // The real program, killed without warning while it drives the field, and
@@ -644,7 +515,7 @@ protected:
         while (t.elapsed() < limitMs && fcs->state() == QProcess::Running) {
             const QStringList logs = debugLogs();
             if (logs.size() > logsBefore) {
-                const QByteArray text = readAll(logs.back());
+                const QByteArray text = ReadFile(logs.back());
                 bool all = true;
                 for (int i = 0; i < 4; ++i)
                     all = all && text.contains(QStringLiteral("Found NXT%1").arg(1001 + i).toLatin1());
@@ -662,9 +533,9 @@ protected:
         if (fcs->state() == QProcess::NotRunning)
             text += QStringLiteral("\nended with %1 (%2)").arg(fcs->exitCode()).arg(fcs->errorString());
         for (const QString& log : debugLogs())
-            text += QStringLiteral("\n%1:\n").arg(log) + QString::fromLatin1(readAll(log).right(1500));
+            text += QStringLiteral("\n%1:\n").arg(log) + QString::fromLatin1(ReadFile(log).right(1500));
         for (int i = 0; i < 4; ++i)
-            text += QStringLiteral("\nrobot %1:\n").arg(i) + QString::fromLatin1(readAll(field->wireLogPath(i)).right(400));
+            text += QStringLiteral("\nrobot %1:\n").arg(i) + QString::fromLatin1(ReadFile(field->wireLogPath(i)).right(400));
         return text;
     }
     QStringList debugLogs() const
@@ -709,7 +580,7 @@ TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
     ASSERT_TRUE(fcs->waitForFinished(15000));
     EXPECT_EQ(fcs->exitCode(), 0) << output().toStdString();
     const QString ini = home.filePath(".config/VANTO/tervofcs.ini");
-    const QByteArray iniBytes = readAll(ini);
+    const QByteArray iniBytes = ReadFile(ini);
     ASSERT_TRUE(iniBytes.contains("[Preferences]")) << iniBytes.toStdString();
 
     // The match log as an earlier event left it.
@@ -748,14 +619,14 @@ TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
     ASSERT_TRUE(fcs->waitForFinished(10000));
     EXPECT_EQ(fcs->exitStatus(), QProcess::CrashExit);
 
-    EXPECT_EQ(readAll(schedule), scheduleBytes) << "the schedule file";
-    EXPECT_EQ(readAll(logFolder + "/JRVMatch.csv"), csv) << "the match log rows";
-    EXPECT_EQ(readAll(logFolder + "/JRVMatch.html"), html);
-    EXPECT_EQ(readAll(ini), iniBytes) << "preferences as the last orderly end left them";
+    EXPECT_EQ(ReadFile(schedule), scheduleBytes) << "the schedule file";
+    EXPECT_EQ(ReadFile(logFolder + "/JRVMatch.csv"), csv) << "the match log rows";
+    EXPECT_EQ(ReadFile(logFolder + "/JRVMatch.html"), html);
+    EXPECT_EQ(ReadFile(ini), iniBytes) << "preferences as the last orderly end left them";
     const QStringList logs = debugLogs();
     ASSERT_FALSE(logs.isEmpty());
     for (const QString& log : logs) {
-        const QByteArray text = readAll(log);
+        const QByteArray text = ReadFile(log);
         EXPECT_TRUE(text.startsWith("LOG START")) << log.toStdString();
         EXPECT_TRUE(text.endsWith("\r\n")) << log.toStdString() << ": the last line is whole";
     }
@@ -768,9 +639,9 @@ TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)
     EXPECT_EQ(fcs->exitCode(), 0) << output().toStdString();
     QSettings settings(ini, QSettings::IniFormat);
     EXPECT_EQ(settings.status(), QSettings::NoError);
-    EXPECT_TRUE(settings.childGroups().contains("Preferences")) << readAll(ini).toStdString();
-    EXPECT_EQ(readAll(logFolder + "/JRVMatch.csv"), csv);
-    EXPECT_EQ(readAll(schedule), scheduleBytes);
+    EXPECT_TRUE(settings.childGroups().contains("Preferences")) << ReadFile(ini).toStdString();
+    EXPECT_EQ(ReadFile(logFolder + "/JRVMatch.csv"), csv);
+    EXPECT_EQ(ReadFile(schedule), scheduleBytes);
     EXPECT_GT(debugLogs().size(), logs.size()) << "a debug log of its own for the new session";
 }
 

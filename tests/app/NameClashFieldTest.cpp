@@ -16,7 +16,7 @@ constexpr int kRed1 = 0;
 constexpr int kTwin = 4;
 const QString kPassword = FieldWindow::kPassword;
 
-QStringList clashArguments(int i)
+QStringList robotArguments(int i)
 {
     const int team = 1001 + (i == kTwin ? kRed1 : i);
     QStringList arguments{"--name", QStringLiteral("NXT%1").arg(team), "--password", kPassword,
@@ -36,7 +36,7 @@ protected:
         Field shape;
         shape.robots = 5;
         shape.started = 4;
-        shape.robotArguments = clashArguments;
+        shape.robotArguments = robotArguments;
         ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape));
     }
 

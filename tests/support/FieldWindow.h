@@ -66,9 +66,10 @@ public:
         ASSERT_TRUE(field->ok()) << field->error().toStdString();
         const int started = shape.started < 0 ? shape.robots : shape.started;
         for (int i = 0; i < started; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i))) << field->error().toStdString();
+            ASSERT_TRUE(field->StartRobot(i, startArguments(i))) << field->error().toStdString();
     }
-    QStringList robotArguments(int i) const
+    // The arguments robot i is started with.
+    QStringList startArguments(int i) const
     {
         return m_field.robotArguments ? m_field.robotArguments(i) : RobotArguments(i);
     }

@@ -11,8 +11,9 @@
 namespace FieldWire {
 
 struct Wire {
-    int connections = 0;                // control connections started
-    std::vector<QByteArray> commands;   // since the log began
+    int connections = 0;              // control connections started
+    std::vector<QByteArray> commands; // since the log began
+    size_t sinceConnection = 0;       // the first command after the latest connection
 };
 
 inline QByteArray ReadFile(const QString& path)
@@ -28,10 +29,14 @@ inline Wire Read(const QString& wireLog)
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        if (trimmed.startsWith('#'))
-            wire.connections += trimmed.contains(" connected ") ? 1 : 0;
-        else
+        if (trimmed.startsWith('#')) {
+            if (trimmed.contains(" connected ")) {
+                ++wire.connections;
+                wire.sinceConnection = wire.commands.size();
+            }
+        } else {
             wire.commands.push_back(QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", "")));
+        }
     }
     return wire;
 }

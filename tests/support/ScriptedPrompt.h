@@ -4,13 +4,18 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 // Answers questions from a script and records what was asked. With the script
-// empty, every question is answered Cancel (or Ok when it only has Ok).
+// empty, every question is answered Cancel (or Ok when it only has Ok). A
+// hook may run before each answer, so a test can mend the cause of a question
+// before the program retries.
 class ScriptedPrompt : public Prompt {
 public:
     Answer ask(const QString& text, Buttons buttons, Icon) override
     {
+        if (beforeAnswer)
+            beforeAnswer(text, static_cast<int>(asked.size()));
         asked << text;
         if (answers.empty())
             return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
@@ -21,4 +26,5 @@ public:
 
     std::deque<Answer> answers;
     QStringList asked;
+    std::function<void(const QString& text, int index)> beforeAnswer;
 };
