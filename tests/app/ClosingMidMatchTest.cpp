@@ -4,6 +4,7 @@
 // the stop, the match log gets each position's row marked "Aborted", and the
 // program ends in order.
 
+#include "tests/support/FieldWire.h"
 #include "tests/support/NetnsField.h"
 
 #include <QDir>
@@ -23,41 +24,17 @@ namespace {
 // Debian's interpreter: the AT-SPI bindings are installed for it only.
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using FieldWire::DrivingMessages;
+using FieldWire::IsDriving;
+using FieldWire::IsStop;
+using FieldWire::IsStopProgram;
+using FieldWire::ReadFile;
 
 // What a robot received since its latest control connection, command by command.
 std::vector<QByteArray> commandsSinceConnect(const QString& wireLog)
 {
-    std::vector<QByteArray> commands;
-    for (const QByteArray& line : readAll(wireLog).split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (trimmed.startsWith('#')) {
-            if (trimmed.contains(" connected "))
-                commands.clear();
-            continue;
-        }
-        commands.push_back(QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", "")));
-    }
-    return commands;
-}
-
-bool isControlMessage(const QByteArray& bytes)
-{
-    return bytes.size() == 22 && (quint8(bytes[0]) & 0x7f) == 0 && bytes[1] == 0x09;
-}
-
-int drivingMessages(const std::vector<QByteArray>& commands)
-{
-    int count = 0;
-    for (const QByteArray& c : commands)
-        count += isControlMessage(c) && c[6] == 0 ? 1 : 0;
-    return count;
+    const FieldWire::Wire wire = FieldWire::Read(wireLog);
+    return {wire.commands.begin() + static_cast<std::ptrdiff_t>(wire.sinceConnection), wire.commands.end()};
 }
 
 QString missingTool()
@@ -143,7 +120,7 @@ protected:
     {
         QString text;
         for (int i = 0; i < 4; ++i)
-            text += QStringLiteral("\nrobot %1:\n").arg(i) + QString::fromLatin1(readAll(field->wireLogPath(i)).right(600));
+            text += QStringLiteral("\nrobot %1:\n").arg(i) + QString::fromLatin1(ReadFile(field->wireLogPath(i)).right(600));
         return text + QStringLiteral("\ndriver:\n") + QString::fromLocal8Bit(driver->readAllStandardError()).right(3000);
     }
 
@@ -204,7 +181,7 @@ TEST_P(ClosingMidMatch, EveryLinkedRobotIsStoppedAndTheRowsSayAborted)
     // The robots are driven.
     ASSERT_TRUE(waitFor([&] {
         for (int i = 0; i < 4; ++i)
-            if (drivingMessages(commandsSinceConnect(field->wireLogPath(i))) < 10)
+            if (DrivingMessages(commandsSinceConnect(field->wireLogPath(i))) < 10)
                 return false;
         return true;
     })) << robots().toStdString();
@@ -216,19 +193,19 @@ TEST_P(ClosingMidMatch, EveryLinkedRobotIsStoppedAndTheRowsSayAborted)
         // After the last message that drove the robot: the stop, and the program stopped.
         size_t lastDriving = 0;
         for (size_t k = 0; k < commands.size(); ++k)
-            if (isControlMessage(commands[k]) && commands[k][6] == 0)
+            if (IsDriving(commands[k]))
                 lastDriving = k;
         bool stopped = false;
         bool programStopped = false;
         for (size_t k = lastDriving + 1; k < commands.size(); ++k) {
-            stopped = stopped || (isControlMessage(commands[k]) && commands[k][6] == 1);
-            programStopped = programStopped || (commands[k].size() == 2 && quint8(commands[k][1]) == 0x01);
+            stopped = stopped || IsStop(commands[k]);
+            programStopped = programStopped || IsStopProgram(commands[k]);
         }
         EXPECT_TRUE(stopped) << "robot " << i << robots().toStdString();
         EXPECT_TRUE(programStopped) << "robot " << i;
     }
 
-    const QString csv = QString::fromLatin1(readAll(home.filePath("Documents/Tervana FCS/MatchLog/JRVMatch.csv")));
+    const QString csv = QString::fromLatin1(ReadFile(home.filePath("Documents/Tervana FCS/MatchLog/JRVMatch.csv")));
     QStringList rows = csv.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_FALSE(rows.isEmpty()) << "no match log";
     rows.removeFirst();
