@@ -2,18 +2,8 @@
 // private network namespaces, with a module reset during the tele-operated
 // period: the telemetry file has a row per second per robot and the reset as
 // an event of its robot, and the report is written at the end.
-#include "fcs/app/Competition.h"
-#include "fcs/app/TervoFCSApp.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/telemetry/TelemetryCsv.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FieldWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,64 +13,34 @@
 #include <memory>
 
 namespace {
-constexpr int kTickMs = 33;
 constexpr int kStartButton = 112;
-const QString kPassword = QStringLiteral("field#1");
 
-class TelemetryField : public ::testing::Test {
+class TelemetryField : public FieldWindow {
 protected:
+    // Each robot its own programs, so that a name in the wrong row shows.
+    static QStringList numberedPrograms(int i)
+    {
+        return {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
+                "--teleop-program", QStringLiteral("Drive%1").arg(i + 1), "--program",
+                QStringLiteral("Auto%1").arg(i + 1), "--running", QStringLiteral("Auto%1").arg(i + 1)};
+    }
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", kPassword,
-                                              "--teleop-program", QStringLiteral("Drive%1").arg(i + 1), "--program",
-                                              QStringLiteral("Auto%1").arg(i + 1), "--running",
-                                              QStringLiteral("Auto%1").arg(i + 1)}))
-                << field->error().toStdString();
-
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n");
-        matches.close();
-
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName()}));
-        app->prefs().password = kPassword;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
-        MatchSettings settings = window->matchClock().settings();
-        settings.autonomousSeconds = 2;
-        settings.teleopSeconds = 4;
-        settings.warningSeconds = 1;
-        window->matchClock().setSettings(settings);
+        Field shape;
+        shape.robotArguments = numberedPrograms;
+        Options options = FieldOptions();
+        options.matches = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n";
+        options.matchSettings = [](MatchSettings& settings) {
+            settings.autonomousSeconds = 2;
+            settings.teleopSeconds = 4;
+            settings.warningSeconds = 1;
+        };
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape, options));
     }
 
-    void tick() { FieldTicks::Tick(clock, *window, kTickMs); }
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
-    }
     MatchPhase phase() { return window->matchClock().phase(); }
     void pressStart() { qobject_cast<QPushButton*>(window->control(kStartButton))->click(); }
     QString telemetryFolder() const { return temp.dir.filePath("documents/Tervana FCS/Telemetry"); }
-
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 };
 
 TEST_F(TelemetryField, AShortMatchWithAModuleResetIsRecordedSecondBySecond)
