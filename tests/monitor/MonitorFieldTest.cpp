@@ -6,19 +6,9 @@
 // pages and finding the four positions live.
 #include "tests/monitor/MonitorClient.h"
 
-#include "fcs/app/Competition.h"
-#include "fcs/app/TervoFCSApp.h"
-#include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/monitor/MonitorServer.h"
 #include "fcs/schedule/MatchArray.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FieldWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,11 +29,10 @@ namespace {
 
 using namespace monitor_client;
 
-constexpr int kTickMs = 33;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr quint16 kMonitorPort = 8088;
 // Secrets the monitor must never show, each unmistakable.
-const QString kPassword = QStringLiteral("pw-Quokka-7731");
+const QString kFieldPassword = QStringLiteral("pw-Quokka-7731");
 const QString kUserName = QStringLiteral("user-Wombat-5519");
 const QString kScoringPassword = QStringLiteral("ftp-Numbat-2208");
 constexpr int kScoringKey = 86420135;
@@ -57,57 +46,39 @@ QStringList robotArguments(int i, const QString& password)
             "--module-battery", QStringLiteral("12.%1").arg(100 + 50 * i)};
 }
 
-class MonitorOnField : public ::testing::Test {
+class MonitorOnField : public FieldWindow {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i, kPassword))) << field->error().toStdString();
-
-        QFile matches(temp.dir.filePath("matches.csv"));
-        ASSERT_TRUE(matches.open(QIODevice::WriteOnly));
-        matches.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n"
-                      "Q1,1001,1002,1003,1004\r\nQ2,1004,1003,1002,1001\r\n");
-        matches.close();
-
+        Field shape;
+        shape.robotArguments = [](int i) { return robotArguments(i, kFieldPassword); };
+        Options options = FieldOptions();
+        options.matches = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n"
+                          "Q1,1001,1002,1003,1004\r\nQ2,1004,1003,1002,1001\r\n";
+        options.arguments = QStringList{"--monitor", QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)};
+        options.password = kFieldPassword;
+        options.matchSettings = [](MatchSettings& settings) {
+            settings.autonomousSeconds = 2;
+            settings.teleopSeconds = 2;
+            settings.pauseBetweenPeriods = false;
+        };
         store.writeString("Preferences", "Username", kUserName);
         store.writeInt("Preferences", "SS Key 1", kScoringKey);
         store.writeString("Preferences", "Scoring Password", kScoringPassword);
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", matches.fileName(), "--monitor",
-                                     QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)}));
+        ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape, options));
+        if (IsSkipped())
+            return;
         ASSERT_NE(app->monitor(), nullptr) << "the monitor listens";
-        app->prefs().password = kPassword;
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
-        MatchSettings settings = window->matchClock().settings();
-        settings.autonomousSeconds = 2;
-        settings.teleopSeconds = 2;
-        settings.pauseBetweenPeriods = false;
-        window->matchClock().setSettings(settings);
     }
     void TearDown() override
     {
         window.reset();
         if (app)
             app->Shutdown();
-        app.reset();
+        FieldWindow::TearDown();
         field.reset();
     }
 
-    void tick() { FieldTicks::Tick(clock, *window, kTickMs); }
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
-    }
     bool allGood()
     {
         for (int t = 0; t < 4; ++t)
@@ -125,16 +96,6 @@ protected:
         return w->accessibleName();
     }
     HttpReply get(const QByteArray& path) { return monitor_client::get(kLoopback, kMonitorPort, path); }
-
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 };
 
 TEST_F(MonitorOnField, TheStateIsWhatTheMainWindowShows)
@@ -236,7 +197,7 @@ TEST_F(MonitorOnField, NoSecretOrPathIsEverShown)
         everything += get(path).raw;
     everything += request(kLoopback, kMonitorPort, "POST", "/api/state", "{}").raw;
     ASSERT_TRUE(everything.contains("\"1003\"")) << "the field is there";
-    const QStringList secrets = {kPassword, kUserName, kScoringPassword, QString::number(kScoringKey), temp.dir.path(),
+    const QStringList secrets = {kFieldPassword, kUserName, kScoringPassword, QString::number(kScoringKey), temp.dir.path(),
                                  QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::TempLocation),
                                  QStringLiteral("/usr/"), QStringLiteral("JRVScoring")};
     for (const QString& secret : secrets)
