@@ -213,12 +213,12 @@ TEST_F(FieldFaults, ModuleKilledInTeleopIsRetriedEverySecondRejoinsAndIsStoppedA
     const qint32 reconnectsAtSecondLoss = entry(kVictim).reconnectTries;
     constexpr int kStep = 100;
     while (clock.nowMs() + kStep <= lastReply + 121000) {
-        tick(kStep);
+        tickBy(kStep);
         ASSERT_FALSE(entry(kVictim).halted) << "stopped after only " << clock.nowMs() - lastReply << " ms";
     }
     EXPECT_EQ(logged(kVictim, "Auto E-Stop"), 0);
     for (int i = 0; i < 3 && !entry(kVictim).halted; ++i)
-        tick(kStep);
+        tickBy(kStep);
     ASSERT_TRUE(entry(kVictim).halted)
         << "no Auto E-Stop after 121 s: now " << clock.nowMs() << ", last reply then " << lastReply << ", now "
         << entry(kVictim).lastReply << ", connected " << entry(kVictim).connected;

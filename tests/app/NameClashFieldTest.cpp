@@ -47,7 +47,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < limitMs) {
-            tick(500);
+            tickBy(500);
             waitFor([] { return false; }, 20);
         }
         return done();

@@ -29,6 +29,7 @@ protected:
     {
         Options options = FieldOptions();
         options.ownClock = true;
+        options.tickTimer = true;
         options.matchSettings = [](MatchSettings& settings) {
             settings.autonomousEnabled = false;
             settings.teleopSeconds = 300;

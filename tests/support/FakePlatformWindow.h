@@ -12,6 +12,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <functional>
@@ -20,9 +23,12 @@
 
 // What differs between the tests that open the window.
 struct WindowOptions {
-    // Discovery with its listeners, as the program has it; without them
-    // nothing is sent or heard and modules are merged by hand.
-    bool listen = false;
+    enum class Discovery {
+        None,      // no module list at all
+        ByHand,    // a list without listeners: nothing is sent or heard, modules are merged by hand
+        Listening, // the listeners the program has
+    };
+    Discovery discovery = Discovery::ByHand;
     // A match file written to the temporary folder and given with
     // --matches; none when empty.
     QByteArray matches;
@@ -34,9 +40,10 @@ struct WindowOptions {
     std::function<void(Preferences&)> preferences;
     // The window's match settings; left as they are when empty.
     std::function<void(MatchSettings&)> matchSettings;
-    // The program's own clock and the window's own tick timer, so that
-    // the control stream runs on its thread as in the real program;
-    // otherwise the fake clock and no timer: the test ticks.
+    // The window's own tick timer runs; otherwise the test ticks.
+    bool tickTimer = false;
+    // The program on its own clock rather than the fake one: with the tick
+    // timer, the control stream runs on its thread as in the real program.
     bool ownClock = false;
 };
 
@@ -46,6 +53,7 @@ struct WindowOptions {
 class FakePlatformWindow : public ::testing::Test {
 public:
     using Options = WindowOptions;
+    static constexpr int kTickMs = 33;
 
     void TearDown() override
     {
@@ -57,6 +65,9 @@ public:
     void OpenProgram(const Options& options)
     {
         qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+        // Opened again, it replaces the program before, its window first.
+        window.reset();
+        app.reset();
         m_options = options;
         QStringList arguments{"tervofcs"};
         if (!options.matches.isEmpty()) {
@@ -69,12 +80,14 @@ public:
         const Clock& programClock = options.ownClock ? static_cast<const Clock&>(steadyClock) : clock;
         app = std::make_unique<CTervoFCSApp>(
             CTervoFCSApp::Platform{programClock, wall, store, sound, platformPrompt(), temp.folders(), "FIELD1"});
-        const bool listen = options.listen;
-        app->setDiscoveryFactory([listen](LogSink& log, const CommandLine&) {
-            DiscoveryOptions discovery;
-            discovery.openListeners = listen;
-            return std::make_unique<CNXTDiscovery>(log, discovery);
-        });
+        if (options.discovery != Options::Discovery::None) {
+            const bool listen = options.discovery == Options::Discovery::Listening;
+            app->setDiscoveryFactory([listen](LogSink& log, const CommandLine&) {
+                DiscoveryOptions discovery;
+                discovery.openListeners = listen;
+                return std::make_unique<CNXTDiscovery>(log, discovery);
+            });
+        }
         ASSERT_TRUE(app->Initialise(arguments));
         if (!options.password.isEmpty())
             app->prefs().password = options.password;
@@ -86,7 +99,7 @@ public:
     void OpenWindow()
     {
         window = std::make_unique<CCompetition>(*app);
-        if (!m_options.ownClock)
+        if (!m_options.tickTimer)
             window->StopTickTimer();
         if (m_options.matchSettings) {
             MatchSettings settings = window->matchClock().settings();
@@ -104,6 +117,28 @@ public:
     // The questions' answerer the program is given; a fixture may hand in its own.
     virtual Prompt& platformPrompt() { return prompt; }
 
+    // Ticks of the window on the fake clock, nothing else.
+    void tick(int times = 1, int stepMs = kTickMs)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(stepMs);
+            window->OnTick();
+        }
+    }
+    // What a control shows: a label's, a button's or a box's text.
+    QString text(int id) const
+    {
+        QWidget* w = window->control(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            return button->text();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            return plain->toPlainText();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return {};
+    }
     QPushButton* button(int id) const { return qobject_cast<QPushButton*>(window->control(id)); }
     void press(int id) const { button(id)->click(); }
     QString matchLogPath(const QString& extension) const

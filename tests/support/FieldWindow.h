@@ -28,7 +28,6 @@ struct FieldShape {
 class FieldWindow : public FakePlatformWindow {
 public:
     using Field = FieldShape;
-    static constexpr int kTickMs = 33;
     static inline const QString kPassword = QStringLiteral("field#1");
     // One match, teams 1001 to 1004 in position order.
     static inline const QByteArray kOneMatch =
@@ -48,7 +47,7 @@ public:
     static Options FieldOptions()
     {
         Options options;
-        options.listen = true;
+        options.discovery = Options::Discovery::Listening;
         options.matches = kOneMatch;
         options.password = kPassword;
         return options;
@@ -83,8 +82,10 @@ public:
         ASSERT_NO_FATAL_FAILURE(Open(options));
     }
 
-    // One tick on the fake clock, then what the network brought.
-    void tick(int stepMs = kTickMs)
+    // One tick on the fake clock, then what the network brought. (It hides
+    // the fixture's quiet ticks: on a field every tick lets the network in.)
+    void tick() { tickBy(kTickMs); }
+    void tickBy(int stepMs)
     {
         FieldTicks::Tick(clock, *window, stepMs);
         if (afterTick)
