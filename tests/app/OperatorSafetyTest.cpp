@@ -21,12 +21,8 @@
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/FakePlatformWindow.h"
 #include "tests/support/ProgramFolder.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/WhenModal.h"
 
 #include <QAccessible>
@@ -50,50 +46,17 @@ namespace {
 
 using Answer = Prompt::Answer;
 
-struct OperatorSafety : ::testing::Test {
+struct OperatorSafety : FakePlatformWindow {
     GeneratedPictures pictures;
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 
     void SetUp() override
     {
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        // A module list without listeners: nothing is sent or heard, entries are merged by hand.
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
-            DiscoveryOptions options;
-            options.openListeners = false;
-            return std::make_unique<CNXTDiscovery>(log, options);
-        });
-        ASSERT_TRUE(app->Initialise({"tervofcs"}));
-        window = std::make_unique<CCompetition>(*app);
-        // Ticks are the test's own; the window's timer would tick on the same fake clock.
-        window->StopTickTimer();
+        ASSERT_NO_FATAL_FAILURE(Open());
         for (int t = 0; t < 4; ++t)
             teamEdit(t)->setText(QString::number(1001 + t));
     }
-    void TearDown() override
-    {
-        window.reset();
-        app.reset();
-    }
 
     QLineEdit* teamEdit(int t) const { return qobject_cast<QLineEdit*>(window->control(168 + t)); }
-    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(window->control(id)); }
-    void tick(int times = 1, int stepMs = 33)
-    {
-        for (int i = 0; i < times; ++i) {
-            clock.advance(stepMs);
-            window->OnTick();
-        }
-    }
     void setPeriods(bool autonomous, bool teleop, bool pause = true)
     {
         MatchSettings settings = window->matchClock().settings();
