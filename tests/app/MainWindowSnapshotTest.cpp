@@ -16,11 +16,7 @@
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FakePlatformWindow.h"
 #include "tests/support/WhenModal.h"
 
 #include <QCheckBox>
@@ -47,50 +43,8 @@ constexpr int kEStop = 172;
 constexpr int kStatus = 177;
 constexpr int kSummary = 192;
 
-struct MainWindowSnapshot : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
-
-    void SetUp() override
-    {
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        // A discovery list without listeners: nothing is sent or heard, modules are merged by hand.
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
-            DiscoveryOptions options;
-            options.openListeners = false;
-            return std::make_unique<CNXTDiscovery>(log, options);
-        });
-        ASSERT_TRUE(app->Initialise({"tervofcs"}));
-        window = std::make_unique<CCompetition>(*app);
-        // The test steps the field itself.
-        window->StopTickTimer();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        app.reset();
-    }
-    QString text(int id) const
-    {
-        QWidget* w = window->control(id);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return label->text();
-        if (auto* button = qobject_cast<QPushButton*>(w))
-            return button->text();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-            return plain->toPlainText();
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            return edit->text();
-        return {};
-    }
+struct MainWindowSnapshot : FakePlatformWindow {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
     bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void post(const FieldCommand& command) { ASSERT_TRUE(window->fieldCommands().post(command)); }
     void hear(const QString& name, const QString& address)
@@ -102,13 +56,6 @@ struct MainWindowSnapshot : ::testing::Test {
         entry->localAddress = QStringLiteral("10.0.0.2");
         entry->state = 1;
         app->nxtDiscovery()->MergeEntry(std::move(entry));
-    }
-    void tick(int times, int stepMs)
-    {
-        for (int i = 0; i < times; ++i) {
-            clock.advance(stepMs);
-            window->OnTick();
-        }
     }
     void startTeleopOnly()
     {
