@@ -16,11 +16,7 @@
 #include "fcs/schedule/MatchFile.h"
 #include "fcs/schedule/MatchTable.h"
 #include "platform/TeamNumber.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FakePlatformWindow.h"
 #include "tests/support/WhenModal.h"
 
 #include <QApplication>
@@ -50,15 +46,7 @@ QByteArray png()
     return bytes;
 }
 
-struct WaysIn : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
+struct WaysIn : FakePlatformWindow {
     QString dataDir;   // <local>/Tervana FCS
     QString outside;   // an absolute path outside every folder of the program
 
@@ -67,17 +55,9 @@ struct WaysIn : ::testing::Test {
 
     void SetUp() override
     {
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        // A list without listeners: nothing is sent or heard, announcements are merged by hand.
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
-            DiscoveryOptions options;
-            options.openListeners = false;
-            return std::make_unique<CNXTDiscovery>(log, options);
-        });
-        ASSERT_TRUE(app->Initialise({"tervofcs"}));
-        window = std::make_unique<CCompetition>(*app);
+        Options options;
+        options.tickTimer = true;
+        ASSERT_NO_FATAL_FAILURE(Open(options));
         dataDir = temp.dir.filePath(QStringLiteral("local/Tervana FCS"));
         outside = temp.dir.filePath(QStringLiteral("outside"));
         // The file a module named "../1005" once deleted, and the targets of the other texts.
