@@ -14,11 +14,7 @@
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/app/SelectTeam.h"
 #include "fcs/link/TeamEntry.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FakePlatformWindow.h"
 #include "tests/support/WhenModal.h"
 
 #include <QApplication>
@@ -46,37 +42,18 @@
 
 namespace {
 
-struct MainWindowControls : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
-
+struct MainWindowControls : FakePlatformWindow {
     // Set before SetUp's start: the window then has this discovery list.
     bool withDiscovery = false;
 
     void SetUp() override
     {
-        // Showing the window must not open controller assignment.
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-        window.reset();
-        app.reset();
+        // Showing the window must not open controller assignment (the fixture says so).
         prompt.answers.clear();
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        if (withDiscovery)
-            // A list without listeners: nothing is sent or heard, entries are merged by hand.
-            app->setDiscoveryFactory([](LogSink& log, const CommandLine&) {
-                DiscoveryOptions options;
-                options.openListeners = false;
-                return std::make_unique<CNXTDiscovery>(log, options);
-            });
-        ASSERT_TRUE(app->Initialise({"tervofcs"}));
-        window = std::make_unique<CCompetition>(*app);
+        Options options;
+        options.discovery = withDiscovery ? Options::Discovery::ByHand : Options::Discovery::None;
+        options.tickTimer = true;
+        ASSERT_NO_FATAL_FAILURE(Open(options));
     }
     void hear(const QString& name, const QString& mac, const QString& address, int state = 1)
     {
@@ -88,28 +65,8 @@ struct MainWindowControls : ::testing::Test {
         entry->state = state;
         app->nxtDiscovery()->MergeEntry(std::move(entry));
     }
-    QString text(int id) const
-    {
-        QWidget* w = window->control(id);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return label->text();
-        if (auto* button = qobject_cast<QPushButton*>(w))
-            return button->text();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-            return plain->toPlainText();
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            return edit->text();
-        return {};
-    }
     bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void setTeam(int t, const QString& number) { qobject_cast<QLineEdit*>(window->control(168 + t))->setText(number); }
-    void tick(int times = 1, int stepMs = 33)
-    {
-        for (int i = 0; i < times; ++i) {
-            clock.advance(stepMs);
-            window->OnTick();
-        }
-    }
     // Start with no robot linked: with teams named, the window's question
     // whether to start without them is answered Yes; with no team linked
     // the question of string 202 is answered OK.
