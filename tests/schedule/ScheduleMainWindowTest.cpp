@@ -8,11 +8,7 @@
 #include "fcs/schedule/SetupMatches.h"
 #include "tests/link/FakeHttpClient.h"
 #include "tests/link/SimRobot.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FakePlatformWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,28 +54,16 @@ void whenModal(std::function<void(T&)> handle)
     poll->start(5);
 }
 
-class MainWindowSchedule : public ::testing::Test {
+class MainWindowSchedule : public FakePlatformWindow {
 protected:
-    void start(QStringList arguments = {})
+    // The program as started with these arguments, with no module list.
+    void start(const QStringList& arguments = {})
     {
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        arguments.prepend("tervofcs");
-        ASSERT_TRUE(app->Initialise(arguments));
-        window = std::make_unique<CCompetition>(*app);
-    }
-    QString text(int id)
-    {
-        QWidget* w = window->control(id);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return label->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            return edit->text();
-        if (auto* button = qobject_cast<QPushButton*>(w))
-            return button->text();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-            return plain->toPlainText();
-        return {};
+        Options options;
+        options.discovery = Options::Discovery::None;
+        options.tickTimer = true;
+        options.arguments = arguments;
+        ASSERT_NO_FATAL_FAILURE(Open(options));
     }
     QStringList teams() { return {text(168), text(169), text(170), text(171)}; }
     QStringList onDeck() { return {text(191), text(235), text(233), text(238), text(234)}; }
@@ -89,14 +73,6 @@ protected:
             .filePath(QStringLiteral("tests/schedule/data/") + QLatin1String(name));
     }
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 };
 
 TEST_F(MainWindowSchedule, WithoutASchedule)
