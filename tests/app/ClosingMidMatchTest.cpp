@@ -25,9 +25,6 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
 using FieldWire::DrivingMessages;
-using FieldWire::IsDriving;
-using FieldWire::IsStop;
-using FieldWire::IsStopProgram;
 using FieldWire::ReadFile;
 
 // What a robot received since its latest control connection, command by command.
@@ -191,18 +188,9 @@ TEST_P(ClosingMidMatch, EveryLinkedRobotIsStoppedAndTheRowsSayAborted)
     for (int i = 0; i < 4; ++i) {
         const std::vector<QByteArray> commands = commandsSinceConnect(field->wireLogPath(i));
         // After the last message that drove the robot: the stop, and the program stopped.
-        size_t lastDriving = 0;
-        for (size_t k = 0; k < commands.size(); ++k)
-            if (IsDriving(commands[k]))
-                lastDriving = k;
-        bool stopped = false;
-        bool programStopped = false;
-        for (size_t k = lastDriving + 1; k < commands.size(); ++k) {
-            stopped = stopped || IsStop(commands[k]);
-            programStopped = programStopped || IsStopProgram(commands[k]);
-        }
-        EXPECT_TRUE(stopped) << "robot " << i << robots().toStdString();
-        EXPECT_TRUE(programStopped) << "robot " << i;
+        const FieldWire::AfterDriving after = FieldWire::AfterLastDriving(commands);
+        EXPECT_TRUE(after.stop) << "robot " << i << robots().toStdString();
+        EXPECT_TRUE(after.programStopped) << "robot " << i;
     }
 
     const QString csv = QString::fromLatin1(ReadFile(home.filePath("Documents/Tervana FCS/MatchLog/JRVMatch.csv")));

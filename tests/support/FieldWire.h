@@ -71,20 +71,33 @@ inline std::vector<bool> ControlStops(const QString& wireLog)
     return stops;
 }
 
-// After the last message that drove the robot: a stop, and its program stopped.
-inline bool StoppedAfterDriving(const std::vector<QByteArray>& commands)
+// What came after the last message that drove the robot.
+struct AfterDriving {
+    bool driven = false;         // a driving message at all (past the first command)
+    bool stop = false;           // a control message with the stop flag
+    bool programStopped = false; // the robot's program stopped
+};
+
+inline AfterDriving AfterLastDriving(const std::vector<QByteArray>& commands)
 {
     size_t lastDriving = 0;
     for (size_t k = 0; k < commands.size(); ++k)
         if (IsDriving(commands[k]))
             lastDriving = k;
-    bool stop = false;
-    bool programStopped = false;
+    AfterDriving after;
+    after.driven = lastDriving > 0;
     for (size_t k = lastDriving + 1; k < commands.size(); ++k) {
-        stop = stop || IsStop(commands[k]);
-        programStopped = programStopped || IsStopProgram(commands[k]);
+        after.stop = after.stop || IsStop(commands[k]);
+        after.programStopped = after.programStopped || IsStopProgram(commands[k]);
     }
-    return lastDriving > 0 && stop && programStopped;
+    return after;
+}
+
+// After the last message that drove the robot: a stop, and its program stopped.
+inline bool StoppedAfterDriving(const std::vector<QByteArray>& commands)
+{
+    const AfterDriving after = AfterLastDriving(commands);
+    return after.driven && after.stop && after.programStopped;
 }
 
 } // namespace FieldWire
