@@ -94,11 +94,7 @@ protected:
             prefs.autonomousTimeLimit = 1;
             prefs.teleopTimeLimit = 300;
         };
-        options.matchSettings = [](MatchSettings& settings) {
-            settings.autonomousSeconds = 1;
-            settings.teleopSeconds = 300;
-            settings.warningSeconds = 1;
-        };
+        options.matchSettings = Periods(1, 300, 1);
         ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(Field(), options));
     }
     void TearDown() override

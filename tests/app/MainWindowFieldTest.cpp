@@ -142,11 +142,7 @@ protected:
             prefs.teleopTimeLimit = 3;
             prefs.warnEndOfMatchLimit = 1;
         };
-        options.matchSettings = [](MatchSettings& settings) {
-            settings.autonomousSeconds = 2;
-            settings.teleopSeconds = 3;
-            settings.warningSeconds = 1;
-        };
+        options.matchSettings = Periods(2, 3, 1);
         ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape, options));
     }
 

@@ -114,6 +114,16 @@ public:
         OpenWindow();
     }
 
+    // Match settings of these lengths, in seconds.
+    static std::function<void(MatchSettings&)> Periods(int autonomousSeconds, int teleopSeconds, int warningSeconds)
+    {
+        return [=](MatchSettings& settings) {
+            settings.autonomousSeconds = autonomousSeconds;
+            settings.teleopSeconds = teleopSeconds;
+            settings.warningSeconds = warningSeconds;
+        };
+    }
+
     // The questions' answerer the program is given; a fixture may hand in its own.
     virtual Prompt& platformPrompt() { return prompt; }
 

@@ -30,11 +30,7 @@ protected:
         shape.robotArguments = numberedPrograms;
         Options options = FieldOptions();
         options.matches = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n";
-        options.matchSettings = [](MatchSettings& settings) {
-            settings.autonomousSeconds = 2;
-            settings.teleopSeconds = 4;
-            settings.warningSeconds = 1;
-        };
+        options.matchSettings = Periods(2, 4, 1);
         ASSERT_NO_FATAL_FAILURE(OpenFieldWindow(shape, options));
     }
 
