@@ -1,8 +1,4 @@
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FakePlatformWindow.h"
 
 #include "fcs/app/Competition.h"
 #include "fcs/app/MatchLogRows.h"
@@ -16,24 +12,16 @@
 
 namespace {
 
-struct MainWindowLog : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
-
+struct MainWindowLog : FakePlatformWindow {
     void start()
     {
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        const QString schedule = QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR"))
-                                     .filePath("tests/schedule/data/spreadsheet.csv");
-        ASSERT_TRUE(app->Initialise({"tervofcs", "--matches", schedule}));
-        window = std::make_unique<CCompetition>(*app);
+        Options options;
+        options.discovery = Options::Discovery::None;
+        options.tickTimer = true;
+        options.arguments = QStringList{
+            "--matches",
+            QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR")).filePath("tests/schedule/data/spreadsheet.csv")};
+        ASSERT_NO_FATAL_FAILURE(Open(options));
     }
     QStringList csvLines() const
     {
