@@ -2,12 +2,8 @@
 // match loads, ticks, match-log rows and logos, the configuration dialog and
 // Load From Server, against a real FTP server and a UDP receiver on loopback.
 
-#include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatformWindow.h"
 #include "tests/support/FtpServerFixture.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
 
 #include "fcs/app/BusyWait.h"
 #include "fcs/app/Competition.h"
@@ -142,23 +138,15 @@ QString scheduleFile()
     return QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR")).filePath("tests/schedule/data/spreadsheet.csv");
 }
 
-struct ScoringApp : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
+struct ScoringApp : FakePlatformWindow {
     UdpCapture capture;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
 
-    void SetUp() override { qputenv("TERVANA_NO_STARTUP_DIALOGS", "1"); }
     void TearDown() override
     {
         window.reset();
         if (app)
             app->Shutdown();
+        FakePlatformWindow::TearDown();
     }
 
     void integrate(quint16 ftpPort, const QString& password = kPassword)
@@ -173,16 +161,19 @@ struct ScoringApp : ::testing::Test {
         store.writeString("Preferences", "Username", kUser);
         store.writeString("Preferences", "Password", password);
     }
-    void start(QStringList arguments = {"tervofcs"})
+    // The program with these arguments, no module list, the window's own tick timer running.
+    void start(const QStringList& arguments = {})
     {
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        ASSERT_TRUE(app->Initialise(arguments));
+        Options options;
+        options.discovery = Options::Discovery::None;
+        options.tickTimer = true;
+        options.arguments = arguments;
+        ASSERT_NO_FATAL_FAILURE(OpenProgram(options));
     }
     void startWindow()
     {
-        start({"tervofcs", "--matches", scheduleFile()});
-        window = std::make_unique<CCompetition>(*app);
+        start({"--matches", scheduleFile()});
+        OpenWindow();
     }
     QString local(const QString& relative) const { return temp.dir.filePath(relative); }
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -201,12 +192,6 @@ struct ScoringApp : ::testing::Test {
         });
         QCoreApplication::processEvents();
         return done;
-    }
-    // One tick of the main window, the clock moved on by the tick period first.
-    void tick()
-    {
-        clock.advance(33);
-        window->OnTick();
     }
     // Stray datagrams of the window's own timer, fired while a test pumped events.
     void drain()
