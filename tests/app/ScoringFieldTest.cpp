@@ -15,14 +15,8 @@
 #include "fcs/schedule/MatchArray.h"
 #include "fcs/schedule/MatchListCtrl.h"
 #include "fcs/schedule/SetupMatches.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/FieldTicks.h"
+#include "tests/support/FieldWindow.h"
 #include "tests/support/FtpServerFixture.h"
-#include "tests/support/MemorySettingsStore.h"
-#include "tests/support/NetnsField.h"
-#include "tests/support/RecordingSound.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/WhenModal.h"
 
 #include <QApplication>
@@ -42,10 +36,7 @@
 
 namespace {
 
-constexpr int kTickMs = 33;
 const QString kUser = QStringLiteral("scorer");
-// The field password: the robots' and the scoring server's login alike.
-const QString kPassword = QStringLiteral("field#1");
 const QStringList kTeams = {QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003"),
                             QStringLiteral("1004")};
 
@@ -74,18 +65,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-class ScoringField : public ::testing::Test {
+class ScoringField : public FieldWindow {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
         // The field first: it brings up the loopback of the PC's namespace,
-        // where the server and the receiver listen.
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
+        // where the server and the receiver listen. The robots start once
+        // their logos are there to serve.
+        Field shape;
+        shape.started = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenField(shape));
+        if (IsSkipped())
+            return;
+        // The field password: the robots' and the scoring server's login alike.
         server = std::make_unique<FtpServerFixture>(kUser, kPassword);
         ASSERT_TRUE(server->running());
         capture = std::make_unique<UdpCapture>();
@@ -104,8 +96,7 @@ protected:
                 ASSERT_TRUE(writeFile(QDir(folders.FolderPath(189)).filePath(kTeams[i] + ".png"), logos[i]));
                 ASSERT_TRUE(writeFile(QDir(folders.FolderPath(278)).filePath(kTeams[i] + ".png"), logos[i]));
             }
-            robots << QStringList{"--name", "NXT" + kTeams[i], "--password", kPassword, "--teleop-program",
-                                  "Drive", "--program", "Auto", "--running", "Auto", "--logo", served};
+            robots << RobotArguments(i) + QStringList{"--logo", served};
             ASSERT_TRUE(field->StartRobot(i, robots[i])) << field->error().toStdString();
         }
 
@@ -130,26 +121,22 @@ protected:
         // off, the scoring server's login in the preferences, no schedule.
         store.writeString("Preferences", "Username", kUser);
         store.writeString("Preferences", "Password", kPassword);
-        app = std::make_unique<CTervoFCSApp>(
-            CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
-        // Default discovery: inside the test's namespace it hears the bridge only.
-        app->setDiscoveryFactory([](LogSink& log, const CommandLine&) { return std::make_unique<CNXTDiscovery>(log); });
-        ASSERT_TRUE(app->Initialise({"tervofcs"}));
-        window = std::make_unique<CCompetition>(*app);
-        window->StopTickTimer();
+        Options options;
+        options.discovery = Options::Discovery::Listening;
+        ASSERT_NO_FATAL_FAILURE(Open(options));
+        afterTick = [this] { afterEachTick(); };
     }
     void TearDown() override
     {
         window.reset();
         if (app)
             app->Shutdown();
+        FieldWindow::TearDown();
     }
 
-    // One tick of the window on the fake clock, then what the network and the
-    // transfer worker brought. Every tick owes the receiver one datagram.
-    void tick()
+    // Every tick owes the receiver one datagram.
+    void afterEachTick()
     {
-        FieldTicks::Tick(clock, *window, kTickMs);
         ++ticks;
         const QByteArray datagram = capture->next(500);
         if (wellFormed(datagram)) {
@@ -178,11 +165,6 @@ protected:
                 return false;
         return true;
     }
-    // Ticks until done; bounded in ticks and in real time.
-    bool tickUntil(const std::function<bool()>& done, int maxTicks = 1500, int limitMs = 30000)
-    {
-        return FieldTicks::TickUntil(done, [this] { tick(); }, maxTicks, limitMs);
-    }
     bool transfersDone()
     {
         QElapsedTimer t;
@@ -206,15 +188,10 @@ protected:
         }
         return out;
     }
-    void press(int id) { qobject_cast<QPushButton*>(window->control(id))->click(); }
     MatchPhase phase() { return window->matchClock().phase(); }
     QList<QMessageBox*> failureBoxes() const
     {
         return window->findChildren<QMessageBox*>(QStringLiteral("scoringServerFailure"));
-    }
-    QStringList csvRows() const
-    {
-        return FieldTicks::MatchLogRows(temp.dir.filePath("documents/Tervana FCS/MatchLog/JRVMatch.csv"));
     }
     QByteArray debugLogText() const
     {
@@ -253,17 +230,8 @@ protected:
             tick();
     }
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    std::unique_ptr<NetnsField> field;
     std::unique_ptr<FtpServerFixture> server;
     std::unique_ptr<UdpCapture> capture;
-    std::unique_ptr<CTervoFCSApp> app;
-    std::unique_ptr<CCompetition> window;
     QString configFile;
     QList<QByteArray> logos;
     QList<QStringList> robots; // each simulator's arguments
