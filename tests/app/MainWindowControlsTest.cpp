@@ -50,9 +50,9 @@ struct MainWindowControls : FakePlatformWindow {
     {
         // Showing the window must not open controller assignment (the fixture says so).
         prompt.answers.clear();
-        Options options;
-        options.discovery = withDiscovery ? Options::Discovery::ByHand : Options::Discovery::None;
-        options.tickTimer = true;
+        Options options = AsStarted();
+        if (withDiscovery)
+            options.discovery = Options::Discovery::ByHand;
         ASSERT_NO_FATAL_FAILURE(Open(options));
     }
     void hear(const QString& name, const QString& mac, const QString& address, int state = 1)

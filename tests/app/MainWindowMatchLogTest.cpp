@@ -15,13 +15,9 @@ namespace {
 struct MainWindowLog : FakePlatformWindow {
     void start()
     {
-        Options options;
-        options.discovery = Options::Discovery::None;
-        options.tickTimer = true;
-        options.arguments = QStringList{
-            "--matches",
-            QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR")).filePath("tests/schedule/data/spreadsheet.csv")};
-        ASSERT_NO_FATAL_FAILURE(Open(options));
+        const QString schedule = QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR"))
+                                     .filePath("tests/schedule/data/spreadsheet.csv");
+        ASSERT_NO_FATAL_FAILURE(Open(AsStarted({"--matches", schedule})));
     }
     QStringList csvLines() const
     {

@@ -161,15 +161,7 @@ struct ScoringApp : FakePlatformWindow {
         store.writeString("Preferences", "Username", kUser);
         store.writeString("Preferences", "Password", password);
     }
-    // The program with these arguments, no module list, the window's own tick timer running.
-    void start(const QStringList& arguments = {})
-    {
-        Options options;
-        options.discovery = Options::Discovery::None;
-        options.tickTimer = true;
-        options.arguments = arguments;
-        ASSERT_NO_FATAL_FAILURE(OpenProgram(options));
-    }
+    void start(const QStringList& arguments = {}) { ASSERT_NO_FATAL_FAILURE(OpenProgram(AsStarted(arguments))); }
     void startWindow()
     {
         start({"--matches", scheduleFile()});

@@ -57,14 +57,7 @@ void whenModal(std::function<void(T&)> handle)
 class MainWindowSchedule : public FakePlatformWindow {
 protected:
     // The program as started with these arguments, with no module list.
-    void start(const QStringList& arguments = {})
-    {
-        Options options;
-        options.discovery = Options::Discovery::None;
-        options.tickTimer = true;
-        options.arguments = arguments;
-        ASSERT_NO_FATAL_FAILURE(Open(options));
-    }
+    void start(const QStringList& arguments = {}) { ASSERT_NO_FATAL_FAILURE(Open(AsStarted(arguments))); }
     QStringList teams() { return {text(168), text(169), text(170), text(171)}; }
     QStringList onDeck() { return {text(191), text(235), text(233), text(238), text(234)}; }
     static QString fixture(const char* name)

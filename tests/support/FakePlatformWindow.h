@@ -114,6 +114,17 @@ public:
         OpenWindow();
     }
 
+    // The program as a user starts it with these arguments: no module list
+    // (nothing in them asks for one) and the window's own tick timer.
+    static Options AsStarted(const QStringList& arguments = {})
+    {
+        Options options;
+        options.discovery = Options::Discovery::None;
+        options.tickTimer = true;
+        options.arguments = arguments;
+        return options;
+    }
+
     // Match settings of these lengths, in seconds.
     static std::function<void(MatchSettings&)> Periods(int autonomousSeconds, int teleopSeconds, int warningSeconds)
     {
