@@ -86,13 +86,12 @@ protected:
                 return false;
         return true;
     }
+    // A label's or a box's text, else what the control tells the accessibility bus.
     QString text(int id) const
     {
         QWidget* w = window->control(id);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return label->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            return edit->text();
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w))
+            return FakePlatformWindow::text(id);
         return w->accessibleName();
     }
     HttpReply get(const QByteArray& path) { return monitor_client::get(kLoopback, kMonitorPort, path); }
