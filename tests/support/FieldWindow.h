@@ -33,7 +33,6 @@ public:
     static inline const QByteArray kOneMatch =
         "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n";
 
-
     // Robot i: team 1001 + i, the field password, a tele-operated and an
     // autonomous program, the autonomous one running.
     static QStringList RobotArguments(int i)
