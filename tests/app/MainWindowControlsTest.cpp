@@ -55,16 +55,6 @@ struct MainWindowControls : FakePlatformWindow {
             options.discovery = Options::Discovery::ByHand;
         ASSERT_NO_FATAL_FAILURE(Open(options));
     }
-    void hear(const QString& name, const QString& mac, const QString& address, int state = 1)
-    {
-        auto entry = std::make_unique<CNXTEntry>();
-        entry->name = name;
-        entry->mac = mac;
-        entry->address = address;
-        entry->localAddress = QStringLiteral("10.0.0.2");
-        entry->state = state;
-        app->nxtDiscovery()->MergeEntry(std::move(entry));
-    }
     bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void setTeam(int t, const QString& number) { qobject_cast<QLineEdit*>(window->control(168 + t))->setText(number); }
     // Start with no robot linked: with teams named, the window's question

@@ -47,16 +47,8 @@ struct MainWindowSnapshot : FakePlatformWindow {
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
     bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void post(const FieldCommand& command) { ASSERT_TRUE(window->fieldCommands().post(command)); }
-    void hear(const QString& name, const QString& address)
-    {
-        auto entry = std::make_unique<CNXTEntry>();
-        entry->name = name;
-        entry->mac = QStringLiteral("00:04:A3:00:00:01");
-        entry->address = address;
-        entry->localAddress = QStringLiteral("10.0.0.2");
-        entry->state = 1;
-        app->nxtDiscovery()->MergeEntry(std::move(entry));
-    }
+    using FakePlatformWindow::hear;
+    void hear(const QString& name, const QString& address) { hear(name, QStringLiteral("00:04:A3:00:00:01"), address); }
     void startTeleopOnly()
     {
         MatchSettings settings = window->matchClock().settings();

@@ -3,6 +3,7 @@
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtEntry.h"
 #include "platform/Clock.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FieldTicks.h"
@@ -159,6 +160,17 @@ public:
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             return edit->text();
         return {};
+    }
+    // A module the list heard, merged by hand.
+    void hear(const QString& name, const QString& mac, const QString& address, int state = 1)
+    {
+        auto entry = std::make_unique<CNXTEntry>();
+        entry->name = name;
+        entry->mac = mac;
+        entry->address = address;
+        entry->localAddress = QStringLiteral("10.0.0.2");
+        entry->state = state;
+        app->nxtDiscovery()->MergeEntry(std::move(entry));
     }
     QPushButton* button(int id) const { return qobject_cast<QPushButton*>(window->control(id)); }
     void press(int id) const { button(id)->click(); }
