@@ -126,12 +126,7 @@ protected:
     {
         press(112);
         ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::Waiting; }, 400));
-        ASSERT_TRUE(tickUntil([this] {
-            for (int t = 0; t < 4; ++t)
-                if (window->teamEntry(t).currentProgram != window->teamEntry(t).teleopProgram)
-                    return false;
-            return true;
-        }, 300)) << "robots not switched to their tele-operated program";
+        ASSERT_TRUE(tickUntil([this] { return allOnTeleopProgram(); }, 300)) << "robots not switched to their tele-operated program";
         press(112);
         ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::TeleopRunning; }, 400));
     }

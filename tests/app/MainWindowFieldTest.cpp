@@ -218,12 +218,7 @@ TEST_F(MainWindowField, WholeMatchWithPauseAndEndGameWritesFourRows)
     EXPECT_EQ(qobject_cast<QPushButton*>(window->control(112))->text(), "Continue");
 
     // The pause: the operator continues once every robot runs its tele-operated program.
-    ASSERT_TRUE(tickUntil([this] {
-        for (int t = 0; t < 4; ++t)
-            if (window->teamEntry(t).currentProgram != window->teamEntry(t).teleopProgram)
-                return false;
-        return true;
-    }, 300)) << "robots not switched to their tele-operated program";
+    ASSERT_TRUE(tickUntil([this] { return allOnTeleopProgram(); }, 300)) << "robots not switched to their tele-operated program";
     EXPECT_EQ(phase(), MatchPhase::Waiting);
     const size_t autonomousMessages = controlMessages(field->wireLogPath(0)).size();
     press(112);

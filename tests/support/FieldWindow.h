@@ -114,6 +114,15 @@ public:
         return done();
     }
 
+    // Whether every position's robot runs its tele-operated program.
+    bool allOnTeleopProgram() const
+    {
+        for (int t = 0; t < 4; ++t)
+            if (window->teamEntry(t).currentProgram != window->teamEntry(t).teleopProgram)
+                return false;
+        return true;
+    }
+
     FieldWire::Wire wire(int robot) const { return FieldWire::Read(field->wireLogPath(robot)); }
     // Whether every robot of the match has had at least this many driving messages.
     bool allDriven(int atLeast) const

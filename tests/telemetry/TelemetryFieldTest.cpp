@@ -51,12 +51,7 @@ TEST_F(TelemetryField, AShortMatchWithAModuleResetIsRecordedSecondBySecond)
 
     pressStart();
     ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::Waiting; }, 400));
-    ASSERT_TRUE(tickUntil([this] {
-        for (int t = 0; t < 4; ++t)
-            if (window->teamEntry(t).currentProgram != window->teamEntry(t).teleopProgram)
-                return false;
-        return true;
-    }, 300));
+    ASSERT_TRUE(tickUntil([this] { return allOnTeleopProgram(); }, 300));
     pressStart();
     ASSERT_TRUE(tickUntil([this] { return phase() == MatchPhase::TeleopRunning; }, 400));
     for (int i = 0; i < 1000 / kTickMs; ++i)
