@@ -55,23 +55,8 @@ struct MainWindowControls : FakePlatformWindow {
             options.discovery = Options::Discovery::ByHand;
         ASSERT_NO_FATAL_FAILURE(Open(options));
     }
-    bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void setTeam(int t, const QString& number) { qobject_cast<QLineEdit*>(window->control(168 + t))->setText(number); }
-    // Start with no robot linked: with teams named, the window's question
-    // whether to start without them is answered Yes; with no team linked
-    // the question of string 202 is answered OK.
-    void start()
-    {
-        bool named = false;
-        for (int t = 0; t < 4; ++t)
-            named = named || !window->teamEntry(t).GetTeamName().isEmpty();
-        prompt.answers.clear();
-        if (named)
-            prompt.answers.push_back(Prompt::Answer::Yes);
-        prompt.answers.push_back(Prompt::Answer::Ok);
-        qobject_cast<QPushButton*>(window->control(112))->click();
-        tick();
-    }
+    void start() { StartMatchUnlinked(); }
     void setPeriods(bool autonomous, bool teleop, bool pause = true)
     {
         MatchSettings settings = window->matchClock().settings();

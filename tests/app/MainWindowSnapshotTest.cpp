@@ -45,7 +45,6 @@ constexpr int kSummary = 192;
 
 struct MainWindowSnapshot : FakePlatformWindow {
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open()); }
-    bool enabled(int id) const { return window->control(id)->isEnabled(); }
     void post(const FieldCommand& command) { ASSERT_TRUE(window->fieldCommands().post(command)); }
     using FakePlatformWindow::hear;
     void hear(const QString& name, const QString& address) { hear(name, QStringLiteral("00:04:A3:00:00:01"), address); }
@@ -55,15 +54,7 @@ struct MainWindowSnapshot : FakePlatformWindow {
         settings.autonomousEnabled = false;
         window->matchClock().setSettings(settings);
         // Started as the operator does, answering that no robot is linked.
-        bool named = false;
-        for (int t = 0; t < 4; ++t)
-            named = named || !window->teamEntry(t).GetTeamName().isEmpty();
-        prompt.answers.clear();
-        if (named)
-            prompt.answers.push_back(Prompt::Answer::Yes);
-        prompt.answers.push_back(Prompt::Answer::Ok);
-        qobject_cast<QPushButton*>(window->control(kStart))->click();
-        tick(1, 33);
+        StartMatchUnlinked();
     }
 };
 

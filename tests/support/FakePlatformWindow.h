@@ -172,6 +172,22 @@ public:
         entry->state = state;
         app->nxtDiscovery()->MergeEntry(std::move(entry));
     }
+    bool enabled(int id) const { return window->control(id)->isEnabled(); }
+    // Start Match with no robot linked: with teams named, the question
+    // whether to start without them is answered Yes; with no team linked
+    // the question of string 202 is answered OK. Then one tick.
+    void StartMatchUnlinked()
+    {
+        bool named = false;
+        for (int t = 0; t < 4; ++t)
+            named = named || !window->teamEntry(t).GetTeamName().isEmpty();
+        prompt.answers.clear();
+        if (named)
+            prompt.answers.push_back(Prompt::Answer::Yes);
+        prompt.answers.push_back(Prompt::Answer::Ok);
+        button(112)->click();
+        tick();
+    }
     QPushButton* button(int id) const { return qobject_cast<QPushButton*>(window->control(id)); }
     void press(int id) const { button(id)->click(); }
     QString matchLogPath(const QString& extension) const
