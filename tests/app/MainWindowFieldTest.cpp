@@ -4,9 +4,9 @@
 // log rows; then Stop Match and Load On Deck; a module with another password
 // and one held by another station, taken by Force. The window's clock is a
 // fake one the test moves tick by tick; the robots answer over the bridge.
+#include "fcs/app/NxtInformation.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/joystick/JoystickMgr.h"
-#include "fcs/app/NxtInformation.h"
 #include "tests/support/FieldWindow.h"
 #include "tests/support/VirtualJoystickRig.h"
 #include "tests/support/WhenModal.h"

@@ -2,8 +2,8 @@
 // network namespaces, with the real main window (offscreen): the field
 // password reaches neither until only one remains or the operator picks one
 // with Choose. Robot 4 is the twin: Red 1's name, another hardware address.
-#include "fcs/controls/ListBoxST.h"
 #include "fcs/app/SelectTeam.h"
+#include "fcs/controls/ListBoxST.h"
 #include "fcs/link/TeamList.h"
 #include "tests/support/FieldWindow.h"
 #include "tests/support/WhenModal.h"

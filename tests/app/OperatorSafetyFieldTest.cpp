@@ -3,8 +3,8 @@
 // by tick: a digit typed into a team box, Disconnect, Choose and the close box.
 // What matters is what the robots receive, read from their wire logs.
 
-#include "fcs/controls/ListBoxST.h"
 #include "fcs/app/SelectTeam.h"
+#include "fcs/controls/ListBoxST.h"
 #include "tests/support/FieldWindow.h"
 #include "tests/support/WhenModal.h"
 
