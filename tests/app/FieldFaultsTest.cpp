@@ -285,7 +285,9 @@ TEST_F(FieldFaults, SlowModuleIsServedAndAPulledCableComesBack)
     ASSERT_TRUE(tickUntil([&] { return entry(kCable).connected && connectionCount(wire) > connections; }, 3000,
                           45000))
         << "the robot does not return";
-    ASSERT_TRUE(tickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 1000))
+    // Real time as fake time: on a fast fake clock the slow module's replies
+    // would look late to its link, and its status would not settle.
+    ASSERT_TRUE(realTickUntil([this] { return window->matchClock().TeamStatusSummary() == 3; }, 30000))
         << "status summary " << window->matchClock().TeamStatusSummary();
 }
 
