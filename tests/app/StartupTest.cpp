@@ -276,8 +276,10 @@ TEST(ProgramRun, SigtermSavesDefaultPreferencesAndLeavesTheStartupLog)
     ASSERT_TRUE(process.waitForStarted(10000));
     // Wait until the start-up log exists, then end the run.
     const QString logDir = home.filePath("Documents/Tervana FCS/DebugLog");
-    for (int i = 0; i < 200 && QDir(logDir).entryList({"*.log"}).isEmpty(); ++i)
+    // A loaded machine (a parallel build, the sanitizers) may take many seconds to start a Qt program.
+    for (int i = 0; i < 600 && QDir(logDir).entryList({"*.log"}).isEmpty(); ++i)
         QThread::msleep(50);
+    ASSERT_FALSE(QDir(logDir).entryList({"*.log"}).isEmpty()) << "no start-up log within 30 s";
     QThread::msleep(300);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
@@ -345,7 +347,7 @@ protected:
     static bool waitForLog(const QTemporaryDir& home, QProcess& process)
     {
         const QString logDir = home.filePath("Documents/Tervana FCS/DebugLog");
-        for (int i = 0; i < 300 && process.state() == QProcess::Running; ++i) {
+        for (int i = 0; i < 600 && process.state() == QProcess::Running; ++i) {
             if (!QDir(logDir).entryList({"*.log"}).isEmpty())
                 return true;
             QThread::msleep(50);
