@@ -1,5 +1,6 @@
 #include "fcs/app/Competition.h"
 
+#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
@@ -36,9 +37,10 @@ void CCompetition::StopAllRobots()
         return;
     // Every linked robot is E-stopped; the last one ends the match as "Halted".
     // A position's stop changes no other position: one reading serves all four.
-    const auto field = fieldNow();
+    // Read, not published, so that no repaint comes before the stops.
+    const FieldSnapshot field = m_snapshots->Read();
     for (int t = 0; t < 4 && matchInProgress(); ++t) {
-        const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
+        const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
         if (position.connected && !position.eStop)
             m_commands->post(FieldCommand::eStop(t));
     }
@@ -52,10 +54,10 @@ void CCompetition::EStopPosition(int t)
 {
     if (t < 0 || t > 3)
         return;
-    const auto field = fieldNow();
-    const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
+    const FieldSnapshot field = m_snapshots->Read();
+    const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
     // As the position's E-Stop button is enabled.
-    if (!robotsMoving(field->phase) || !position.connected || position.eStop)
+    if (!robotsMoving(field.phase) || !position.connected || position.eStop)
         return;
     m_commands->post(FieldCommand::eStop(t));
     UpdateControls();

@@ -32,6 +32,9 @@ public:
 
     // True when the field had changed and a snapshot went out.
     bool Refresh();
+    // The field as it stands, published to nobody: a stop reads it without
+    // waiting for the views that a published change would repaint.
+    FieldSnapshot Read() const { return ReadField(m_inputs); }
 
     static FieldSnapshot ReadField(const Inputs& inputs);
     static MatchListSnapshot ReadMatches(const CMatchArray& matches);
