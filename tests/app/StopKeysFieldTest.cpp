@@ -4,6 +4,7 @@
 // during a match, and Ctrl+1 to Ctrl+4 for one position. What matters is
 // what the robots receive, read from their wire logs, and the rows written.
 
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "platform/QtPrompt.h"
 #include "tests/support/FieldWindow.h"
 #include "tests/support/WhenModal.h"
@@ -147,6 +148,28 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotWhereverTheFocusIs)
         EXPECT_EQ(window->timerDisplay(), nullptr) << "the focused button was not pressed";
         EXPECT_EQ(qobject_cast<QLineEdit*>(window->control(170))->text(), "1003") << "nothing typed";
     }
+}
+
+// A change of the field that no tick has published yet (a reading that came
+// in between ticks) is repainted after the first stop, never before it.
+TEST_F(StopKeysField, TheFirstStopGoesOutBeforeAChangedFieldIsRepainted)
+{
+    ASSERT_NO_FATAL_FAILURE(startAutonomous());
+    window->teamEntry(0).nxtBatteryMv += 100;
+    bool published = false;
+    bool stoppedBeforeRepaint = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&app->fieldFeed(), &FieldSnapshotFeed::published, [&] {
+            if (published)
+                return;
+            published = true;
+            for (int t = 0; t < 4; ++t)
+                stoppedBeforeRepaint = stoppedBeforeRepaint || window->teamEntry(t).halted;
+        });
+    QTest::keyClick(window->control(170), Qt::Key_Space);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(published);
+    EXPECT_TRUE(stoppedBeforeRepaint) << "the field was published before any robot was stopped";
 }
 
 TEST_F(StopKeysField, CtrlAndADigitStopsThatPositionAloneAndTheOthersDriveOn)
