@@ -169,6 +169,16 @@ QString referenceMessageHex()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(message.data()), message.size()).toHex());
 }
 
+// Starts the reference sender on its four robots for the given seconds.
+void startReferenceSender(QProcess& reference, const QString& binDir, int rate, int seconds)
+{
+    QStringList arguments = {QString::number(1000000 / rate), QString::number(seconds), referenceMessageHex()};
+    for (int octet : kReferenceRobots)
+        arguments << QStringLiteral("10.77.0.%1").arg(octet);
+    reference.start(QDir(binDir).filePath(QStringLiteral("bench_reference_sender")), arguments);
+    reference.waitForStarted(5000);
+}
+
 // Whether the simulated robot has had a few commands since its latest control
 // connection, in what its wire log gained from the offset on (a soak's logs grow large).
 bool linkedAndRead(const QString& wireLog, qint64 fromOffset = 0)
@@ -291,12 +301,7 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     }
 
     QProcess reference;
-    QStringList referenceArguments = {QString::number(1000000 / rate), QString::number(teleopSeconds + 120),
-                                      referenceMessageHex()};
-    for (int octet : kReferenceRobots)
-        referenceArguments << QStringLiteral("10.77.0.%1").arg(octet);
-    reference.start(QDir(binDir).filePath(QStringLiteral("bench_reference_sender")), referenceArguments);
-    reference.waitForStarted(5000);
+    startReferenceSender(reference, binDir, rate, teleopSeconds + 120);
 
     fcs.Command(QStringLiteral("press Start Match"));
     fcs.Command(QStringLiteral("answer OK")); // asked only when a position is not good yet
@@ -479,12 +484,7 @@ SoakResult PacingBench::RunSoak(int program, int minutes)
         }
         m_capture.Clear();
         QProcess reference;
-        QStringList referenceArguments = {QString::number(1000000 / rate), QString::number(matchSeconds + 120),
-                                          referenceMessageHex()};
-        for (int octet : kReferenceRobots)
-            referenceArguments << QStringLiteral("10.77.0.%1").arg(octet);
-        reference.start(QDir(binDir).filePath(QStringLiteral("bench_reference_sender")), referenceArguments);
-        reference.waitForStarted(5000);
+        startReferenceSender(reference, binDir, rate, matchSeconds + 120);
 
         fcs.Command(QStringLiteral("press Start Match"));
         fcs.Command(QStringLiteral("answer OK")); // asked only when a position is not good yet
