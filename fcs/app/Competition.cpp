@@ -399,7 +399,7 @@ void CCompetition::apply(const FieldCommand& command)
             m_lateMessages = {};
         for (auto& entry : m_entries)
             ++entry->planStart;
-        m_clock->StartMatch();
+        m_clock->StartMatch(command.startRequest);
         break;
     case FieldCommand::Kind::StopAll:
         holdStopped(command);
@@ -407,7 +407,10 @@ void CCompetition::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::EStop:
         holdStopped(command);
-        m_clock->HaltPosition(command.position);
+        // The stops of one E-Stop All are posted together: one that comes
+        // after the last robot's stop ended the match has nothing to end.
+        if (matchInProgress())
+            m_clock->HaltPosition(command.position);
         break;
     case FieldCommand::Kind::AssignTeam:
         if (command.position >= 0 && command.position < 4)
@@ -440,6 +443,10 @@ void CCompetition::apply(const FieldCommand& command)
             showFetchedLogo(command.position, command.text);
         break;
     }
+}
+
+void CCompetition::applied()
+{
     UpdateControls();
 }
 

@@ -71,8 +71,10 @@ public:
     void showTeamStatus(int position, int level, const QString& text, int batteryLevel,
                         int linkState) override;
     void showMatchCaption(const QString& text) override;
-    bool takeEditedTeamNumbers(std::array<QString, 4>& numbers) override;
     void refreshMatchCaptions() override;
+    // When the operator edited a team number since the last start: clears the
+    // flag, fills the four numbers (Red 1, Red 2, Blue 1, Blue 2), returns true.
+    bool takeEditedTeamNumbers(std::array<QString, 4>& numbers);
 
     // The match length summary as the field holds it now.
     void WriteMatchLengthSummary();
@@ -164,6 +166,7 @@ protected:
 private:
     // FieldLoopHandler: the operator's commands and the loop's ticks.
     void apply(const FieldCommand& command) override;
+    void applied() override;
     void tick(int lateTicks) override;
 
     // The control stream (CompetitionStream.cpp): on a thread of its own on

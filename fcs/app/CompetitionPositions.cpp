@@ -202,7 +202,9 @@ void CCompetition::applySettings(const MatchSettings& settings)
 
 void CCompetition::WriteSkippedRows(const CMatch& skipped)
 {
-    MatchLogRecord& record = m_clock->matchLogRecord();
+    // The skipped match's own record: the field's record of the match it
+    // plays stays as it is.
+    MatchLogRecord record;
     record.matchName = skipped.m_strNumber;
     record.statusText = Str(271);
     record.autonomousText.clear();

@@ -16,6 +16,7 @@
 
 namespace {
 constexpr int kPositionName = 231;
+constexpr int kAskStartWithoutTeams = 202;
 constexpr int kAskStartUnlinked = 5103;
 constexpr int kAskRemoveAll = 5104;
 
@@ -38,12 +39,16 @@ void CCompetition::StopAllRobots()
     // Every linked robot is E-stopped; the last one ends the match as "Halted".
     // A position's stop changes no other position: one reading serves all four.
     // Read, not published, so that no repaint comes before the stops.
+    // Posted together: every robot's stop is on its way before the field
+    // carries out the first one and shows what it changed.
     const FieldSnapshot field = m_snapshots->Read();
-    for (int t = 0; t < 4 && matchInProgress(); ++t) {
+    std::vector<FieldCommand> stops;
+    for (int t = 0; t < 4; ++t) {
         const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
         if (position.connected && !position.eStop)
-            m_commands->post(FieldCommand::eStop(t));
+            stops.push_back(FieldCommand::eStop(t));
     }
+    m_commands->postAll(std::move(stops));
     // No linked robot was left to end it.
     if (matchInProgress())
         m_commands->post(FieldCommand::stopAll());
@@ -74,13 +79,22 @@ void CCompetition::StartMatchAsked()
         if (!position.connected)
             unlinked << Str(kPositionName + t);
     }
-    // With no team at all the match clock asks its own question.
     if (anyTeam && !unlinked.isEmpty()
         && m_app.prompt().ask(FormatMessage(kAskStartUnlinked, {unlinked.join(QStringLiteral(", "))}),
                               Prompt::Buttons::YesNo, Prompt::Icon::Warning)
                != Prompt::Answer::Yes)
         return;
-    m_commands->post(FieldCommand::start());
+    // No position has a status yet: asked here, so that the field, which
+    // never waits on the operator, only carries the answer out.
+    StartRequest request;
+    if (field->statusSummary == StatusNone) {
+        if (m_app.prompt().ask(Str(kAskStartWithoutTeams), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
+            != Prompt::Answer::Ok)
+            return;
+        request.withoutTeams = true;
+    }
+    request.teamsEdited = takeEditedTeamNumbers(request.teams);
+    m_commands->post(FieldCommand::start(request));
     UpdateControls();
 }
 

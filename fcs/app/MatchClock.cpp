@@ -254,7 +254,7 @@ void MatchClock::sendControlMessages(int stopFlag)
     }
 }
 
-void MatchClock::StartMatch()
+void MatchClock::StartMatch(const StartRequest& request)
 {
     m_s.log.LogEvent(-1, QStringLiteral("Start Match Requested"));
     if (m_settings.teleopEnabled)
@@ -263,8 +263,8 @@ void MatchClock::StartMatch()
         m_s.log.LogEvent(-1, QStringLiteral("Autonomous: ")
                                  + minutesSeconds(m_settings.autonomousSeconds));
 
-    std::array<QString, 4> teams;
-    if (m_s.view.takeEditedTeamNumbers(teams)) {
+    if (request.teamsEdited) {
+        const std::array<QString, 4>& teams = request.teams;
         m_s.matches.RecordActualTeams(m_s.matches.GetCurrentIndex(), m_s.matches.GetCurrentType(),
                                       teams[0], teams[1], QString(), teams[2], teams[3], QString());
         m_s.log.LogEvent(-1, QStringLiteral("Modified match: %1,%2 vs %3,%4")
@@ -277,9 +277,11 @@ void MatchClock::StartMatch()
     case 2: m_s.log.LogEvent(-1, QStringLiteral("Some Teams had Warnings")); break;
     case 3: break;
     default:
-        if (m_s.prompt.ask(Str(202), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
-            != Prompt::Answer::Ok)
+        // The window asked; a match without teams starts only on its Ok.
+        if (!request.withoutTeams) {
+            m_s.log.LogEvent(-1, QStringLiteral("Start without teams not confirmed"));
             return;
+        }
         break;
     }
 

@@ -2,6 +2,7 @@
 
 #include "fcs/app/MatchLogRecord.h"
 #include "fcs/app/MatchTypes.h"
+#include "fcs/core/FieldCommand.h"
 
 #include <QString>
 #include <array>
@@ -55,7 +56,9 @@ public:
     MatchClock(Services services, const MatchSettings& settings);
 
     void OnTick();
-    void StartMatch();
+    // Starts the match, or its next period, with what the operator answered
+    // before: without a team at all it starts only when that was allowed.
+    void StartMatch(const StartRequest& request = {});
     void StopMatch();
     void HaltPosition(int position);
     void ClearEStops();

@@ -19,9 +19,6 @@ public:
     virtual void showTeamStatus(int position, int level, const QString& text, int batteryLevel,
                                 int linkState) = 0;
     virtual void showMatchCaption(const QString& text) = 0;
-    // When the operator edited a team number since the last start: clears the
-    // flag, fills the four numbers (Red 1, Red 2, Blue 1, Blue 2), returns true.
-    virtual bool takeEditedTeamNumbers(std::array<QString, 4>& numbers) = 0;
     virtual void refreshMatchCaptions() = 0;
 };
 

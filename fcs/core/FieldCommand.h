@@ -3,6 +3,21 @@
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
+#include <array>
+
+// What the operator settled when pressing Start. The questions are asked by
+// the window before the command is posted, never by the field: the field
+// carries the answers out.
+struct StartRequest {
+    // "No Teams defined.  Ok to start?" was answered Ok.
+    bool withoutTeams = false;
+    // The team boxes were changed from the match as loaded: the four numbers
+    // (Red 1, Red 2, Blue 1, Blue 2) as typed, recorded against the match.
+    bool teamsEdited = false;
+    std::array<QString, 4> teams;
+
+    bool operator==(const StartRequest&) const = default;
+};
 
 // What a view asks of the field. A plain value: views post it to the field
 // loop, which carries it out at the start of its next tick, or at once when
@@ -37,11 +52,16 @@ struct FieldCommand {
     Claim claim = Claim::Plain;
     // With TimerLogo: the team's logo goes on the audience display.
     bool logoShown = false;
+    // With Start and Continue: what the operator answered before it.
+    StartRequest startRequest{};
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
 
-    static FieldCommand start() { return {Kind::Start, -1, -1, {}, {}}; }
+    static FieldCommand start(const StartRequest& request = {})
+    {
+        return {Kind::Start, -1, -1, {}, {}, Claim::Plain, false, request};
+    }
     static FieldCommand continueMatch() { return {Kind::Continue, -1, -1, {}, {}}; }
     static FieldCommand stopAll() { return {Kind::StopAll, -1, -1, {}, {}}; }
     static FieldCommand eStop(int position) { return {Kind::EStop, position, -1, {}, {}}; }

@@ -4,20 +4,36 @@ FieldCommandQueue::FieldCommandQueue(size_t capacity) : m_capacity(capacity) {}
 
 bool FieldCommandQueue::post(FieldCommand command)
 {
-    const bool urgent = command.stopsRobots();
-    if (urgent && m_stopTap)
-        m_stopTap(command);
+    std::vector<FieldCommand> one;
+    one.push_back(std::move(command));
+    return postAll(std::move(one));
+}
+
+bool FieldCommandQueue::postAll(std::vector<FieldCommand> commands)
+{
+    bool urgent = false;
+    for (const FieldCommand& command : commands) {
+        if (command.stopsRobots()) {
+            urgent = true;
+            if (m_stopTap)
+                m_stopTap(command);
+        }
+    }
+    size_t taken = 0;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_commands.size() >= m_capacity && !urgent) {
-            ++m_dropped;
-            return false;
+        for (FieldCommand& command : commands) {
+            if (m_commands.size() >= m_capacity && !command.stopsRobots()) {
+                ++m_dropped;
+                continue;
+            }
+            m_commands.push_back(std::move(command));
+            ++taken;
         }
-        m_commands.push_back(std::move(command));
     }
-    if (m_wake)
+    if (taken > 0 && m_wake)
         m_wake(urgent);
-    return true;
+    return taken == commands.size();
 }
 
 std::vector<FieldCommand> FieldCommandQueue::takeAll()

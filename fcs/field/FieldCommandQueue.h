@@ -28,6 +28,10 @@ public:
     // False when the queue is full and the command was dropped; a command
     // that stops robots is never dropped.
     bool post(FieldCommand command);
+    // Several commands at once, taken by the loop together: every stop among
+    // them is tapped before the loop is woken for any. False when a command
+    // was dropped (the stops never are).
+    bool postAll(std::vector<FieldCommand> commands);
     std::vector<FieldCommand> takeAll();
     quint64 dropped() const;
 

@@ -15,6 +15,8 @@ int FieldLoop::drainCommands()
         m_handler.apply(command);
         ++count;
     }
+    if (count > 0)
+        m_handler.applied();
     return count;
 }
 

@@ -35,9 +35,12 @@ TEST_F(MainWindowLog, LoadOnDeckOverAnUnplayedMatchWritesSkippedRows)
     TeamEntry& blue2 = window->teamEntry(3);
     blue2.messagesSent = 900;
     blue2.notes = QStringLiteral("said \"hi\"");
+    const MatchLogRecord played = window->matchClock().matchLogRecord();
     auto* loadOnDeck = qobject_cast<QPushButton*>(window->control(189));
     ASSERT_NE(loadOnDeck, nullptr);
     loadOnDeck->click();
+    // The skipped match's name and status never reach the rows of the match played next.
+    EXPECT_EQ(window->matchClock().matchLogRecord(), played);
     const QStringList lines = csvLines();
     ASSERT_EQ(lines.size(), 5) << "header and one row per named position";
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"Match#\",\"Time\"")));

@@ -513,18 +513,18 @@ TEST_F(ClockFixture, AutoEStopOnlyAfter121SecondsOfSilence)
 
 // --- Start Match ------------------------------------------------------------------
 
-TEST_F(ClockFixture, StartWithNoTeamsAsksAndCancelLeavesIdle)
+// The window asks about a match without teams; the clock only carries the answer out.
+TEST_F(ClockFixture, StartWithNoTeamsNeedsTheOperatorsOkAndAsksNothing)
 {
     build();
     tick();
-    prompt.answers = {Prompt::Answer::Cancel};
     match->StartMatch();
     EXPECT_EQ(match->phase(), MatchPhase::Idle);
-    ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0], QStringLiteral("No Teams defined.  Ok to start?"));
-    prompt.answers = {Prompt::Answer::Ok};
-    match->StartMatch();
+    StartRequest allowed;
+    allowed.withoutTeams = true;
+    match->StartMatch(allowed);
     EXPECT_EQ(match->phase(), MatchPhase::AutonomousStarting);
+    EXPECT_TRUE(prompt.asked.isEmpty()) << "the field never asks";
 }
 
 TEST_F(ClockFixture, StatusSummaryAndItsLogLines)
@@ -552,10 +552,10 @@ TEST_F(ClockFixture, EditedTeamsAreRecordedOnlyWhenEdited)
     EXPECT_EQ(view.captionRefreshes, 0);
     match->StopMatch();
 
-    view.edited = true;
-    view.editedNumbers = {QStringLiteral("0001"), QStringLiteral("0009"), QStringLiteral("0003"),
-                          QStringLiteral("0004")};
-    match->StartMatch();
+    StartRequest edited;
+    edited.teamsEdited = true;
+    edited.teams = {QStringLiteral("0001"), QStringLiteral("0009"), QStringLiteral("0003"), QStringLiteral("0004")};
+    match->StartMatch(edited);
     EXPECT_EQ(view.captionRefreshes, 1);
     EXPECT_TRUE(log.lines.contains(QStringLiteral("-1|Modified match: 0001,0009 vs 0003,0004")));
 }

@@ -25,14 +25,6 @@ public:
         statusShown << QStringLiteral("%1:%2:%3").arg(position).arg(level).arg(text);
     }
     void showMatchCaption(const QString& text) override { caption = text; }
-    bool takeEditedTeamNumbers(std::array<QString, 4>& numbers) override
-    {
-        if (!edited)
-            return false;
-        edited = false;
-        numbers = editedNumbers;
-        return true;
-    }
     void refreshMatchCaptions() override { ++captionRefreshes; }
 
     qint32 time = -99999;
@@ -42,7 +34,5 @@ public:
     PeriodIndicator autonomous = PeriodIndicator::Disabled;
     QStringList statusShown;
     QString caption;
-    bool edited = false;
-    std::array<QString, 4> editedNumbers;
     int captionRefreshes = 0;
 };

@@ -152,24 +152,27 @@ TEST_F(StopKeysField, SpaceStopsEveryRobotWhereverTheFocusIs)
 
 // A change of the field that no tick has published yet (a reading that came
 // in between ticks) is repainted after the first stop, never before it.
-TEST_F(StopKeysField, TheFirstStopGoesOutBeforeAChangedFieldIsRepainted)
+// A repaint may load pictures and fit fonts on the audience display: no
+// robot's stop waits behind it, the first one's nor the last one's.
+TEST_F(StopKeysField, EveryStopGoesOutBeforeAChangedFieldIsRepainted)
 {
     ASSERT_NO_FATAL_FAILURE(startAutonomous());
     window->teamEntry(0).nxtBatteryMv += 100;
     bool published = false;
-    bool stoppedBeforeRepaint = false;
+    int stoppedBeforeRepaint = 0;
     const QMetaObject::Connection watch =
         QObject::connect(&app->fieldFeed(), &FieldSnapshotFeed::published, [&] {
             if (published)
                 return;
             published = true;
             for (int t = 0; t < 4; ++t)
-                stoppedBeforeRepaint = stoppedBeforeRepaint || window->teamEntry(t).halted;
+                stoppedBeforeRepaint += window->teamEntry(t).halted ? 1 : 0;
         });
     QTest::keyClick(window->control(170), Qt::Key_Space);
     QObject::disconnect(watch);
     ASSERT_TRUE(published);
-    EXPECT_TRUE(stoppedBeforeRepaint) << "the field was published before any robot was stopped";
+    EXPECT_EQ(stoppedBeforeRepaint, 4) << "robots stopped before the field was first published";
+    expectHaltedRows();
 }
 
 TEST_F(StopKeysField, CtrlAndADigitStopsThatPositionAloneAndTheOthersDriveOn)

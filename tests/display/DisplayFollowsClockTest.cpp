@@ -35,7 +35,6 @@ public:
     void showJoystickIcon(int, int, int) override {}
     void showTeamStatus(int, int, const QString&, int, int) override {}
     void showMatchCaption(const QString&) override {}
-    bool takeEditedTeamNumbers(std::array<QString, 4>&) override { return false; }
     void refreshMatchCaptions() override {}
 
 private:

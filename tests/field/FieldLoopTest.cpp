@@ -33,11 +33,13 @@ public:
         late += lateTicks;
         wire.push_back(stopped ? QStringLiteral("control stop") : QStringLiteral("control go"));
     }
+    void applied() override { ++batches; }
 
     std::vector<QString> events;
     std::vector<QString> wire;
     bool stopped = true;
     int late = 0;
+    int batches = 0;
 };
 
 struct LoopFixture : ::testing::Test {
@@ -152,4 +154,39 @@ TEST(FieldCommandQueueTest, AFullQueueDropsAndCountsButNeverAStop)
     EXPECT_EQ(taken[2], FieldCommand::eStop(3));
     EXPECT_EQ(taken[3], FieldCommand::stopAll());
     EXPECT_TRUE(queue.post(FieldCommand::start()));
+}
+
+// E-Stop All posts a stop per robot at once: every one is on its way to the
+// stream before the loop carries out the first and shows what it changed.
+TEST(FieldCommandQueueTest, StopsPostedTogetherAreAllTappedBeforeTheLoopWakesAndShownOnce)
+{
+    FieldCommandQueue queue(3);
+    WireHandler field;
+    FieldLoop loop{field, queue, kPeriod, kStart};
+    std::vector<QString> order;
+    queue.setStopTap([&order](const FieldCommand& command) {
+        order.push_back(QStringLiteral("tap %1").arg(command.position));
+    });
+    int shown = 0;
+    queue.setWake([&](bool urgent) {
+        order.push_back(urgent ? QStringLiteral("wake urgent") : QStringLiteral("wake"));
+        loop.drainCommands();
+        shown = field.batches;
+    });
+    EXPECT_TRUE(queue.post(FieldCommand::assignTeam(0, QStringLiteral("12"))));
+    EXPECT_TRUE(queue.postAll({FieldCommand::eStop(0), FieldCommand::eStop(1), FieldCommand::eStop(2),
+                               FieldCommand::eStop(3)}))
+        << "stops always fit";
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("wake"), QStringLiteral("tap 0"), QStringLiteral("tap 1"),
+                                           QStringLiteral("tap 2"), QStringLiteral("tap 3"),
+                                           QStringLiteral("wake urgent")}));
+    EXPECT_EQ(field.wire, (std::vector<QString>(4, QStringLiteral("stop"))));
+    EXPECT_EQ(shown, 2) << "once for the team, once for the four stops";
+
+    // Over the bound, what does not stop a robot is dropped and counted.
+    queue.setWake({});
+    EXPECT_FALSE(queue.postAll({FieldCommand::disconnect(0), FieldCommand::disconnect(1), FieldCommand::disconnect(2),
+                                FieldCommand::disconnect(3), FieldCommand::stopAll()}));
+    EXPECT_EQ(queue.dropped(), 1u);
+    EXPECT_EQ(queue.takeAll().size(), 4u);
 }

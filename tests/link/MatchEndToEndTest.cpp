@@ -30,7 +30,6 @@ public:
         texts[static_cast<size_t>(position)] = text;
     }
     void showMatchCaption(const QString&) override {}
-    bool takeEditedTeamNumbers(std::array<QString, 4>&) override { return false; }
     void refreshMatchCaptions() override {}
     std::array<int, 4> levels{};
     std::array<QString, 4> texts;
