@@ -238,8 +238,9 @@ TEST_F(MainWindowControls, ConnectOrDisconnectOnEveryConnectedPositionEndsMatchO
     for (int t = 0; t < 4; ++t)
         setTeam(t, QString::number(1000 + t));
     window->UpdateControls();
-    prompt.answers.push_back(Prompt::Answer::Ok);
-    window->matchClock().StartMatch();
+    StartRequest noStatusYet;
+    noStatusYet.withoutTeams = true; // the operator's Ok
+    window->matchClock().StartMatch(noStatusYet);
     tick();
     tick(4, 60000);
     ASSERT_EQ(window->matchClock().phase(), MatchPhase::MatchOver);
@@ -331,6 +332,27 @@ TEST_F(MainWindowControls, StartWithoutALinkedRobotAndRemoveAllAskFirst)
         window->matchClock().StopMatch();
         for (int t = 0; t < 4; ++t)
             window->teamEntry(t).connected = false;
+    }
+}
+
+// The question before a match without teams is the window's: asked once,
+// before the command goes, and the field starts only on its Ok.
+TEST_F(MainWindowControls, StartWithoutAnyTeamIsAskedByTheWindowOnce)
+{
+    struct Case {
+        Prompt::Answer answer;
+        bool started;
+    };
+    for (const Case& c : {Case{Prompt::Answer::Cancel, false}, Case{Prompt::Answer::Ok, true}}) {
+        SCOPED_TRACE(c.started);
+        SetUp();
+        tick();
+        prompt.asked.clear();
+        prompt.answers = {c.answer};
+        button(112)->click();
+        EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("No Teams defined.  Ok to start?")});
+        EXPECT_EQ(window->matchClock().phase() != MatchPhase::Idle, c.started);
+        window->matchClock().StopMatch();
     }
 }
 

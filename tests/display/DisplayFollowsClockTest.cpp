@@ -98,8 +98,9 @@ TEST_F(DisplayFollowsClockTest, EveryTickReachesTheClocksAndThePeriodPicture)
     EXPECT_EQ(display.clock()->style(), TimerStyle::Autonomous);
     EXPECT_EQ(display.periodBox()->GetState(), 0);
 
-    prompt.answers = {Prompt::Answer::Ok};
-    matchClock->StartMatch();
+    StartRequest noTeams;
+    noTeams.withoutTeams = true; // the operator's Ok
+    matchClock->StartMatch(noTeams);
     tick();
     EXPECT_EQ(display.periodBox()->GetState(), 1);
     QString lastShown = display.clock()->ShownText();
