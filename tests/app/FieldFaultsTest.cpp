@@ -106,11 +106,15 @@ protected:
         FieldWindow::TearDown();
     }
 
-    // Real time passes as fake time does (for replies that come late by design).
+    // Fake time passes as real time does (for replies that come late by
+    // design): on a busy machine a turn of this loop takes longer than a
+    // tick, and the field's clock is moved on by what really passed, as a
+    // late tick would find it.
     bool realTickUntil(const std::function<bool()>& done, int limitMs)
     {
         QElapsedTimer t;
         t.start();
+        qint64 fakeMs = 0;
         while (t.elapsed() < limitMs) {
             if (done())
                 return true;
@@ -118,7 +122,9 @@ protected:
             step.start();
             while (step.elapsed() < kTickMs)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
-            tick();
+            const qint64 stepMs = std::max<qint64>(t.elapsed() - fakeMs, kTickMs);
+            tickBy(static_cast<int>(stepMs));
+            fakeMs += stepMs;
         }
         return done();
     }
