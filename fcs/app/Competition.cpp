@@ -29,6 +29,7 @@
 #include "fcs/joystick/AssignControllers.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
+#include "fcs/link/ModuleDirectory.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/app/SelectTeam.h"
 #include "fcs/link/StatusHelp.h"
@@ -82,7 +83,8 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
                                       app.folders().FolderPath(189), app.folders().FolderPath(278)};
     for (auto& entry : m_entries) {
-        entry->directory = app.nxtDiscovery();
+        // The finder is the positions' directory too: both read the published listings.
+        entry->directory = dynamic_cast<const ModuleDirectory*>(app.discovery());
         entry->moduleHttpPort = app.commandLine().moduleHttpPort;
         entry->logoFolders = logoFolders;
     }

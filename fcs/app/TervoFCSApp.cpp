@@ -121,7 +121,9 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     if (m_makeDiscovery) {
         m_nxtDiscovery = m_makeDiscovery(m_debugLog, m_commandLine);
         if (m_nxtDiscovery) {
-            m_finder = std::make_unique<DiscoveryFinder>(*m_nxtDiscovery);
+            // The match clock and the positions read the published listings,
+            // which the field loop may read from a thread of its own.
+            m_finder = std::make_unique<DiscoveryFinder>(m_nxtDiscovery->Listings());
             m_moduleList = std::make_unique<DiscoveryModuleList>(*m_nxtDiscovery);
         }
     }

@@ -3,7 +3,9 @@
 #include <QString>
 
 // The modules discovery has heard, as a team entry looks one up by its index.
-// Discovery implements it; without it an entry has no list to consult.
+// The program's is the discovery's latest listing (DiscoveryFinder), which
+// any thread may read; an index keeps naming the module it named when it was
+// read. Without one an entry has no list to consult.
 class ModuleDirectory {
 public:
     virtual ~ModuleDirectory() = default;

@@ -2,6 +2,7 @@
 
 #include "fcs/app/LogSink.h"
 #include "fcs/link/DiscoveryListener.h"
+#include "fcs/link/ModuleListingFeed.h"
 #include "fcs/link/SocketAddress.h"
 #include "fcs/link/SocketEndpoint.h"
 #include "platform/LocalInterfaces.h"
@@ -15,24 +16,6 @@ namespace {
 const QString kBroadcastAddress = QStringLiteral("255.255.255.255");
 constexpr int kFirstPortCheckMs = 300;
 
-// A dotted address as a number that sorts as the addresses do; text that is
-// none sorts after every address.
-quint64 addressOrder(const QString& address)
-{
-    const QStringList parts = address.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return quint64(1) << 32;
-    quint64 value = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const uint octet = part.toUInt(&ok);
-        if (!ok || octet > 255)
-            return quint64(1) << 32;
-        value = value << 8 | octet;
-    }
-    return value;
-}
-
 qsizetype commonPrefix(const QString& a, const QString& b)
 {
     const qsizetype n = std::min(a.size(), b.size());
@@ -44,8 +27,12 @@ qsizetype commonPrefix(const QString& a, const QString& b)
 }
 
 CNXTDiscovery::CNXTDiscovery(LogSink& log, DiscoveryOptions options)
-    : m_log(log), m_options(std::move(options)), m_receiver(std::make_unique<QObject>())
+    : m_log(log),
+      m_options(std::move(options)),
+      m_listings(std::make_shared<ModuleListingFeed>()),
+      m_receiver(std::make_unique<QObject>())
 {
+    m_listings->Attach(m_receiver.get(), [this] { Broadcast(); });
     if (m_options.openListeners)
         CreateListeners();
     else
@@ -120,6 +107,8 @@ void CNXTDiscovery::SetBusy(const QStringList& busy)
 CNXTDiscovery::~CNXTDiscovery()
 {
     m_listChanged = nullptr;
+    // A reader still holding the listings asks nothing of this discovery any more.
+    m_listings->Detach();
     // Every thread ends before the list and the receiver go; the receiver
     // takes the calls still queued for it along.
     for (auto& listener : m_listeners)
@@ -198,6 +187,17 @@ void CNXTDiscovery::Broadcast()
         for (auto& listener : m_listeners)
             listener->Send(request, to);
     }
+    // The entries aged: a module may now count as gone.
+    PublishListing();
+}
+
+void CNXTDiscovery::PublishListing()
+{
+    std::vector<CNXTEntry> modules;
+    modules.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        modules.push_back(*entry);
+    m_listings->Publish(std::move(modules));
 }
 
 void CNXTDiscovery::PostListChanged(bool added, int index)
@@ -218,14 +218,12 @@ void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
                            .arg(entry->name, entry->mac, entry->address, entry->localAddress,
                                 entry->nullInterface ? QStringLiteral(" (NULL Iface)") : QString(),
                                 entry->state == 6 ? QStringLiteral(" [FROZEN]") : QString()));
-    // The hardware address tells modules apart; only where one of them has
-    // none does the name. Two modules announcing one brick name are two
+    // An entry is replaced in place, never moved or removed, so an index names
+    // one module for good. Two modules announcing one brick name are two
     // entries: which of them is the robot is not discovery's guess.
     int found = -1;
     for (int i = 0; i < GetEntryCount(); ++i) {
-        const CNXTEntry& old = *m_entries[static_cast<size_t>(i)];
-        const bool bothKnown = !entry->mac.isEmpty() && !old.mac.isEmpty();
-        if (bothKnown ? old.mac == entry->mac : old.name == entry->name) {
+        if (ModuleListing::SameModule(*m_entries[static_cast<size_t>(i)], *entry)) {
             found = i;
             break;
         }
@@ -239,6 +237,8 @@ void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
     }
     if (found < 0) {
         m_entries.push_back(std::move(entry));
+        // Whoever hears of the change finds it in the listing already.
+        PublishListing();
         PostListChanged(true, GetEntryCount() - 1);
         return;
     }
@@ -252,57 +252,18 @@ void CNXTDiscovery::MergeEntry(std::unique_ptr<CNXTEntry> entry)
         return;
     }
     old = std::move(entry);
+    PublishListing();
     PostListChanged(false, found);
-}
-
-void CNXTDiscovery::Candidates(const QString& teamName, std::vector<int>& live, std::vector<int>& stale) const
-{
-    // No team number means no robot to look for (a module named "NXT" would
-    // otherwise match it).
-    if (teamName.isEmpty())
-        return;
-    const bool numberMatching = teamName.back().isDigit();
-    const int number = numberMatching ? AnnouncementParser::TeamNumberOf(teamName) : -1;
-    const QString names[] = {teamName, QStringLiteral("NXT") + teamName, QStringLiteral("JRV") + teamName};
-    for (int i = 0; i < GetEntryCount(); ++i) {
-        const CNXTEntry& entry = *m_entries[static_cast<size_t>(i)];
-        if (entry.state == 0)
-            continue;
-        bool candidate = numberMatching && number >= 0 && entry.teamNumber == number;
-        for (const QString& name : names)
-            candidate = candidate || entry.name.compare(name, Qt::CaseInsensitive) == 0;
-        if (!candidate)
-            continue;
-        // A module not heard for a few requests has gone: it no longer
-        // competes with one that still answers.
-        (entry.age > kGoneAfterRequests ? stale : live).push_back(i);
-    }
 }
 
 int CNXTDiscovery::FindByName(const QString& teamName) const
 {
-    std::vector<int> live, stale;
-    Candidates(teamName, live, stale);
-    const std::vector<int>& heard = live.empty() ? stale : live;
-    if (heard.empty())
-        return -1;
-    return heard.size() == 1 ? heard.front() : -2;
+    return m_listings->Latest()->FindByName(teamName);
 }
 
 QStringList CNXTDiscovery::CandidateAddresses(const QString& teamName) const
 {
-    std::vector<int> live, stale;
-    Candidates(teamName, live, stale);
-    QStringList addresses;
-    for (const int i : live.empty() ? stale : live)
-        if (!addresses.contains(GetEntryAddress(i)))
-            addresses << GetEntryAddress(i);
-    // In address order, whichever was heard first: the operator reads the same text every time.
-    std::sort(addresses.begin(), addresses.end(), [](const QString& a, const QString& b) {
-        const quint64 x = addressOrder(a), y = addressOrder(b);
-        return x != y ? x < y : a < b;
-    });
-    return addresses;
+    return m_listings->Latest()->CandidateAddresses(teamName);
 }
 
 int CNXTDiscovery::GetEntryCount() const { return static_cast<int>(m_entries.size()); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fcs/link/AnnouncementParser.h"
-#include "fcs/link/ModuleDirectory.h"
+#include "fcs/link/ModuleListing.h"
 #include "fcs/link/NxtEntry.h"
 
 #include <QString>
@@ -13,6 +13,7 @@
 
 class DiscoveryListener;
 class LogSink;
+class ModuleListingFeed;
 class QObject;
 
 // Where discovery listens and where its request goes. Left empty, it listens
@@ -30,16 +31,17 @@ struct DiscoveryOptions {
 // Module discovery: one UDP listener per local interface, the "D" request and
 // the list of the modules heard. Listener threads parse announcements and hand
 // them to the UI thread as queued calls; the list changes only there, so its
-// indexes are stable and readers on the UI thread need no lock. Build and
-// destroy it on the UI thread; destruction joins every listener thread and
-// drops the calls still queued for it.
-class CNXTDiscovery : public ModuleDirectory {
+// indexes are stable and readers on the UI thread need no lock. Readers on
+// other threads read the listing published after every change (Listings()).
+// Build and destroy it on the UI thread; destruction joins every listener
+// thread and drops the calls still queued for it.
+class CNXTDiscovery {
 public:
     // added is true for a new index, false for a replaced one.
     using ListChanged = std::function<void(bool added, int index)>;
 
     CNXTDiscovery(LogSink& log, DiscoveryOptions options = {});
-    ~CNXTDiscovery() override;
+    ~CNXTDiscovery();
     CNXTDiscovery(const CNXTDiscovery&) = delete;
     CNXTDiscovery& operator=(const CNXTDiscovery&) = delete;
 
@@ -50,7 +52,11 @@ public:
     // Runs on the UI thread for each parsed announcement; none reports a listener error.
     void MergeEntry(std::unique_ptr<CNXTEntry> entry);
     // Requests a module may miss before it counts as gone.
-    static constexpr int kGoneAfterRequests = 2;
+    static constexpr int kGoneAfterRequests = ModuleListing::kGoneAfterRequests;
+
+    // The list as readers on any thread see it: a new listing after every
+    // change, published before the change is told to the receiver.
+    const std::shared_ptr<ModuleListingFeed>& Listings() const { return m_listings; }
 
     // Index of the single match, -1 when none, -2 when several. Modules
     // still heard are preferred to those not heard for a few requests.
@@ -81,13 +87,15 @@ public:
     // was taken); 0 when its socket could not be opened.
     quint16 GetListenerPort(int index) const;
 
-    // ModuleDirectory
-    bool Lookup(int index, QString& name, QString& address, QString& detail) const override;
+    // The module's announced name, its address and its detail text; false
+    // when the index names no module.
+    bool Lookup(int index, QString& name, QString& address, QString& detail) const;
 
 private:
     void CreateListeners();
     void AddListener(const QString& address);
     void PostListChanged(bool added, int index);
+    void PublishListing();
     // Rebinds listeners that had to take another port than the discovery port.
     void RetryBusyPorts();
     // The listeners' addresses whose socket had to take another port;
@@ -95,13 +103,12 @@ private:
     QStringList BusyListeners(bool* binding) const;
     void SetBusy(const QStringList& busy);
     void CheckPortsSoon(int triesLeft = 10);
-    // The entries announcing a team name, heard lately or gone quiet.
-    void Candidates(const QString& teamName, std::vector<int>& live, std::vector<int>& stale) const;
 
     LogSink& m_log;
     DiscoveryOptions m_options;
     ListChanged m_listChanged;
     std::vector<std::unique_ptr<CNXTEntry>> m_entries;
+    std::shared_ptr<ModuleListingFeed> m_listings;
     // Lives on the UI thread; queued calls go to it and die with it.
     std::unique_ptr<QObject> m_receiver;
     std::unique_ptr<AnnouncementParser> m_parser;
