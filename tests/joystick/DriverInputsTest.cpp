@@ -105,14 +105,19 @@ bool sameReading(const DriverInputs& a, const DriverInputs& b)
 TEST(DriverInputsHandOver, AReaderOnAnotherThreadSeesWholeReadingsInTheOrderPublished)
 {
     constexpr int kPublishes = 20000;
+    // Every so many publishes the poller waits for the reader to catch up, so
+    // the two threads overlap however the machine shares its cores.
+    constexpr int kCatchUp = 1000;
+    constexpr int kMaxWaits = 1000000;
     DriverInputsHandOver handOver;
-    std::atomic<bool> readerStarted{false};
+    std::atomic<int> seen{0};
     std::atomic<bool> published{false};
     std::thread poller([&] {
-        while (!readerStarted.load())
-            std::this_thread::yield();
-        for (int n = 1; n <= kPublishes; ++n)
+        for (int n = 1; n <= kPublishes; ++n) {
             handOver.publish(numbered(n));
+            for (int waits = 0; n % kCatchUp == 0 && seen.load() < n && waits < kMaxWaits; ++waits)
+                std::this_thread::yield();
+        }
         published.store(true);
     });
 
@@ -123,10 +128,10 @@ TEST(DriverInputsHandOver, AReaderOnAnotherThreadSeesWholeReadingsInTheOrderPubl
     int reads = 0;
     for (bool done = false; !done; ++reads) {
         done = published.load();
-        const DriverInputs seen = handOver.latest();
-        readerStarted.store(true);
-        const int n = seen.state(0).buttons | (seen.state(0).buttonsHigh << 8);
-        if (n == 0 ? !sameReading(seen, DriverInputs{}) : !sameReading(seen, numbered(n)))
+        const DriverInputs reading = handOver.latest();
+        const int n = reading.state(0).buttons | (reading.state(0).buttonsHigh << 8);
+        seen.store(n);
+        if (n == 0 ? !sameReading(reading, DriverInputs{}) : !sameReading(reading, numbered(n)))
             ++torn;
         if (n < last)
             ++backwards;
