@@ -27,6 +27,8 @@
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
+#include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/ModuleDirectory.h"
@@ -94,10 +96,15 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     settings.teleopSeconds = app.prefs().teleopTimeLimit;
     settings.warningSeconds = app.prefs().warnEndOfMatchLimit;
 
+    // The tick reads the controllers only through the hand-over.
+    if (CJoystickMgr* joysticks = app.joystickManager()) {
+        m_drivers = std::make_unique<DriverInputsHandOver>();
+        m_driverPoll = std::make_unique<DriverPoll>(*joysticks, *m_drivers);
+    }
     MatchClock::Services services{
         app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), *this,
         {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-        app.joystickManager(), app.discovery(),
+        m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
     attachScoringServer(services);
@@ -105,7 +112,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    app.matchList(), app.joystickManager(), &m_lateMessages, &m_teamRedraws},
+                                    app.matchList(), m_drivers.get(), &m_lateMessages, &m_teamRedraws},
         app.fieldFeed());
 
     // Each position hands in its row once its match figures are final.
@@ -170,6 +177,8 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     // Controllers unplugged, added or reordered since the last run start unassigned.
     if (CJoystickMgr* joysticks = app.joystickManager())
         joysticks->LoadMapping(app.settings());
+    if (m_driverPoll)
+        m_driverPoll->publish();
     // The main window has no use for list changes; an open "Teams Found" list refreshes at once.
     if (CNXTDiscovery* discovery = app.nxtDiscovery())
         discovery->Register([this](bool, int) {
@@ -464,6 +473,9 @@ void CCompetition::tick(int lateTicks)
 
 void CCompetition::OnTick()
 {
+    // The controllers are read here, on the UI thread, before the tick takes their reading.
+    if (m_driverPoll)
+        m_driverPoll->poll();
     for (auto& entry : m_entries)
         entry->moveUntilMs = m_clock->periodEndMs();
     m_clock->OnTick();

@@ -29,6 +29,8 @@ class CPictureBox;
 class CSelectTeam;
 class MatchLog;
 class FieldSnapshotSource;
+class DriverInputsHandOver;
+class DriverPoll;
 class FieldCommandQueue;
 class FieldLoop;
 class FieldLoopNotifier;
@@ -223,6 +225,10 @@ private:
     CTervoFCSApp& m_app;
     std::array<std::unique_ptr<TeamEntry>, 4> m_entries;
     std::unique_ptr<MatchLog> m_matchLog;
+    // The drivers' reading as the clock and the snapshots see it, and the poll
+    // that hands it over; both none when the program has no controllers.
+    std::unique_ptr<DriverInputsHandOver> m_drivers;
+    std::unique_ptr<DriverPoll> m_driverPoll;
     std::unique_ptr<MatchClock> m_clock;
     std::unique_ptr<FieldSnapshotSource> m_snapshots;
     std::unique_ptr<FieldCommandQueue> m_commands;

@@ -23,6 +23,7 @@
 #include "fcs/field/FieldLoopNotifier.h"
 #include "fcs/field/LoopFds.h"
 #include "fcs/joystick/AssignControllers.h"
+#include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/resources/VersionResource.h"
@@ -216,6 +217,9 @@ void CCompetition::SetupJoysticks()
     dialog.SetAsteriskPlayer([this] { m_app.PlayAsterisk(); });
     dialog.SetTeamColors(m_app.prefs().redTeamColor, m_app.prefs().blueTeamColor);
     dialog.exec();
+    // The field sees the new assignment now, not only from the next tick.
+    if (m_driverPoll)
+        m_driverPoll->poll();
     if (CTimerDisplay* display = timerDisplay())
         display->ShowPrompt(-1);
     RefreshJoystickIcons();

@@ -2,7 +2,7 @@
 
 #include "fcs/app/MatchClock.h"
 #include "fcs/core/FieldSnapshotFeed.h"
-#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchArray.h"
@@ -19,17 +19,17 @@ StatusLevel levelOf(int cached)
 }
 
 // The same reading as the main window's joystick icons.
-DriverPresence presenceOf(const CJoystickMgr* joysticks, int driver)
+DriverPresence presenceOf(const DriverInputs* drivers, int driver)
 {
-    if (!joysticks || joysticks->GetMappedJoystick(driver) == -1)
+    if (!drivers || !drivers->isMapped(driver))
         return DriverPresence::Unassigned;
-    const JoystickState state = joysticks->GetPositionState(driver);
+    const JoystickState& state = drivers->state(driver);
     if (state.status == JS_NOT_READ)
         return DriverPresence::Lost;
     return state.active ? DriverPresence::Active : DriverPresence::Idle;
 }
 
-PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
+PositionSnapshot readPosition(const Inputs& in, const DriverInputs* drivers, int t, bool robotsEnabled)
 {
     const TeamEntry& entry = *in.positions[static_cast<size_t>(t)];
     PositionSnapshot p;
@@ -53,7 +53,7 @@ PositionSnapshot readPosition(const Inputs& in, int t, bool robotsEnabled)
     p.stopFlag = entry.halted || !robotsEnabled;
     p.program = entry.currentProgram;
     p.programRunning = !entry.currentProgram.isEmpty();
-    p.drivers = {presenceOf(in.joysticks, 2 * t), presenceOf(in.joysticks, 2 * t + 1)};
+    p.drivers = {presenceOf(drivers, 2 * t), presenceOf(drivers, 2 * t + 1)};
     // main window
     p.connected = entry.connected;
     p.heldByOther = entry.heldByOther;
@@ -136,8 +136,11 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
     s.matchType = current ? current->m_nType : 0;
     s.matchRecord = in.clock.matchLogRecord();
     const bool enabled = s.robotsEnabled();
+    // One reading for the four positions, so one snapshot shows one poll.
+    const DriverInputs reading = in.drivers ? in.drivers->latest() : DriverInputs{};
+    const DriverInputs* drivers = in.drivers ? &reading : nullptr;
     for (int t = 0; t < 4; ++t)
-        s.positions[static_cast<size_t>(t)] = readPosition(in, t, enabled);
+        s.positions[static_cast<size_t>(t)] = readPosition(in, drivers, t, enabled);
     // main window
     s.modeColourRole = in.clock.modeColourRole();
     s.statusSummary = levelOf(in.clock.TeamStatusSummary());

@@ -5,23 +5,24 @@
 
 #include <array>
 
-class CJoystickMgr;
 class CMatchArray;
+class DriverInputsHandOver;
 class FieldSnapshotFeed;
 class MatchClock;
 class TeamEntry;
 
 // Reads the field from the same objects the main window shows (the match
-// clock, the four team entries, the schedule, the controllers) and publishes
-// it as snapshots. Runs on the UI thread after every tick; what changed goes
-// out, the rest is dropped by the feed.
+// clock, the four team entries, the schedule, the drivers' latest reading)
+// and publishes it as snapshots. Runs on the UI thread after every tick; what
+// changed goes out, the rest is dropped by the feed.
 class FieldSnapshotSource {
 public:
     struct Inputs {
         const MatchClock& clock;
         std::array<const TeamEntry*, 4> positions;
         const CMatchArray& matches;
-        const CJoystickMgr* joysticks = nullptr;
+        // None when the program has no controllers: every driver unassigned.
+        const DriverInputsHandOver* drivers = nullptr;
         // Control messages of this match written on late ticks, per position.
         const std::array<qint32, 4>* lateMessages = nullptr;
         // Times the link asked for each position's team to be drawn again.

@@ -3,7 +3,7 @@
 #include "fcs/app/LogSink.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/app/ModuleNameClash.h"
-#include "fcs/joystick/JoystickMgr.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/resources/StringTable.h"
@@ -49,6 +49,10 @@ void MatchClock::playCue(int id)
 void MatchClock::OnTick()
 {
     const qint32 now = m_s.clock.nowMs();
+    // One reading of the drivers serves the whole tick: the icons, the control
+    // messages and the lost count never mix two polls.
+    const DriverInputs reading = m_s.drivers ? m_s.drivers->latest() : DriverInputs{};
+    const DriverInputs* drivers = m_s.drivers ? &reading : nullptr;
     m_s.log.LogTick(-1, QStringLiteral("Timer Tick"));
 
     // Display values by phase.
@@ -146,17 +150,15 @@ void MatchClock::OnTick()
     m_s.view.showTime(timeShown, style);
     m_s.view.showIndicators(endGame, teleop, autonomous);
 
-    if (m_s.joysticks) {
-        m_s.joysticks->PollAll();
-        for (int d = 0; d < CJoystickMgr::kDriverPositions; ++d) {
-            const JoystickState state = m_s.joysticks->GetPositionState(d);
+    if (drivers) {
+        for (int d = 0; d < DriverInputs::kDrivers; ++d) {
+            const JoystickState& state = drivers->state(d);
             int dialogState = -1;
             if (state.status == JS_READ)
                 dialogState = state.active ? 1 : 0;
             else if (state.status == JS_NOT_READ)
                 dialogState = 3;
-            const int displayState =
-                (m_s.joysticks->GetMappedJoystick(d) == -1 || dialogState == -1) ? 2 : dialogState;
+            const int displayState = (!drivers->isMapped(d) || dialogState == -1) ? 2 : dialogState;
             m_s.view.showJoystickIcon(d, dialogState, displayState);
         }
     }
@@ -166,7 +168,7 @@ void MatchClock::OnTick()
     case MatchPhase::Idle:
         if (m_s.uploadPendingMatchLog)
             m_s.uploadPendingMatchLog();
-        idleServiceAll();
+        idleServiceAll(drivers);
         if (m_settings.teleopEnabled && !m_settings.autonomousEnabled) {
             for (int t = 0; t < 4; ++t)
                 if (!entry(t).halted)
@@ -174,12 +176,12 @@ void MatchClock::OnTick()
         }
         break;
     case MatchPhase::AutonomousStarting:
-        sendControlMessages(1);
+        sendControlMessages(1, drivers);
         m_phase = MatchPhase::AutonomousRunning;
         break;
     case MatchPhase::AutonomousRunning:
     case MatchPhase::TeleopRunning:
-        sendControlMessages(0);
+        sendControlMessages(0, drivers);
         runningService();
         break;
     case MatchPhase::AutonomousEnded:
@@ -199,18 +201,18 @@ void MatchClock::OnTick()
         } else {
             if (m_s.uploadPendingMatchLog)
                 m_s.uploadPendingMatchLog();
-            idleServiceAll();
+            idleServiceAll(drivers);
         }
         break;
     }
     case MatchPhase::TeleopStarting:
-        sendControlMessages(1);
+        sendControlMessages(1, drivers);
         m_phase = MatchPhase::TeleopRunning;
         break;
     case MatchPhase::MatchOver:
         if (m_s.uploadPendingMatchLog)
             m_s.uploadPendingMatchLog();
-        idleServiceAll();
+        idleServiceAll(drivers);
         break;
     }
 
@@ -239,15 +241,14 @@ bool MatchClock::stopAllRobots()
     return allStopped;
 }
 
-void MatchClock::sendControlMessages(int stopFlag)
+void MatchClock::sendControlMessages(int stopFlag, const DriverInputs* drivers)
 {
     for (int t = 0; t < 4; ++t) {
         TeamEntry& position = entry(t);
         const int stop = position.halted ? 1 : stopFlag;
-        if (stop == 0 && m_s.joysticks && m_phase == MatchPhase::TeleopRunning) {
-            const JoystickState driver1 = m_s.joysticks->GetPositionState(2 * t);
-            const JoystickState driver2 = m_s.joysticks->GetPositionState(2 * t + 1);
-            position.QueueControlMessage(&driver1, &driver2, m_autonomousFlag, stop);
+        if (stop == 0 && drivers && m_phase == MatchPhase::TeleopRunning) {
+            position.QueueControlMessage(&drivers->state(2 * t), &drivers->state(2 * t + 1), m_autonomousFlag,
+                                         stop);
         } else {
             position.QueueControlMessage(nullptr, nullptr, m_autonomousFlag, stop);
         }
@@ -465,13 +466,13 @@ void MatchClock::runningService()
     }
 }
 
-void MatchClock::idleServiceAll()
+void MatchClock::idleServiceAll(const DriverInputs* drivers)
 {
     for (int t = 0; t < 4; ++t)
-        idleService(t);
+        idleService(t, drivers);
 }
 
-void MatchClock::idleService(int t)
+void MatchClock::idleService(int t, const DriverInputs* drivers)
 {
     const qint32 now = m_s.clock.nowMs();
     TeamEntry& position = entry(t);
@@ -513,9 +514,8 @@ void MatchClock::idleService(int t)
         position.PrepareTeleop();
 
     position.joystickLost = false;
-    if (m_s.joysticks) {
-        if (m_s.joysticks->GetPositionState(2 * t).status == JS_NOT_READ
-            || m_s.joysticks->GetPositionState(2 * t + 1).status == JS_NOT_READ) {
+    if (drivers) {
+        if (drivers->state(2 * t).status == JS_NOT_READ || drivers->state(2 * t + 1).status == JS_NOT_READ) {
             ++position.lostJoysticks;
             position.joystickLost = true;
         }

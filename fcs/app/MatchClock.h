@@ -13,7 +13,8 @@ class WallClock;
 class LogSink;
 class Prompt;
 class TeamEntry;
-class CJoystickMgr;
+class DriverInputsHandOver;
+struct DriverInputs;
 class CMatchArray;
 class MatchClockView;
 class ModuleFinder;
@@ -40,7 +41,8 @@ public:
         CMatchArray& matches;
         MatchClockView& view;
         std::array<TeamEntry*, 4> positions;
-        CJoystickMgr* joysticks = nullptr;
+        // The drivers' latest reading; none when the program has no controllers.
+        const DriverInputsHandOver* drivers = nullptr;
         ModuleFinder* discovery = nullptr;
         // Plays a cue by the string number of its name; -1 plays nothing.
         std::function<void(int)> playCue;
@@ -98,10 +100,10 @@ private:
     bool EndPeriod();
     void EndMatch();
     void FinishMatch();
-    void sendControlMessages(int stopFlag);
+    void sendControlMessages(int stopFlag, const DriverInputs* drivers);
     void runningService();
-    void idleService(int position);
-    void idleServiceAll();
+    void idleService(int position, const DriverInputs* drivers);
+    void idleServiceAll(const DriverInputs* drivers);
     void refreshStatus(int position, bool inMatch);
     void computeSummary();
     bool stopAllRobots();

@@ -3,6 +3,7 @@
 #include "fcs/link/TeamEntry.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // A team position whose robot is scripted: the test decides whether it stops,
@@ -13,14 +14,20 @@ public:
         int autonomousFlag;
         int stopFlag;
         bool withJoysticks;
+        // The drivers' records the message carries; neutral without joysticks.
+        JoystickState driver1;
+        JoystickState driver2;
     };
 
     FakePosition(const Clock& clock, LogSink& log, int position) : TeamEntry(clock, log, position) {}
 
-    void QueueControlMessage(const JoystickState* driver1, const JoystickState*, int autonomousFlag,
+    void QueueControlMessage(const JoystickState* driver1, const JoystickState* driver2, int autonomousFlag,
                              int stopFlag) override
     {
-        messages.push_back({autonomousFlag, stopFlag, driver1 != nullptr});
+        messages.push_back({autonomousFlag, stopFlag, driver1 != nullptr, driver1 ? *driver1 : JoystickState{},
+                            driver2 ? *driver2 : JoystickState{}});
+        if (controlMessageQueued)
+            controlMessageQueued();
     }
     bool StopRobot(int) override
     {
@@ -47,6 +54,8 @@ public:
     }
 
     std::vector<Message> messages;
+    // Runs after each control message is kept, in the middle of the clock's tick.
+    std::function<void()> controlMessageQueued;
     bool stops = true;
     bool teleopReady = true;
     int stopRequests = 0;

@@ -5,6 +5,8 @@
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/app/Preferences.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
+#include "fcs/joystick/DriverPoll.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchArray.h"
 #include "tests/joystick/JoystickFixture.h"
@@ -158,15 +160,19 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
     settings.teleopSeconds = 2;
     settings.endOfMatchWarning = false;
     settings.pauseBetweenPeriods = false;
+    // The sticks reach the clock as the program hands them over: polled before each tick.
+    DriverInputsHandOver drivers;
+    DriverPoll poll(*manager, drivers);
     MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  manager.get(), &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
     // A tick every 33 ms of the match clock; the link's events and the
     // module's pages are handled in between, in a third of the real time.
     auto tick = [&] {
         clock.advance(33);
+        poll.poll();
         match.OnTick();
         pumpFor(10);
     };

@@ -4,6 +4,8 @@
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/app/Preferences.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
+#include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchArray.h"
@@ -100,6 +102,9 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     NullView view;
     LoopbackFinder finder;
     SteadySticks sticks;
+    // The sticks never move: one reading handed over serves every tick.
+    DriverInputsHandOver drivers;
+    DriverPoll(sticks, drivers).poll();
     Preferences prefs;
 
     QTemporaryDir logos;
@@ -126,7 +131,7 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     settings.pauseBetweenPeriods = false;
     MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  &sticks, &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
     // One tick every 33 ms, the link events handled in between.
@@ -393,6 +398,9 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     NullView view;
     LoopbackFinder finder;
     SteadySticks sticks;
+    // The sticks never move: one reading handed over serves every tick.
+    DriverInputsHandOver drivers;
+    DriverPoll(sticks, drivers).poll();
     Preferences prefs;
     constexpr int kRefusing = 1;
 
@@ -418,7 +426,7 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     settings.pauseBetweenPeriods = false;
     MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  &sticks, &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
     bool refusalShown = false;
     // Half the real time of the fake: replies have time to come on a busy machine,

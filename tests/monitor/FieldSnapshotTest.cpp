@@ -11,6 +11,8 @@
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/joystick/DriverInputsHandOver.h"
+#include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/JoystickDevices.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/resources/StringTable.h"
@@ -100,6 +102,8 @@ struct SourceFixture : ::testing::Test {
     CMatchArray matches;
     RecordingView view;
     ScriptedSticks sticks;
+    DriverInputsHandOver drivers;
+    DriverPoll poll{sticks, drivers};
     std::array<std::unique_ptr<FakePosition>, 4> positions;
     std::unique_ptr<MatchClock> match;
     FieldSnapshotFeed feed;
@@ -120,16 +124,17 @@ struct SourceFixture : ::testing::Test {
         MatchSettings settings;
         settings.autonomousSeconds = 10;
         MatchClock::Services services{clock, wall, log, prompt, matches, view,
-                                      {&pos(0), &pos(1), &pos(2), &pos(3)}, &sticks, nullptr,
+                                      {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers, nullptr,
                                       {}, {}, {}, {}, {}};
         match = std::make_unique<MatchClock>(std::move(services), settings);
         source = std::make_unique<FieldSnapshotSource>(
-            FieldSnapshotSource::Inputs{*match, {&pos(0), &pos(1), &pos(2), &pos(3)}, matches, &sticks}, feed);
+            FieldSnapshotSource::Inputs{*match, {&pos(0), &pos(1), &pos(2), &pos(3)}, matches, &drivers}, feed);
     }
     FakePosition& pos(int t) { return *positions[size_t(t)]; }
     void tick()
     {
         clock.advance(33);
+        poll.poll(); // as the main window does before each tick
         match->OnTick();
         source->Refresh();
     }
