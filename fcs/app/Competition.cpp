@@ -78,19 +78,6 @@ QColor toQColor(int packed)
 
 CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing(parent), m_app(app)
 {
-    for (int t = 0; t < 4; ++t)
-        m_entries[static_cast<size_t>(t)] =
-            std::make_unique<TeamEntry>(app.clock(), app.debugLog(), app.prefs(), t,
-                                        app.fakeModuleMode());
-    const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
-                                      app.folders().FolderPath(189), app.folders().FolderPath(278)};
-    for (auto& entry : m_entries) {
-        // The finder is the positions' directory too: both read the published listings.
-        entry->directory = dynamic_cast<const ModuleDirectory*>(app.discovery());
-        entry->moduleHttpPort = app.commandLine().moduleHttpPort;
-        entry->logoFolders = logoFolders;
-    }
-
     MatchSettings settings;
     settings.autonomousSeconds = app.prefs().autonomousTimeLimit;
     settings.teleopSeconds = app.prefs().teleopTimeLimit;
@@ -102,18 +89,11 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         m_driverPoll = std::make_unique<DriverPoll>(*joysticks, *m_drivers);
     }
     MatchClock::Services services{
-        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), *this,
-        {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
+        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), *this, {},
         m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
     attachScoringServer(services);
-    m_clock = std::make_unique<MatchClock>(std::move(services), settings);
-    m_snapshots = std::make_unique<FieldSnapshotSource>(
-        FieldSnapshotSource::Inputs{*m_clock,
-                                    {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    app.matchList(), m_drivers.get(), &m_lateMessages, &m_teamRedraws},
-        app.fieldFeed());
 
     // Each position hands in its row once its match figures are final.
     m_matchLog = std::make_unique<MatchLog>(app.clock(), app.folders(), app.debugLog(), app.prompt());
@@ -122,22 +102,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     if (dynamic_cast<const SteadyClock*>(&app.clock()))
         m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
-    for (auto& entry : m_entries) {
-        entry->matchLog = [this](TeamEntry& finished) {
-            // The row is the field as it stands once the position's figures are final.
-            m_snapshots->Refresh();
-            m_matchLog->WriteMatchLogRow(BuildMatchLogRow(*m_app.fieldFeed().latest(), finished.position));
-        };
-        // A module page changed what the audience display shows of the team.
-        entry->pageHandled = [this](TeamEntry& handled) {
-            if (handled.displayDirty && timerDisplay()) {
-                handled.displayDirty = false;
-                ++m_teamRedraws[static_cast<size_t>(handled.position)];
-                m_snapshots->Refresh(); // the display follows the field at once, not at the next tick
-            }
-        };
-        entry->timerLogoStored = [this](TeamEntry& stored) { scoringTimerLogoStored(stored.position); };
-    }
+    m_core = std::make_unique<FieldCore>(app, std::move(services), settings, fieldWindow());
     m_passwordCopy = app.prefs().password;
 
     setWindowTitle(QStringLiteral("%1%2 - %3")
@@ -164,13 +129,6 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
             display.SetLogoFolder(m_app.folders().FolderPath(278));
         });
 
-    // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the buttons post commands to it.
-    m_commands = std::make_unique<FieldCommandQueue>();
-    FieldLoopHandler& handler = *this;
-    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, m_app.prefs().tickPeriodNs(),
-                                         MonotonicNowNs());
-    m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
-    setUpStream();
     connect(m_displayHost.get(), &CTimerDisplayHost::buttonTextChanged, this,
             [this](const QString& text) { static_cast<QPushButton*>(control(kTimerDisplay))->setText(text); });
 
@@ -196,19 +154,38 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
 
 CCompetition::~CCompetition()
 {
-    stopStream();
-    m_loopHost->stop();
-    for (auto& entry : m_entries) {
-        entry->matchLog = nullptr;
-        entry->pageHandled = nullptr;
-        entry->timerLogoStored = nullptr;
-    }
+    // The field stops asking anything of the window before the window goes.
+    m_core->detach();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery()) {
         discovery->Register({});
         discovery->OnProblemChanged({});
     }
     releasePositions();
     CPictureBox::SetFailurePrompt(nullptr);
+}
+
+FieldCore::Window CCompetition::fieldWindow()
+{
+    FieldCore::Window window;
+    // The controllers are read here, on the UI thread, before the tick takes their reading.
+    window.beforeTick = [this] {
+        if (m_driverPoll)
+            m_driverPoll->poll();
+    };
+    window.changed = [this] { UpdateControls(); };
+    window.rowFinished = [this](const FieldSnapshot& field, int position) {
+        m_matchLog->WriteMatchLogRow(BuildMatchLogRow(field, position));
+    };
+    // Rows a refusing folder held back are tried again between matches.
+    window.idleTick = [this] { m_matchLog->RetryHeldRows(); };
+    window.displayOpen = [this] { return timerDisplay() != nullptr; };
+    window.displayTeamCleared = [this](int position) {
+        if (CTimerDisplay* display = timerDisplay())
+            display->SetTeam(position, nullptr);
+    };
+    window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
+    window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
+    return window;
 }
 
 void CCompetition::buildControls()
@@ -332,7 +309,7 @@ void CCompetition::buildControls()
     auto* qrb = button(kQrbReport, QStringLiteral("QRB Report"));
 
     connect(start, &QPushButton::clicked, this, [this] { StartMatchAsked(); });
-    connect(stop, &QPushButton::clicked, this, [this] { m_commands->post(FieldCommand::stopAll()); });
+    connect(stop, &QPushButton::clicked, this, [this] { fieldCommands().post(FieldCommand::stopAll()); });
     connect(removeAll, &QPushButton::clicked, this, [this] { RemoveAllTeamsAsked(); });
     connect(joysticks, &QPushButton::clicked, this, [this] {
         SetupJoysticks();
@@ -379,111 +356,22 @@ void CCompetition::colourText(QWidget* widget, int colour)
 
 void CCompetition::StartTickTimer()
 {
-    m_tickPeriodMs = m_app.prefs().timerPeriodMs();
-    m_loop->setPeriod(m_app.prefs().tickPeriodNs(), MonotonicNowNs());
-    m_loopHost->start();
-    startStream();
+    m_core->startTicks();
 }
 
 void CCompetition::StopTickTimer()
 {
-    stopStream();
-    m_loopHost->stop();
+    m_core->stopTicks();
 }
 
 bool CCompetition::tickRunning() const
 {
-    return m_loopHost->running();
-}
-
-quint64 CCompetition::lateTicks() const
-{
-    return m_loop->lateTicks();
-}
-
-void CCompetition::apply(const FieldCommand& command)
-{
-    switch (command.kind) {
-    case FieldCommand::Kind::Start:
-    case FieldCommand::Kind::Continue:
-        if (m_clock->phase() == MatchPhase::Idle)
-            m_lateMessages = {};
-        for (auto& entry : m_entries)
-            ++entry->planStart;
-        m_clock->StartMatch(command.startRequest);
-        break;
-    case FieldCommand::Kind::StopAll:
-        holdStopped(command);
-        m_clock->StopMatch();
-        break;
-    case FieldCommand::Kind::EStop:
-        holdStopped(command);
-        // The stops of one E-Stop All are posted together: one that comes
-        // after the last robot's stop ended the match has nothing to end.
-        if (matchInProgress())
-            m_clock->HaltPosition(command.position);
-        break;
-    case FieldCommand::Kind::AssignTeam:
-        if (command.position >= 0 && command.position < 4)
-            assignTeam(command.position, command.text);
-        break;
-    case FieldCommand::Kind::AssignModule:
-        if (command.position >= 0 && command.position < 4)
-            assignModule(command.position, command.index);
-        break;
-    case FieldCommand::Kind::Disconnect:
-        if (command.position >= 0 && command.position < 4)
-            disconnectPosition(command.position);
-        break;
-    case FieldCommand::Kind::SettingsChanged:
-        applySettings(command.settings);
-        break;
-    case FieldCommand::Kind::Connect:
-        if (command.position >= 0 && command.position < 4)
-            connectPosition(command);
-        break;
-    case FieldCommand::Kind::RemoveAllTeams:
-        removeAllTeams();
-        break;
-    case FieldCommand::Kind::TimerLogo:
-        if (command.position >= 0 && command.position < 4)
-            saveTimerLogo(command.position, command.logoShown);
-        break;
-    case FieldCommand::Kind::FetchedLogo:
-        if (command.position >= 0 && command.position < 4)
-            showFetchedLogo(command.position, command.text);
-        break;
-    }
-}
-
-void CCompetition::applied()
-{
-    UpdateControls();
-}
-
-void CCompetition::tick(int lateTicks)
-{
-    // A late tick's control messages are late on every link that carries them.
-    if (lateTicks > 0 && isRunning(m_clock->phase()) && !streamOnOwnThread())
-        for (int t = 0; t < 4; ++t)
-            if (m_entries[static_cast<size_t>(t)]->connected)
-                m_lateMessages[static_cast<size_t>(t)] += lateTicks;
-    OnTick();
+    return m_core->ticksRunning();
 }
 
 void CCompetition::OnTick()
 {
-    // The controllers are read here, on the UI thread, before the tick takes their reading.
-    if (m_driverPoll)
-        m_driverPoll->poll();
-    for (auto& entry : m_entries)
-        entry->moveUntilMs = m_clock->periodEndMs();
-    m_clock->OnTick();
-    collectStream();
-    // Rows a refusing folder held back are tried again between matches.
-    if (!matchInProgress())
-        m_matchLog->RetryHeldRows();
-    UpdateControls();
+    m_core->runTick();
 }
 
 void CCompetition::releasePositions()
@@ -491,38 +379,19 @@ void CCompetition::releasePositions()
     if (m_released)
         return;
     m_released = true;
-    for (auto& entry : m_entries)
-        entry->Reset();
+    m_core->releasePositions();
     // The rows the links' closing wrote, and any a refusing folder held back.
     m_matchLog->FlushHeldRows();
 }
 
 bool CCompetition::matchInProgress() const
 {
-    const MatchPhase phase = m_clock->phase();
-    return phase != MatchPhase::Idle && phase != MatchPhase::MatchOver;
+    return m_core->matchInProgress();
 }
 
 void CCompetition::AbortMatch()
 {
-    if (!matchInProgress())
-        return;
-    m_app.debugLog().LogEvent(-1, QStringLiteral("Match Aborted"));
-    // The stops go out before anything else is done.
-    for (auto& entry : m_entries)
-        entry->StopNow(m_clock->autonomousFlag());
-    m_clock->matchLogRecord().statusText = Str(kAborted);
-    if (CMatch* current = m_app.matchList().GetCurrentMatch())
-        current->m_nStatus = 2;
-    // Every position of the match writes its row now, with the figures known
-    // at this moment: no module page is asked for on the way out.
-    for (auto& entry : m_entries) {
-        if (entry->statsState != 1)
-            continue;
-        entry->TakeFinalReading();
-        if (entry->matchLog)
-            entry->matchLog(*entry);
-    }
+    m_core->abortMatch(Str(kAborted));
 }
 
 void CCompetition::CloseWithoutAsking()
@@ -547,12 +416,11 @@ void CCompetition::closeEvent(QCloseEvent* event)
             return;
         }
         // Nothing the stream still holds may follow the stops.
-        stopStream();
+        m_core->stopStream();
         AbortMatch();
     }
     m_closed = true;
-    stopStream();
-    m_loopHost->stop();
+    m_core->stopTicks();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
         discovery->Register({});
     m_screenSaver.Release();

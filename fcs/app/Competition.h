@@ -1,13 +1,13 @@
 #pragma once
 
 #include "fcs/app/Configuration.h"
+#include "fcs/app/FieldCore.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/MatchClockView.h"
 #include "fcs/controls/DialogResizing.h"
 #include "fcs/core/FieldSnapshot.h"
 #include "fcs/core/ModuleDetails.h"
 #include "fcs/display/ScreenList.h"
-#include "fcs/field/FieldLoopHandler.h"
 #include "platform/ScreenSaverInhibitor.h"
 
 #include <QPointer>
@@ -28,20 +28,15 @@ class CTimerDisplayHost;
 class CPictureBox;
 class CSelectTeam;
 class MatchLog;
-class FieldSnapshotSource;
 class DriverInputsHandOver;
 class DriverPoll;
 class FieldCommandQueue;
-class FieldLoop;
-class FieldLoopNotifier;
-class FieldLoopThread;
-class ControlStream;
 struct FieldCommand;
 struct CMatch;
 
 // The operator's main window: the match clock's controls, the four team
 // positions and the buttons that open the other dialogs.
-class CCompetition : public CDialogResizing, public MatchClockView, private FieldLoopHandler {
+class CCompetition : public CDialogResizing, public MatchClockView {
     Q_OBJECT
 
 public:
@@ -50,13 +45,15 @@ public:
 
     // A control by its dialog id, or none.
     QWidget* control(int id) const { return Item(id); }
-    MatchClock& matchClock() { return *m_clock; }
-    TeamEntry& teamEntry(int position) { return *m_entries[static_cast<size_t>(position)]; }
-    int tickPeriodMs() const { return m_tickPeriodMs; }
+    // The field the window runs; the window is the view of it.
+    FieldCore& field() { return *m_core; }
+    MatchClock& matchClock() { return m_core->matchClock(); }
+    TeamEntry& teamEntry(int position) { return m_core->teamEntry(position); }
+    int tickPeriodMs() const { return m_core->tickPeriodMs(); }
     // Where the operator's buttons send the field what they ask of it.
-    FieldCommandQueue& fieldCommands() { return *m_commands; }
+    FieldCommandQueue& fieldCommands() { return m_core->commands(); }
     // Ticks of this run that came more than half a period late, or were skipped.
-    quint64 lateTicks() const;
+    quint64 lateTicks() const { return m_core->lateTicks(); }
     // The audience display and its opening rules; the display while open (hidden included), or none.
     CTimerDisplayHost& displayHost() { return *m_displayHost; }
     CTimerDisplay* timerDisplay() const;
@@ -105,7 +102,7 @@ public:
     bool tickRunning() const;
     // Whether the control stream runs on a thread of its own (the program's
     // clock, no reply asked of control messages) or is written by the tick.
-    bool streamOnOwnThread() const { return m_streamThread != nullptr; }
+    bool streamOnOwnThread() const { return m_core->streamOnOwnThread(); }
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);
@@ -166,35 +163,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // FieldLoopHandler: the operator's commands and the loop's ticks.
-    void apply(const FieldCommand& command) override;
-    void applied() override;
-    void tick(int lateTicks) override;
-
-    // The control stream (CompetitionStream.cpp): on a thread of its own on
-    // the real clock, written inline by the tick on a test's fake clock.
-    void setUpStream();
-    void startStream();
-    void stopStream();
-    // After each tick: the stream's figures into the entries', and the plan
-    // of a position that handed none this tick ended.
-    void collectStream();
-    void holdStopped(const FieldCommand& command);
-    // The commands that change the positions and the match (CompetitionPositions.cpp).
-    void assignTeam(int position, const QString& text);
-    void assignModule(int position, int index);
-    void disconnectPosition(int position);
-    void applySettings(const MatchSettings& settings);
-    void connectPosition(const FieldCommand& command);
-    void removeAllTeams();
-    // The last position out of a finished match returns the field to Idle.
-    void leaveMatchOver(int position);
-    // What the Details dialog shows of a position, and its "Display Logo on
-    // Timer" saved (CompetitionPositions.cpp).
-    ModuleDetails detailsOf(int position) const;
-    void saveTimerLogo(int position, bool shown);
-    // The scoring server's copy of the team's logo is stored: it shows while the team holds the position.
-    void showFetchedLogo(int position, const QString& teamNumber);
+    // What the field asks of the window.
+    FieldCore::Window fieldWindow();
 
     // The window painted from a field snapshot (CompetitionView.cpp).
     void showField(const FieldSnapshot& field);
@@ -223,35 +193,12 @@ private:
     void WriteSkippedRows(const CMatch& skipped);
 
     CTervoFCSApp& m_app;
-    std::array<std::unique_ptr<TeamEntry>, 4> m_entries;
     std::unique_ptr<MatchLog> m_matchLog;
     // The drivers' reading as the clock and the snapshots see it, and the poll
     // that hands it over; both none when the program has no controllers.
     std::unique_ptr<DriverInputsHandOver> m_drivers;
     std::unique_ptr<DriverPoll> m_driverPoll;
-    std::unique_ptr<MatchClock> m_clock;
-    std::unique_ptr<FieldSnapshotSource> m_snapshots;
-    std::unique_ptr<FieldCommandQueue> m_commands;
-    std::unique_ptr<FieldLoop> m_loop;
-    std::unique_ptr<FieldLoopNotifier> m_loopHost;
-    std::unique_ptr<ControlStream> m_stream;
-    std::unique_ptr<FieldCommandQueue> m_streamCommands;
-    std::unique_ptr<FieldLoop> m_streamLoop;
-    std::unique_ptr<FieldLoopThread> m_streamThread;
-    // What collectStream has taken of the stream's figures, per position.
-    struct StreamSeen {
-        quint64 sent = 0;
-        quint64 late = 0;
-        quint64 failed = 0;
-        quint64 plans = 0;
-    };
-    std::array<StreamSeen, 4> m_streamSeen{};
-    bool m_realtimeLogged = false;
-    int m_tickPeriodMs = 0;
-    // Control messages of this match that went out on a late tick, per position.
-    std::array<qint32, 4> m_lateMessages{};
-    // The link's requests to draw a position's team again on the audience display.
-    std::array<quint32, 4> m_teamRedraws{};
+    std::unique_ptr<FieldCore> m_core;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

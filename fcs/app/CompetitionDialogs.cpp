@@ -123,7 +123,7 @@ void CCompetition::SetupMatches()
     settings.teleopSeconds = prefs.teleopTimeLimit;
     settings.warningSeconds = prefs.warnEndOfMatchLimit;
     m_shownSettings.reset();
-    m_commands->post(FieldCommand::settingsChanged(settings));
+    fieldCommands().post(FieldCommand::settingsChanged(settings));
     LoadCurrentMatch();
 }
 
@@ -171,7 +171,7 @@ void CCompetition::ChooseModule(int t)
     m_selectDialog = nullptr;
     if (!accepted || dialog.selectedIndex() == -1)
         return;
-    m_commands->post(FieldCommand::assignModule(t, dialog.selectedIndex()));
+    fieldCommands().post(FieldCommand::assignModule(t, dialog.selectedIndex()));
     // The box holds team numbers only; a module named otherwise is shown by its status and details.
     const QString team = m_app.fieldFeed().latest()->positions[static_cast<size_t>(t)].team;
     if (TeamNumber::IsValid(team))
@@ -188,10 +188,10 @@ void CCompetition::ShowDetails(int t)
         return;
     }
     auto* dialog = new CNXTInformation(
-        detailsOf(t), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+        m_core->detailsOf(t), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
         [this, t](bool ticked) {
             // Carried out before post() returns: the box shows what the field made of it.
-            m_commands->post(FieldCommand::timerLogo(t, ticked));
+            fieldCommands().post(FieldCommand::timerLogo(t, ticked));
             return fieldNow()->positions.at(static_cast<size_t>(t)).logoOnTimer;
         },
         this);
@@ -283,7 +283,7 @@ void CCompetition::OpenConfiguration()
     colourButtons();
     // Written again whether or not the lengths changed.
     m_shownSettings.reset();
-    m_commands->post(FieldCommand::settingsChanged(dialog.matchSettings()));
+    fieldCommands().post(FieldCommand::settingsChanged(dialog.matchSettings()));
     scoringConfigurationAccepted();
 }
 

@@ -87,21 +87,8 @@ void CCompetition::RemoveAllTeams()
     // the boxes are put back and the field refuses the removal.
     for (QLineEdit* edit : m_teamEdits)
         edit->clear();
-    m_commands->post(FieldCommand::removeAllTeams());
+    fieldCommands().post(FieldCommand::removeAllTeams());
     markTeamsLoaded();
-}
-
-void CCompetition::removeAllTeams()
-{
-    // A running match keeps its robots, whoever asked otherwise.
-    if (matchInProgress())
-        return;
-    if (m_clock->phase() == MatchPhase::MatchOver) {
-        m_clock->returnToIdle();
-        m_clock->clearEndGame();
-    }
-    for (auto& entry : m_entries)
-        entry->Reset();
 }
 
 void CCompetition::markTeamsLoaded()
@@ -109,95 +96,6 @@ void CCompetition::markTeamsLoaded()
     for (size_t t = 0; t < 4; ++t)
         m_loadedTeams[t] = m_teamEdits[t]->text();
     m_teamsEdited = false;
-}
-
-void CCompetition::assignTeam(int t, const QString& text)
-{
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    // A running match keeps its robots, whoever asked otherwise.
-    if (matchInProgress() && text != position.GetTeamName())
-        return;
-    if (text != position.GetTeamName()) {
-        position.RequestReset();
-        position.AssignModule(-1);
-        position.SetModuleName(text);
-        position.moduleAddress.clear();
-        // The team's approved logo, when there is one, goes on the audience display.
-        const QString timerCopy = LogoStore(position.logoFolders).TimerLogoPath(position.GetTeamNumber());
-        QFile logo(timerCopy);
-        position.logoOnTimer = !timerCopy.isEmpty() && logo.open(QIODevice::ReadOnly);
-    } else {
-        position.SetTeamNumber(text); // a chosen module's number, as the box shows it
-    }
-}
-
-void CCompetition::assignModule(int t, int index)
-{
-    if (matchInProgress())
-        return;
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    // The link to the module chosen away from ends here; the chosen one is
-    // linked on the next ticks, and is the only one this position drives.
-    // The position's team number is the box's, not the module's: it stays.
-    const QString teamNumber = position.GetTeamNumber();
-    position.Reset();
-    position.SetTeamNumber(teamNumber);
-    position.AssignModule(index);
-    position.chosenByOperator = true;
-}
-
-void CCompetition::disconnectPosition(int t)
-{
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    if (!position.connected)
-        return;
-    if (matchInProgress()) {
-        // Mid-match the robot is stopped before its link goes, and the
-        // position keeps its figures for the row the match ends with.
-        position.StopNow(m_clock->autonomousFlag());
-        m_clock->HaltPosition(t);
-        position.CloseLink();
-        position.autoConnect = false;
-        return;
-    }
-    const int index = position.discoveryIndex;
-    const bool chosen = position.chosenByOperator;
-    position.CloseLink();
-    position.Reset();
-    position.AssignModule(index);
-    position.chosenByOperator = chosen;
-    position.autoConnect = false;
-    if (CTimerDisplay* display = timerDisplay())
-        display->SetTeam(t, nullptr);
-    leaveMatchOver(t);
-}
-
-void CCompetition::leaveMatchOver(int t)
-{
-    if (m_clock->phase() != MatchPhase::MatchOver)
-        return;
-    m_entries[static_cast<size_t>(t)]->matchOver = false;
-    bool anySet = false;
-    for (const auto& entry : m_entries)
-        anySet = anySet || entry->matchOver;
-    if (!anySet) {
-        m_clock->returnToIdle();
-        m_clock->clearEndGame();
-    }
-}
-
-void CCompetition::applySettings(const MatchSettings& settings)
-{
-    m_clock->setSettings(settings);
-    // A new tick period starts a new grid of deadlines; ticks stopped by a
-    // test stepping the field itself stay stopped.
-    if (m_loop->period() != m_app.prefs().tickPeriodNs())
-        StartTickTimer();
-    if (m_clock->phase() == MatchPhase::MatchOver)
-        for (auto& entry : m_entries)
-            entry->matchOver = false;
-    m_clock->returnToIdle();
-    m_clock->clearEndGame();
 }
 
 void CCompetition::WriteSkippedRows(const CMatch& skipped)
@@ -218,26 +116,6 @@ void CCompetition::WriteSkippedRows(const CMatch& skipped)
     }
 }
 
-ModuleDetails CCompetition::detailsOf(int t) const
-{
-    return NxtDetails::Read(*m_entries[static_cast<size_t>(t)]);
-}
-
-void CCompetition::saveTimerLogo(int t, bool shown)
-{
-    NxtDetails::SaveTimerLogo(*m_entries[static_cast<size_t>(t)], shown, m_app.prompt(),
-                              [this, t](bool approved) { scoringLogoApproval(t, approved); });
-}
-
-void CCompetition::showFetchedLogo(int t, const QString& teamNumber)
-{
-    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
-    // The team may have left the position while its logo was on the way.
-    if (teamNumber.isEmpty() || position.GetTeamNumber() != teamNumber)
-        return;
-    position.logoOnTimer = true;
-}
-
 void CCompetition::ConnectButton(int t)
 {
     const PositionSnapshot position = fieldNow()->positions.at(static_cast<size_t>(t));
@@ -247,7 +125,7 @@ void CCompetition::ConnectButton(int t)
                                   Prompt::Buttons::YesNo, Prompt::Icon::Warning)
                    != Prompt::Answer::Yes)
             return;
-        m_commands->post(FieldCommand::disconnect(t));
+        fieldCommands().post(FieldCommand::disconnect(t));
         return;
     }
     using Claim = FieldCommand::Claim;
@@ -259,15 +137,6 @@ void CCompetition::ConnectButton(int t)
                     ? Claim::Forced
                     : Claim::Declined;
     }
-    m_commands->post(FieldCommand::connect(t, claim));
+    fieldCommands().post(FieldCommand::connect(t, claim));
     UpdateControls();
-}
-
-void CCompetition::connectPosition(const FieldCommand& command)
-{
-    const int t = command.position;
-    if (command.claim != FieldCommand::Claim::Declined)
-        m_entries[static_cast<size_t>(t)]->Connect(command.claim == FieldCommand::Claim::Forced);
-    // Pressed, Cancel included: the position leaves a finished match.
-    leaveMatchOver(t);
 }

@@ -41,17 +41,17 @@ void CCompetition::StopAllRobots()
     // Read, not published, so that no repaint comes before the stops.
     // Posted together: every robot's stop is on its way before the field
     // carries out the first one and shows what it changed.
-    const FieldSnapshot field = m_snapshots->Read();
+    const FieldSnapshot field = m_core->read();
     std::vector<FieldCommand> stops;
     for (int t = 0; t < 4; ++t) {
         const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
         if (position.connected && !position.eStop)
             stops.push_back(FieldCommand::eStop(t));
     }
-    m_commands->postAll(std::move(stops));
+    fieldCommands().postAll(std::move(stops));
     // No linked robot was left to end it.
     if (matchInProgress())
-        m_commands->post(FieldCommand::stopAll());
+        fieldCommands().post(FieldCommand::stopAll());
     UpdateControls();
 }
 
@@ -59,12 +59,12 @@ void CCompetition::EStopPosition(int t)
 {
     if (t < 0 || t > 3)
         return;
-    const FieldSnapshot field = m_snapshots->Read();
+    const FieldSnapshot field = m_core->read();
     const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
     // As the position's E-Stop button is enabled.
     if (!robotsMoving(field.phase) || !position.connected || position.eStop)
         return;
-    m_commands->post(FieldCommand::eStop(t));
+    fieldCommands().post(FieldCommand::eStop(t));
     UpdateControls();
 }
 
@@ -94,7 +94,7 @@ void CCompetition::StartMatchAsked()
         request.withoutTeams = true;
     }
     request.teamsEdited = takeEditedTeamNumbers(request.teams);
-    m_commands->post(FieldCommand::start(request));
+    fieldCommands().post(FieldCommand::start(request));
     UpdateControls();
 }
 

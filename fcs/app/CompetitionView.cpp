@@ -53,13 +53,13 @@ void CCompetition::UpdateControls()
 {
     // What changed goes out as a snapshot and comes back through the feed;
     // an unchanged field is painted again for what is not part of it.
-    if (!m_snapshots->Refresh())
+    if (!m_core->publish())
         showField(*m_app.fieldFeed().latest());
 }
 
 std::shared_ptr<const FieldSnapshot> CCompetition::fieldNow()
 {
-    m_snapshots->Refresh();
+    m_core->publish();
     return m_app.fieldFeed().latest();
 }
 
@@ -232,7 +232,7 @@ void CCompetition::onTeamEdited(int t)
         edit->setText(team);
         return;
     }
-    m_commands->post(FieldCommand::assignTeam(t, text));
+    fieldCommands().post(FieldCommand::assignTeam(t, text));
     m_teamsEdited = true;
 }
 

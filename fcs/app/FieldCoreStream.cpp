@@ -1,4 +1,4 @@
-#include "fcs/app/Competition.h"
+#include "fcs/app/FieldCore.h"
 
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/MatchClock.h"
@@ -12,7 +12,7 @@
 #include "fcs/link/TeamEntry.h"
 #include "platform/Clock.h"
 
-void CCompetition::setUpStream()
+void FieldCore::setUpStream()
 {
     const qint64 periodNs = m_app.prefs().tickPeriodNs();
     m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
@@ -40,7 +40,7 @@ void CCompetition::setUpStream()
     m_commands->setStopTap([this](const FieldCommand& command) { m_streamCommands->post(command); });
 }
 
-void CCompetition::startStream()
+void FieldCore::startStream()
 {
     if (!m_streamThread)
         return;
@@ -58,13 +58,13 @@ void CCompetition::startStream()
     }
 }
 
-void CCompetition::stopStream()
+void FieldCore::stopStream()
 {
     if (m_streamThread)
         m_streamThread->stop();
 }
 
-void CCompetition::holdStopped(const FieldCommand& command)
+void FieldCore::holdStopped(const FieldCommand& command)
 {
     // On its own thread the stream took the stop from the queue already.
     if (m_streamThread || !command.stopsRobots())
@@ -74,7 +74,7 @@ void CCompetition::holdStopped(const FieldCommand& command)
             m_stream->hold(t);
 }
 
-void CCompetition::collectStream()
+void FieldCore::collectStream()
 {
     if (!m_streamThread)
         return;

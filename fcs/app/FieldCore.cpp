@@ -1,0 +1,256 @@
+#include "fcs/app/FieldCore.h"
+
+#include "fcs/app/CompetitionIds.h"
+#include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/LogSink.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/display/ImageLookup.h"
+#include "fcs/field/ControlStream.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/FieldLoop.h"
+#include "fcs/field/FieldLoopNotifier.h"
+#include "fcs/field/FieldLoopThread.h"
+#include "fcs/field/LoopFds.h"
+#include "fcs/link/NxtDetails.h"
+#include "fcs/link/ModuleDirectory.h"
+#include "fcs/link/TeamEntry.h"
+#include "fcs/schedule/MatchArray.h"
+
+using CompetitionIds::isRunning;
+
+FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
+                     Window window)
+    : m_app(app), m_window(std::move(window))
+{
+    for (int t = 0; t < 4; ++t)
+        m_entries[static_cast<size_t>(t)] =
+            std::make_unique<TeamEntry>(app.clock(), app.debugLog(), app.prefs(), t, app.fakeModuleMode());
+    const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
+                                      app.folders().FolderPath(189), app.folders().FolderPath(278)};
+    for (auto& entry : m_entries) {
+        // The finder is the positions' directory too: both read the published listings.
+        entry->directory = dynamic_cast<const ModuleDirectory*>(app.discovery());
+        entry->moduleHttpPort = app.commandLine().moduleHttpPort;
+        entry->logoFolders = logoFolders;
+    }
+
+    clockServices.positions = {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()};
+    const DriverInputsHandOver* drivers = clockServices.drivers;
+    m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
+    m_snapshots = std::make_unique<FieldSnapshotSource>(
+        FieldSnapshotSource::Inputs{*m_clock,
+                                    {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
+                                    app.matchList(), drivers, &m_lateMessages, &m_teamRedraws},
+        app.fieldFeed());
+
+    for (auto& entry : m_entries) {
+        entry->matchLog = [this](TeamEntry& finished) {
+            // The row is the field as it stands once the position's figures are final.
+            m_snapshots->Refresh();
+            if (m_window.rowFinished)
+                m_window.rowFinished(*m_app.fieldFeed().latest(), finished.position);
+        };
+        // A module page changed what the audience display shows of the team.
+        entry->pageHandled = [this](TeamEntry& handled) {
+            if (handled.displayDirty && m_window.displayOpen && m_window.displayOpen()) {
+                handled.displayDirty = false;
+                ++m_teamRedraws[static_cast<size_t>(handled.position)];
+                m_snapshots->Refresh(); // the display follows the field at once, not at the next tick
+            }
+        };
+        entry->timerLogoStored = [this](TeamEntry& stored) {
+            if (m_window.timerLogoStored)
+                m_window.timerLogoStored(stored.position);
+        };
+    }
+
+    // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the views post commands to it.
+    m_commands = std::make_unique<FieldCommandQueue>();
+    FieldLoopHandler& handler = *this;
+    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, app.prefs().tickPeriodNs(), MonotonicNowNs());
+    m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
+    setUpStream();
+}
+
+FieldCore::~FieldCore()
+{
+    detach();
+    releasePositions();
+}
+
+void FieldCore::detach()
+{
+    stopStream();
+    m_loopHost->stop();
+    for (auto& entry : m_entries) {
+        entry->matchLog = nullptr;
+        entry->pageHandled = nullptr;
+        entry->timerLogoStored = nullptr;
+    }
+    m_window = {};
+}
+
+bool FieldCore::publish()
+{
+    return m_snapshots->Refresh();
+}
+
+FieldSnapshot FieldCore::read() const
+{
+    return m_snapshots->Read();
+}
+
+void FieldCore::startTicks()
+{
+    m_tickPeriodMs = m_app.prefs().timerPeriodMs();
+    m_loop->setPeriod(m_app.prefs().tickPeriodNs(), MonotonicNowNs());
+    m_loopHost->start();
+    startStream();
+}
+
+void FieldCore::stopTicks()
+{
+    stopStream();
+    m_loopHost->stop();
+}
+
+bool FieldCore::ticksRunning() const
+{
+    return m_loopHost->running();
+}
+
+quint64 FieldCore::lateTicks() const
+{
+    return m_loop->lateTicks();
+}
+
+void FieldCore::apply(const FieldCommand& command)
+{
+    const int t = command.position;
+    const bool named = t >= 0 && t < 4;
+    switch (command.kind) {
+    case FieldCommand::Kind::Start:
+    case FieldCommand::Kind::Continue:
+        if (m_clock->phase() == MatchPhase::Idle)
+            m_lateMessages = {};
+        for (auto& entry : m_entries)
+            ++entry->planStart;
+        m_clock->StartMatch(command.startRequest);
+        break;
+    case FieldCommand::Kind::StopAll:
+        holdStopped(command);
+        m_clock->StopMatch();
+        break;
+    case FieldCommand::Kind::EStop:
+        holdStopped(command);
+        // The stops of one E-Stop All are posted together: one that comes
+        // after the last robot's stop ended the match has nothing to end.
+        if (matchInProgress())
+            m_clock->HaltPosition(t);
+        break;
+    case FieldCommand::Kind::AssignTeam:
+        if (named)
+            assignTeam(t, command.text);
+        break;
+    case FieldCommand::Kind::AssignModule:
+        if (named)
+            assignModule(t, command.index);
+        break;
+    case FieldCommand::Kind::Disconnect:
+        if (named)
+            disconnectPosition(t);
+        break;
+    case FieldCommand::Kind::SettingsChanged:
+        applySettings(command.settings);
+        break;
+    case FieldCommand::Kind::Connect:
+        if (named)
+            connectPosition(command);
+        break;
+    case FieldCommand::Kind::RemoveAllTeams:
+        removeAllTeams();
+        break;
+    case FieldCommand::Kind::TimerLogo:
+        if (named)
+            saveTimerLogo(t, command.logoShown);
+        break;
+    case FieldCommand::Kind::FetchedLogo:
+        if (named)
+            showFetchedLogo(t, command.text);
+        break;
+    }
+}
+
+void FieldCore::applied()
+{
+    if (m_window.changed)
+        m_window.changed();
+}
+
+void FieldCore::tick(int lateTicks)
+{
+    // A late tick's control messages are late on every link that carries them.
+    if (lateTicks > 0 && isRunning(m_clock->phase()) && !streamOnOwnThread())
+        for (int t = 0; t < 4; ++t)
+            if (m_entries[static_cast<size_t>(t)]->connected)
+                m_lateMessages[static_cast<size_t>(t)] += lateTicks;
+    runTick();
+}
+
+void FieldCore::runTick()
+{
+    if (m_window.beforeTick)
+        m_window.beforeTick();
+    for (auto& entry : m_entries)
+        entry->moveUntilMs = m_clock->periodEndMs();
+    m_clock->OnTick();
+    collectStream();
+    if (!matchInProgress() && m_window.idleTick)
+        m_window.idleTick();
+    if (m_window.changed)
+        m_window.changed();
+}
+
+void FieldCore::releasePositions()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    for (auto& entry : m_entries)
+        entry->Reset();
+}
+
+bool FieldCore::matchInProgress() const
+{
+    const MatchPhase phase = m_clock->phase();
+    return phase != MatchPhase::Idle && phase != MatchPhase::MatchOver;
+}
+
+void FieldCore::abortMatch(const QString& statusText)
+{
+    if (!matchInProgress())
+        return;
+    m_app.debugLog().LogEvent(-1, QStringLiteral("Match Aborted"));
+    // The stops go out before anything else is done.
+    for (auto& entry : m_entries)
+        entry->StopNow(m_clock->autonomousFlag());
+    m_clock->matchLogRecord().statusText = statusText;
+    if (CMatch* current = m_app.matchList().GetCurrentMatch())
+        current->m_nStatus = 2;
+    // Every position of the match writes its row now, with the figures known
+    // at this moment: no module page is asked for on the way out.
+    for (auto& entry : m_entries) {
+        if (entry->statsState != 1)
+            continue;
+        entry->TakeFinalReading();
+        if (entry->matchLog)
+            entry->matchLog(*entry);
+    }
+}
+
+ModuleDetails FieldCore::detailsOf(int t) const
+{
+    return NxtDetails::Read(*m_entries[static_cast<size_t>(t)]);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "fcs/app/MatchClock.h"
+#include "fcs/core/FieldSnapshot.h"
+#include "fcs/core/MatchLogRecord.h"
+#include "fcs/core/ModuleDetails.h"
+#include "fcs/field/FieldLoopHandler.h"
+
+#include <QtGlobal>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CTervoFCSApp;
+class ControlStream;
+class FieldCommandQueue;
+class FieldLoop;
+class FieldLoopNotifier;
+class FieldLoopThread;
+class FieldSnapshotSource;
+class TeamEntry;
+struct FieldCommand;
+
+// The field the operator runs: the four team positions, the match clock that
+// drives them, the control stream that writes their messages, and the
+// snapshots every view reads. It is the field loop's handler: it carries out
+// the commands the views post and runs the tick. It holds no widget: what it
+// asks of the window around it goes through `Window`, as notifications.
+class FieldCore : private FieldLoopHandler {
+public:
+    struct Window {
+        // Before each tick: the controllers' latest reading is handed over.
+        std::function<void()> beforeTick;
+        // After commands were carried out, or a tick ran: the window shows
+        // the field as it now stands (it publishes a snapshot through
+        // `publish` and repaints).
+        std::function<void()> changed;
+        // A position's row is final: the match log writes it.
+        std::function<void(const FieldSnapshot& field, int position)> rowFinished;
+        // Between matches, every tick: rows a refusing folder held back are tried again.
+        std::function<void()> idleTick;
+        // Whether the audience display is open: a module page that changed
+        // what it shows of a team has it drawn again at once.
+        std::function<bool()> displayOpen;
+        // A position was disconnected between matches: its team leaves the audience display.
+        std::function<void(int position)> displayTeamCleared;
+        // The operator approved (true) or withdrew (false) a position's timer logo.
+        std::function<void(int position, bool approved)> logoApproval;
+        // A position's module handed in the logo approved for the audience display.
+        std::function<void(int position)> timerLogoStored;
+    };
+
+    // The clock's services come filled in but for the positions, which the field makes.
+    FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
+              Window window);
+    ~FieldCore() override;
+    FieldCore(const FieldCore&) = delete;
+    FieldCore& operator=(const FieldCore&) = delete;
+
+    MatchClock& matchClock() { return *m_clock; }
+    const MatchClock& matchClock() const { return *m_clock; }
+    TeamEntry& teamEntry(int position) { return *m_entries[static_cast<size_t>(position)]; }
+    // Where the views post what they ask of the field.
+    FieldCommandQueue& commands() { return *m_commands; }
+
+    // Publishes the field when it changed; true when a snapshot went out.
+    bool publish();
+    // The field as it stands, published to nobody (what a stop reads).
+    FieldSnapshot read() const;
+
+    // The tick: started on the preferences' period (again, when it changed), stopped.
+    void startTicks();
+    void stopTicks();
+    bool ticksRunning() const;
+    int tickPeriodMs() const { return m_tickPeriodMs; }
+    quint64 lateTicks() const;
+    // One tick as the loop runs it, for tests that step the clock themselves.
+    void runTick();
+    // Whether the control stream runs on a thread of its own.
+    bool streamOnOwnThread() const { return m_streamThread != nullptr; }
+    // The stream's thread joined: nothing it still holds is written after this.
+    void stopStream();
+
+    // A match has started and its rows are not yet written (Waiting included).
+    bool matchInProgress() const;
+    // Ends a match in progress at once: the stops first, then every
+    // position's row with the status given.
+    void abortMatch(const QString& statusText);
+    // Every position reset once, at the end.
+    void releasePositions();
+    // The window is going: the ticks and the stream stop, and nothing more is asked of it.
+    void detach();
+
+    // What the Details dialog shows of a position.
+    ModuleDetails detailsOf(int position) const;
+
+private:
+    // FieldLoopHandler
+    void apply(const FieldCommand& command) override;
+    void applied() override;
+    void tick(int lateTicks) override;
+
+    // The commands that change the positions and the match (FieldCorePositions.cpp).
+    void assignTeam(int position, const QString& text);
+    void assignModule(int position, int index);
+    void disconnectPosition(int position);
+    void applySettings(const MatchSettings& settings);
+    void connectPosition(const FieldCommand& command);
+    void removeAllTeams();
+    void leaveMatchOver(int position);
+    void saveTimerLogo(int position, bool shown);
+    void showFetchedLogo(int position, const QString& teamNumber);
+
+    // The control stream (FieldCoreStream.cpp).
+    void setUpStream();
+    void startStream();
+    void collectStream();
+    void holdStopped(const FieldCommand& command);
+
+    CTervoFCSApp& m_app;
+    Window m_window;
+    std::array<std::unique_ptr<TeamEntry>, 4> m_entries;
+    std::unique_ptr<MatchClock> m_clock;
+    std::unique_ptr<FieldSnapshotSource> m_snapshots;
+    std::unique_ptr<FieldCommandQueue> m_commands;
+    std::unique_ptr<FieldLoop> m_loop;
+    std::unique_ptr<FieldLoopNotifier> m_loopHost;
+    std::unique_ptr<ControlStream> m_stream;
+    std::unique_ptr<FieldCommandQueue> m_streamCommands;
+    std::unique_ptr<FieldLoop> m_streamLoop;
+    std::unique_ptr<FieldLoopThread> m_streamThread;
+    // What collectStream has taken of the stream's figures, per position.
+    struct StreamSeen {
+        quint64 sent = 0;
+        quint64 late = 0;
+        quint64 failed = 0;
+        quint64 plans = 0;
+    };
+    std::array<StreamSeen, 4> m_streamSeen{};
+    bool m_realtimeLogged = false;
+    int m_tickPeriodMs = 0;
+    // Control messages of this match that went out on a late tick, per position.
+    std::array<qint32, 4> m_lateMessages{};
+    // The link's requests to draw a position's team again on the audience display.
+    std::array<quint32, 4> m_teamRedraws{};
+    bool m_released = false;
+};
