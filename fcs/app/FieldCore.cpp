@@ -1,6 +1,7 @@
 #include "fcs/app/FieldCore.h"
 
 #include "fcs/app/CompetitionIds.h"
+#include "fcs/app/MatchClockView.h"
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/LogSink.h"
 #include "fcs/app/TervoFCSApp.h"

@@ -103,6 +103,18 @@ struct StopKeysField : FieldWindow {
         }
         return stopped();
     }
+    // Whether a robot has received this many control messages in all; they
+    // reach its wire log in real time, behind the ticks that wrote them.
+    bool receivedAtLeast(int robot, size_t count, int limitMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (ControlStops(field->wireLogPath(robot)).size() < count && t.elapsed() < limitMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return ControlStops(field->wireLogPath(robot)).size() >= count;
+    }
     // Space has gone in: all four stopped on the next tick, the match ended
     // and its rows "Halted" once the final readings are in.
     void expectEveryRobotStopped(const std::array<size_t, 4>& before)
@@ -192,9 +204,8 @@ TEST_F(StopKeysField, CtrlAndADigitStopsThatPositionAloneAndTheOthersDriveOn)
         for (int i = 0; i < 10; ++i)
             tick();
         for (int r = t + 1; r < 4; ++r) {
-            const std::vector<bool> stops = ControlStops(field->wireLogPath(r));
+            EXPECT_TRUE(receivedAtLeast(r, before[static_cast<size_t>(r)] + 10)) << "robot " << r << " driven on";
             EXPECT_FALSE(stoppedSince(r, before, 0)) << "robot " << r << " got no stop";
-            EXPECT_GE(stops.size(), before[static_cast<size_t>(r)] + 10) << "robot " << r << " driven on";
         }
     }
     expectHaltedRows();
