@@ -112,18 +112,22 @@ bool serveUiUntil(Done done)
     return true;
 }
 
+constexpr int kSteps = 6; // times the UI thread moves the log on while the loggers log
+
 struct Case {
     const char* name;
-    int rotations;     // match logs the UI thread starts while the loggers log
-    qint64 sizeLimit;  // small: the loggers' lines fill files
+    // How the UI thread moves the log on: it starts the next match's log, or
+    // the loggers fill the file up to this small limit and it continues it.
+    bool rotates;
+    qint64 sizeLimit;
 };
 
 class DebugLogThreads : public ::testing::TestWithParam<Case> {};
 
-// Logger threads log at once, while the UI thread starts the next match's log
-// or continues a full one. Every line ends up in exactly one file, each
-// thread's in its order; the ticks add up; a line goes to the file that was
-// open when it was logged or to the next one.
+// Logger threads log at once while the UI thread moves the log on to a new
+// file. Every line ends up in exactly one file, each thread's in its order,
+// the ticks add up, and a line goes to the file that was open when it was
+// logged or to the next one.
 TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
 {
     const Case c = GetParam();
@@ -142,27 +146,27 @@ TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
         ASSERT_TRUE(log.isOpen());
         log.setSizeLimit(c.sizeLimit);
 
-        // Logger threads wait at gate g (before line g * kLines / (rotations + 1))
-        // until the UI thread has started g logs; the UI thread starts log k once
-        // every logger is past gate k - 1. So the lines between gates g and g + 1
-        // are logged while log g is open or log g + 1 is being started.
+        // Each logger waits at gate g (before its line g * kLines / (kSteps + 1))
+        // until the UI thread has moved the log on g times; the UI thread takes
+        // step k once every logger has reached gate k - 1. So the lines between
+        // gates g and g + 1 are logged while file g, or a later one, is open, and
+        // a rotation's file comes while they are being logged.
         std::mutex gateLock;
         std::condition_variable gateMoved;
-        int rotationsDone = 0;
-        std::vector<int> passedGate(kLoggers, 0);
+        int stepsDone = 0;
+        std::vector<int> reachedGate(kLoggers, 0);
         bool abandoned = false;
         std::atomic<int> loggersDone = 0;
-        auto gateAt = [&c](int g) { return g * kLines / (c.rotations + 1); };
         std::vector<std::thread> loggers;
         for (int id = 0; id < kLoggers; ++id)
             loggers.emplace_back([&, id] {
                 int gate = 1;
                 for (int i = 0; i < kLines; ++i) {
-                    if (gate <= c.rotations && i == gateAt(gate)) {
+                    if (gate <= kSteps && i == gate * kLines / (kSteps + 1)) {
                         std::unique_lock lock(gateLock);
-                        passedGate[id] = gate;
+                        reachedGate[id] = gate;
                         gateMoved.notify_all();
-                        gateMoved.wait(lock, [&] { return rotationsDone >= gate || abandoned; });
+                        gateMoved.wait(lock, [&] { return stepsDone >= gate || abandoned; });
                         ++gate;
                     }
                     logLine(log, id, i);
@@ -170,15 +174,20 @@ TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
                 ++loggersDone;
             });
         bool served = true;
-        for (int k = 1; k <= c.rotations && served; ++k) {
+        for (int k = 1; k <= kSteps && served; ++k) {
             served = serveUiUntil([&] {
                 const std::lock_guard lock(gateLock);
-                return std::all_of(passedGate.begin(), passedGate.end(), [k](int g) { return g >= k - 1; });
+                return std::all_of(reachedGate.begin(), reachedGate.end(), [k](int g) { return g >= k - 1; });
             });
-            const QString match = QStringLiteral("Q%1").arg(k);
-            log.RotateMatchLog(&match);
+            if (c.rotates) {
+                const QString match = QStringLiteral("Q%1").arg(k);
+                log.RotateMatchLog(&match);
+            } else {
+                // The loggers' lines since the last step filled the file.
+                served = served && serveUiUntil([&] { return files.size() >= k; });
+            }
             const std::lock_guard lock(gateLock);
-            rotationsDone = k;
+            stepsDone = k;
             gateMoved.notify_all();
         }
         served = served && serveUiUntil([&] { return loggersDone == kLoggers; });
@@ -189,17 +198,18 @@ TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
         }
         for (std::thread& logger : loggers)
             logger.join();
-        ASSERT_TRUE(served) << "the loggers did not finish";
+        ASSERT_TRUE(served) << "the UI thread and the loggers did not get through";
         // A full file found by a logger last is continued now.
         QCoreApplication::processEvents();
         log.CloseMatchLog();
         EXPECT_EQ(log.droppedLines(), 0u);
     }
 
-    if (c.rotations > 0)
-        EXPECT_EQ(files.size(), c.rotations + 1) << "one file per match";
-    else
-        EXPECT_GE(files.size(), 3) << "the loggers filled more than one file";
+    if (c.rotates) {
+        EXPECT_EQ(files.size(), kSteps + 1) << "one file per match";
+    } else {
+        EXPECT_GT(files.size(), kSteps) << "the loggers filled one file per step or more";
+    }
     const FileLines found = readBack(files);
     EXPECT_TRUE(found.problems.isEmpty()) << found.problems.join('\n').toStdString();
     EXPECT_EQ(found.ticks, kLoggers * kLines) << "ticks counted";
@@ -209,21 +219,23 @@ TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
         for (int i = 0; i < kLines; ++i) {
             ASSERT_EQ(lines[i].index, i) << "logger " << id << ": in the order logged";
             ASSERT_TRUE(i == 0 || lines[i].file >= lines[i - 1].file) << "logger " << id << " line " << i;
-            if (c.rotations == 0)
-                continue;
-            int chunk = 0; // the gates line i comes after
-            while (chunk < c.rotations && i >= (chunk + 1) * kLines / (c.rotations + 1))
-                ++chunk;
-            EXPECT_TRUE(lines[i].file == chunk || lines[i].file == chunk + 1)
-                << "logger " << id << " line " << i << " logged while log " << chunk << " was open is in log "
-                << lines[i].file;
+            int gates = 0; // that line i comes after
+            while (gates < kSteps && i >= (gates + 1) * kLines / (kSteps + 1))
+                ++gates;
+            EXPECT_GE(lines[i].file, gates) << "logger " << id << " line " << i << " is in a file left before";
+            if (c.rotates) {
+                EXPECT_LE(lines[i].file, gates + 1)
+                    << "logger " << id << " line " << i << " logged while match log " << gates
+                    << " was open skipped the next one";
+            }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     UiThreadMovesTheLogOn, DebugLogThreads,
-    ::testing::Values(Case{"RotatedForEachMatch", 6, DebugLog::kSizeLimit}, Case{"ContinuedAtTheSizeLimit", 0, 8000}),
+    ::testing::Values(Case{"RotatedForEachMatch", true, DebugLog::kSizeLimit},
+                      Case{"ContinuedAtTheSizeLimit", false, 4000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
