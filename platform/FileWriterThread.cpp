@@ -23,6 +23,7 @@ void FileWriterThread::attach(int fd)
     {
         const std::lock_guard lock(m_mutex);
         m_jobs.push_back({Job::Kind::Attach, fd, {}});
+        ++m_jobsQueued;
     }
     m_wake.notify_one();
 }
@@ -37,6 +38,7 @@ bool FileWriterThread::write(QByteArray bytes)
         }
         m_queuedBytes += bytes.size();
         m_jobs.push_back({Job::Kind::Write, -1, std::move(bytes)});
+        ++m_jobsQueued;
     }
     m_wake.notify_one();
     return true;
@@ -47,6 +49,7 @@ void FileWriterThread::close()
     {
         const std::lock_guard lock(m_mutex);
         m_jobs.push_back({Job::Kind::Close, -1, {}});
+        ++m_jobsQueued;
     }
     m_wake.notify_one();
 }
@@ -54,7 +57,8 @@ void FileWriterThread::close()
 void FileWriterThread::drain()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    const quint64 queued = m_jobsQueued;
+    m_idle.wait(lock, [this, queued] { return m_jobsDone >= queued; });
 }
 
 quint64 FileWriterThread::droppedWrites() const
@@ -82,7 +86,6 @@ void FileWriterThread::run()
         }
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_busy = true;
         lock.unlock();
         switch (job.kind) {
         case Job::Kind::Attach:
@@ -110,8 +113,7 @@ void FileWriterThread::run()
         lock.lock();
         if (job.kind == Job::Kind::Write)
             m_queuedBytes -= job.bytes.size();
-        m_busy = false;
-        if (m_jobs.empty())
-            m_idle.notify_all();
+        ++m_jobsDone;
+        m_idle.notify_all();
     }
 }

@@ -28,7 +28,7 @@ public:
     // Closes the file after what was queued for it.
     void close();
     // Waits until everything queued so far is written (a file about to be
-    // read or sent, tests).
+    // read or sent, tests); what other threads queue meanwhile is not waited for.
     void drain();
     quint64 droppedWrites() const;
 
@@ -48,8 +48,10 @@ private:
     std::condition_variable m_idle;
     std::deque<Job> m_jobs;
     qsizetype m_queuedBytes = 0;
+    // Jobs ever queued and ever done, the marks drain() waits between.
+    quint64 m_jobsQueued = 0;
+    quint64 m_jobsDone = 0;
     quint64 m_dropped = 0;
-    bool m_busy = false;
     bool m_quit = false;
     // Writer thread only.
     int m_fd = -1;

@@ -5,9 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/Text8.h"
 #include "platform/TimeFormat.h"
+#include "platform/UiQueue.h"
 #include "platform/WallClock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
 
@@ -26,7 +28,8 @@ DebugLog::DebugLog(const Clock& clock, const WallClock& wallClock, const DataFol
 DebugLog::~DebugLog()
 {
     // Ticks counted since the last line are the log's last word on a quiet field.
-    flushTicks();
+    const std::lock_guard lock(m_lock);
+    flushTicksLocked();
 }
 
 const char* DebugLog::MarkerText(int marker)
@@ -69,7 +72,31 @@ bool DebugLog::IsPurgeAge(qint64 ageSeconds)
     return true;
 }
 
-QString DebugLog::stamp() const
+void DebugLog::setSizeLimit(qint64 bytes)
+{
+    const std::lock_guard lock(m_lock);
+    m_sizeLimit = bytes;
+}
+
+bool DebugLog::isOpen() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_logOpen;
+}
+
+QString DebugLog::filePath() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_path;
+}
+
+int DebugLog::pendingTicks() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_pendingTicks;
+}
+
+QString DebugLog::stampLocked()
 {
     const qint32 elapsed = m_clock.nowMs() - m_logStart;
     // The time of day changes once a second; the tick writes several lines in each.
@@ -81,54 +108,136 @@ QString DebugLog::stamp() const
     return m_stampTime + QString::asprintf(": %d.%03d ", elapsed / 1000, elapsed % 1000);
 }
 
-void DebugLog::writeLine(const QString& line)
+void DebugLog::queueLocked(const QString& line)
 {
-    const quint64 dropped = m_writer.droppedWrites();
-    if (dropped != m_droppedReported) {
-        const QString note = QStringLiteral("%1 *    %2 log lines dropped: the disk was too slow\n")
-                                 .arg(stamp())
-                                 .arg(dropped - m_droppedReported);
-        QByteArray noteBytes = Text8::encodeForFile(note);
-        const qsizetype noteSize = noteBytes.size();
-        if (m_writer.write(std::move(noteBytes))) {
-            m_droppedReported = dropped;
-            m_fileBytes += noteSize;
-        }
-    }
     QByteArray bytes = Text8::encodeForFile(line);
     const qsizetype size = bytes.size();
     if (m_writer.write(std::move(bytes)))
         m_fileBytes += size;
-    if (m_fileBytes >= m_sizeLimit && !m_continuing)
-        continueInNewFile();
 }
 
-void DebugLog::continueInNewFile()
+void DebugLog::writeLocked(const QString& line)
 {
-    m_continuing = true;
-    const QString finished = m_path;
-    const qint32 start = m_logStart;
-    // Found by name beside the finished file: the same name with the next number.
-    QString next;
-    for (int n = 2; n < 10000 && next.isEmpty(); ++n) {
-        const QString candidate = m_folders.DataPath(m_folderId, QStringLiteral("%1-%2").arg(m_logName).arg(n),
-                                                     kLogExtension);
-        if (!QFileInfo::exists(candidate))
-            next = QFileInfo(candidate).completeBaseName();
+    const quint64 dropped = m_writer.droppedWrites();
+    if (dropped != m_droppedReported) {
+        QByteArray note = Text8::encodeForFile(QStringLiteral("%1 *    %2 log lines dropped: the disk was too slow\n")
+                                                   .arg(stampLocked())
+                                                   .arg(dropped - m_droppedReported));
+        const qsizetype noteSize = note.size();
+        if (m_writer.write(std::move(note))) {
+            m_droppedReported = dropped;
+            m_fileBytes += noteSize;
+        }
     }
-    writeLine(stamp() + QStringLiteral(" *    Log continues in %1.%2 (size limit %3 bytes)\n")
-                            .arg(next, Str(kLogExtension))
-                            .arg(m_sizeLimit));
-    m_writer.close();
-    m_logOpen = false;
+    queueLocked(line);
+    if (m_fileBytes < m_sizeLimit || m_continuationDue)
+        return;
+    m_continuationDue = true;
+    // Files are made on the UI thread: a line logged on it continues the log
+    // before the call returns, one logged elsewhere leaves it to a queued call.
+    if (!onUiThread())
+        postToUi(&m_uiContext, [this] { continueIfDue(); });
+}
+
+void DebugLog::flushTicksLocked()
+{
+    if (m_pendingTicks == 0)
+        return;
+    if (m_logOpen) {
+        if (m_pendingTicks == 1)
+            writeLocked(stampLocked() + QStringLiteral(" -1 Timer Tick\n"));
+        else
+            writeLocked(stampLocked() + QStringLiteral(" -1 %1 Timer Ticks\n").arg(m_pendingTicks));
+    }
+    m_pendingTicks = 0;
+}
+
+void DebugLog::logLine(const QString& afterStamp)
+{
+    bool continuationDue = false;
+    {
+        const std::lock_guard lock(m_lock);
+        flushTicksLocked();
+        if (!m_logOpen)
+            return;
+        writeLocked(stampLocked() + afterStamp);
+        continuationDue = m_continuationDue;
+    }
+    if (continuationDue && onUiThread())
+        continueIfDue();
+}
+
+DebugLog::NewFile DebugLog::createFile(int folderId, const QString& name) const
+{
+    // The first free one of name, name-2, name-3, ...: an earlier run's log
+    // (perhaps the one that tells why it crashed) is never emptied.
+    QFile file;
+    bool opened = false;
+    for (int n = 1; n < 10000 && !opened; ++n) {
+        const QString candidate = n == 1 ? name : QStringLiteral("%1-%2").arg(name).arg(n);
+        file.setFileName(m_folders.DataPath(folderId, candidate, kLogExtension));
+        opened = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!opened && !file.exists())
+            return {}; // not a name clash: the folder cannot be written
+    }
+    if (!opened)
+        return {};
+    // The writer thread writes and closes its own descriptor.
+    const int fd = ::dup(file.handle());
+    file.close();
+    if (fd < 0)
+        return {};
+    return {file.fileName(), fd};
+}
+
+QString DebugLog::switchTo(const NewFile& file, int folderId, const QString& name, Switch how)
+{
+    m_folderId = folderId;
+    m_logName = name;
+    // The first placeholder names the station the log comes from.
+    const QString header = QStringLiteral("LOG START on %1 at %2\n")
+                               .arg(m_identity, FormatLocalTime("%A %d-%b-%Y %I:%M:%S %p %z", m_wallClock.now()));
+    const std::lock_guard lock(m_lock);
+    const QString left = m_logOpen ? m_path : QString();
+    if (m_logOpen && how == Switch::Continue)
+        queueLocked(stampLocked() + QStringLiteral(" *    Log continues in %1 (size limit %2 bytes)\n")
+                                        .arg(QFileInfo(file.path).fileName())
+                                        .arg(m_sizeLimit));
+    else if (m_logOpen)
+        flushTicksLocked(); // they belong to the log that ends, not to the next one
+    // The file before is closed once what was queued for it is written.
+    m_writer.attach(file.fd);
+    m_path = file.path;
+    m_fileBytes = 0;
+    m_continuationDue = false;
+    m_logOpen = true;
+    if (how != Switch::Continue)
+        m_logStart = m_clock.nowMs(); // a continued log's stamps go on counting from its first part
+    queueLocked(header);
+    if (how == Switch::Continue)
+        queueLocked(stampLocked() + QStringLiteral(" *    Log continued from %1\n").arg(QFileInfo(left).fileName()));
+    return left;
+}
+
+void DebugLog::continueIfDue()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_continuationDue || !m_logOpen)
+            return;
+    }
+    const NewFile next = createFile(m_folderId, m_logName);
+    if (next.fd < 0) {
+        // No new file: the log goes on in this one rather than stop.
+        const std::lock_guard lock(m_lock);
+        m_fileBytes = 0;
+        m_continuationDue = false;
+        return;
+    }
+    const QString finished = switchTo(next, m_folderId, m_logName, Switch::Continue);
     // A finished part of a per-match log goes up like a finished log.
-    if (m_integrationActive)
+    if (m_integrationActive && !finished.isEmpty())
         upload(finished);
-    if (openNew(m_folderId, m_logName)) {
-        m_logStart = start; // the stamps go on counting from the first part
-        writeLine(stamp() + QStringLiteral(" *    Log continued from %1\n").arg(QFileInfo(finished).fileName()));
-    }
-    m_continuing = false;
 }
 
 void DebugLog::upload(const QString& localPath)
@@ -141,55 +250,14 @@ void DebugLog::upload(const QString& localPath)
     m_uploader(localPath, Str(kRemoteDebugLogDir) + QLatin1Char('/') + local.fileName());
 }
 
-void DebugLog::flushTicks()
-{
-    if (m_pendingTicks == 0)
-        return;
-    if (m_logOpen) {
-        if (m_pendingTicks == 1)
-            writeLine(stamp() + QStringLiteral(" -1 Timer Tick\n"));
-        else
-            writeLine(stamp() + QStringLiteral(" -1 %1 Timer Ticks\n").arg(m_pendingTicks));
-    }
-    m_pendingTicks = 0;
-}
-
 bool DebugLog::OpenDebugLog(int folderId, const QString& name)
 {
-    if (m_logOpen || name.isEmpty())
+    if (isOpen() || name.isEmpty())
         return false;
-    return openNew(folderId, name);
-}
-
-bool DebugLog::openNew(int folderId, const QString& name)
-{
-    // The first free one of name, name-2, name-3, ...: an earlier run's log
-    // (perhaps the one that tells why it crashed) is never emptied.
-    bool opened = false;
-    for (int n = 1; n < 10000 && !opened; ++n) {
-        const QString candidate = n == 1 ? name : QStringLiteral("%1-%2").arg(name).arg(n);
-        m_file.setFileName(m_folders.DataPath(folderId, candidate, kLogExtension));
-        opened = m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!opened && !m_file.exists())
-            return false; // not a name clash: the folder cannot be written
-    }
-    if (!opened)
+    const NewFile file = createFile(folderId, name);
+    if (file.fd < 0)
         return false;
-    m_path = m_file.fileName();
-    const int fd = ::dup(m_file.handle());
-    m_file.close();
-    if (fd < 0)
-        return false;
-    m_writer.attach(fd);
-    m_fileBytes = 0;
-    m_folderId = folderId;
-    m_logName = name;
-    m_logStart = m_clock.nowMs();
-    m_logOpen = true;
-    // The first placeholder names the station the log comes from.
-    writeLine(QStringLiteral("LOG START on %1 at %2\n")
-                  .arg(m_identity,
-                       FormatLocalTime("%A %d-%b-%Y %I:%M:%S %p %z", m_wallClock.now())));
+    switchTo(file, folderId, name, Switch::Open);
     return true;
 }
 
@@ -212,20 +280,19 @@ void DebugLog::PurgeDebugLogs()
 
 void DebugLog::LogEvent(int position, const QString& text)
 {
-    flushTicks();
-    if (!m_logOpen)
-        return;
     if (position == -1)
-        writeLine(stamp() + QStringLiteral(" *    ") + text + QLatin1Char('\n'));
+        logLine(QStringLiteral(" *    ") + text + QLatin1Char('\n'));
     else
-        writeLine(stamp() + QLatin1Char(' ') + QString::number(position) + QStringLiteral("    ") + text
-                  + QLatin1Char('\n'));
+        logLine(QLatin1Char(' ') + QString::number(position) + QStringLiteral("    ") + text + QLatin1Char('\n'));
 }
 
 void DebugLog::LogTick(int position, const QString& text)
 {
     if (position == -1 && text == QLatin1String("Timer Tick")) {
-        ++m_pendingTicks;
+        const std::lock_guard lock(m_lock);
+        // Counted only into an open log, as every other line is written only to one.
+        if (m_logOpen)
+            ++m_pendingTicks;
         return;
     }
     LogEvent(position, text);
@@ -233,34 +300,36 @@ void DebugLog::LogTick(int position, const QString& text)
 
 void DebugLog::LogMessage(int number, int marker, const QString& text)
 {
-    flushTicks();
-    if (!m_logOpen)
-        return;
-    writeLine(stamp() + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ')
-              + QString::fromLatin1(MarkerText(marker)) + QLatin1Char(' ') + text + QLatin1Char('\n'));
+    logLine(QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') + QString::fromLatin1(MarkerText(marker))
+            + QLatin1Char(' ') + text + QLatin1Char('\n'));
 }
 
 void DebugLog::LogDump(int number, int marker, QByteArrayView bytes)
 {
-    flushTicks();
-    if (!m_logOpen)
-        return;
     // A dump line differs from a message line by the colon after the stamp.
-    writeLine(stamp() + QStringLiteral(": ") + QString::number(number) + QLatin1Char(' ')
-              + QString::fromLatin1(MarkerText(marker)) + QLatin1Char(' ') + HexText(bytes)
-              + QLatin1Char('\n'));
+    logLine(QStringLiteral(": ") + QString::number(number) + QLatin1Char(' ')
+            + QString::fromLatin1(MarkerText(marker)) + QLatin1Char(' ') + HexText(bytes) + QLatin1Char('\n'));
+}
+
+QString DebugLog::endLog()
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_logOpen)
+        return QString();
+    flushTicksLocked(); // they belong to the log that ends, not to the next one
+    m_writer.close();
+    m_logOpen = false;
+    m_continuationDue = false;
+    return m_path;
 }
 
 void DebugLog::CloseMatchLog()
 {
-    if (!m_integrationActive || !m_logOpen)
+    if (!m_integrationActive)
         return;
     // Its own name, which has a "-2" when the plain one was taken.
-    const QString finished = m_path;
-    flushTicks(); // they belong to the match that ends, not to the next log
-    m_writer.close();
-    m_logOpen = false;
-    if (!m_matchLogName.isEmpty())
+    const QString finished = endLog();
+    if (!finished.isEmpty() && !m_matchLogName.isEmpty())
         upload(finished);
 }
 
@@ -268,9 +337,12 @@ void DebugLog::RotateMatchLog(const QString* currentMatchNumber)
 {
     if (!m_integrationActive)
         return;
-    CloseMatchLog();
-    if (currentMatchNumber == nullptr)
+    if (currentMatchNumber == nullptr) {
+        CloseMatchLog();
         return;
+    }
+    // The log that ends goes up only when it was a match's.
+    const bool leavingMatchLog = !m_matchLogName.isEmpty();
     // The match number comes from a schedule file: it must not lead the file
     // out of its folder, nor name a directory on the server.
     QString number = *currentMatchNumber;
@@ -279,5 +351,11 @@ void DebugLog::RotateMatchLog(const QString* currentMatchNumber)
             c = QLatin1Char('_');
     m_matchLogName = QStringLiteral("%1_%2_%3").arg(m_identity, number).arg(m_matchLogCounter);
     ++m_matchLogCounter;
-    OpenDebugLog(kMatchLogFolder, m_matchLogName);
+    // The new file is made before the old one is left, so that no line logged
+    // on another thread meanwhile finds the log closed.
+    const NewFile file = createFile(kMatchLogFolder, m_matchLogName);
+    const QString finished =
+        file.fd < 0 ? endLog() : switchTo(file, kMatchLogFolder, m_matchLogName, Switch::Rotate);
+    if (leavingMatchLog && !finished.isEmpty())
+        upload(finished);
 }

@@ -4,6 +4,9 @@
 #include <QString>
 
 // The debug log as every subsystem writes to it. Position -1 is "no position".
+// The program's sink (DebugLog) takes these calls from any thread, the field
+// loop's and the UI thread's at once, without waiting for the disk; each
+// thread's lines keep the order it logged them in.
 class LogSink {
 public:
     // Direction markers of message lines: 0 ">N", 1 "?>N?", 2 "N>", 3 "?N>?",

@@ -18,11 +18,13 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeFormat.h"
+#include "platform/UiQueue.h"
 #include "platform/WallClock.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -287,5 +289,14 @@ void CTervoFCSApp::PlaySoundCue(int stringId)
 {
     if (stringId == -1)
         return;
+    // The player reads and decodes the file and may be a UI-thread object: a
+    // cue asked on another thread (the field loop's tick) is handed to the UI
+    // thread, which plays it while the asking thread goes on. The feed lives
+    // on the UI thread as long as the application does; a cue still on its way
+    // when the application goes is dropped with it.
+    if (QThread::currentThread() != m_fieldFeed.thread()) {
+        postToUi(&m_fieldFeed, [this, stringId] { PlaySoundCue(stringId); });
+        return;
+    }
     m_platform.sound.play(m_folders.DataPath(182, Str(stringId), 183));
 }
