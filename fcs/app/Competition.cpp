@@ -1,6 +1,8 @@
 #include "fcs/app/Competition.h"
 
 #include "fcs/app/CompetitionIds.h"
+#include "fcs/app/FieldThread.h"
+#include "fcs/app/QueuedClockView.h"
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MainStatusBar.h"
@@ -88,12 +90,20 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         m_drivers = std::make_unique<DriverInputsHandOver>();
         m_driverPoll = std::make_unique<DriverPoll>(*joysticks, *m_drivers);
     }
+    // On the program's own clock the field runs on a thread of its own.
+    if (dynamic_cast<const SteadyClock*>(&app.clock())) {
+        m_fieldThread = std::make_unique<FieldThread>();
+        m_queuedView = std::make_unique<QueuedClockView>(*this, *this);
+    }
+    MatchClockView& view = m_queuedView ? static_cast<MatchClockView&>(*m_queuedView) : *this;
     MatchClock::Services services{
-        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), *this, {},
+        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), view, {},
         m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
     attachScoringServer(services);
+    if (m_fieldThread)
+        queueScoringHooks(services);
 
     // Each position hands in its row once its match figures are final.
     m_matchLog = std::make_unique<MatchLog>(app.clock(), app.folders(), app.debugLog(), app.prompt());
@@ -102,7 +112,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     if (dynamic_cast<const SteadyClock*>(&app.clock()))
         m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
-    m_core = std::make_unique<FieldCore>(app, std::move(services), settings, fieldWindow());
+    makeField(std::move(services), settings);
     m_passwordCopy = app.prefs().password;
 
     setWindowTitle(QStringLiteral("%1%2 - %3")
@@ -155,37 +165,14 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
 CCompetition::~CCompetition()
 {
     // The field stops asking anything of the window before the window goes.
-    m_core->detach();
+    onField([this] { m_core->detach(); });
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery()) {
         discovery->Register({});
         discovery->OnProblemChanged({});
     }
     releasePositions();
+    endField();
     CPictureBox::SetFailurePrompt(nullptr);
-}
-
-FieldCore::Window CCompetition::fieldWindow()
-{
-    FieldCore::Window window;
-    // The controllers are read here, on the UI thread, before the tick takes their reading.
-    window.beforeTick = [this] {
-        if (m_driverPoll)
-            m_driverPoll->poll();
-    };
-    window.changed = [this] { UpdateControls(); };
-    window.rowFinished = [this](const FieldSnapshot& field, int position) {
-        m_matchLog->WriteMatchLogRow(BuildMatchLogRow(field, position));
-    };
-    // Rows a refusing folder held back are tried again between matches.
-    window.idleTick = [this] { m_matchLog->RetryHeldRows(); };
-    window.displayOpen = [this] { return timerDisplay() != nullptr; };
-    window.displayTeamCleared = [this](int position) {
-        if (CTimerDisplay* display = timerDisplay())
-            display->SetTeam(position, nullptr);
-    };
-    window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
-    window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
-    return window;
 }
 
 void CCompetition::buildControls()
@@ -354,46 +341,6 @@ void CCompetition::colourText(QWidget* widget, int colour)
     widget->setPalette(palette);
 }
 
-void CCompetition::StartTickTimer()
-{
-    m_core->startTicks();
-}
-
-void CCompetition::StopTickTimer()
-{
-    m_core->stopTicks();
-}
-
-bool CCompetition::tickRunning() const
-{
-    return m_core->ticksRunning();
-}
-
-void CCompetition::OnTick()
-{
-    m_core->runTick();
-}
-
-void CCompetition::releasePositions()
-{
-    if (m_released)
-        return;
-    m_released = true;
-    m_core->releasePositions();
-    // The rows the links' closing wrote, and any a refusing folder held back.
-    m_matchLog->FlushHeldRows();
-}
-
-bool CCompetition::matchInProgress() const
-{
-    return m_core->matchInProgress();
-}
-
-void CCompetition::AbortMatch()
-{
-    m_core->abortMatch(Str(kAborted));
-}
-
 void CCompetition::CloseWithoutAsking()
 {
     m_closeWithoutAsking = true;
@@ -416,11 +363,11 @@ void CCompetition::closeEvent(QCloseEvent* event)
             return;
         }
         // Nothing the stream still holds may follow the stops.
-        m_core->stopStream();
+        onField([this] { m_core->stopStream(); });
         AbortMatch();
     }
     m_closed = true;
-    m_core->stopTicks();
+    StopTickTimer();
     if (CNXTDiscovery* discovery = m_app.nxtDiscovery())
         discovery->Register({});
     m_screenSaver.Release();

@@ -31,6 +31,9 @@ class MatchLog;
 class DriverInputsHandOver;
 class DriverPoll;
 class FieldCommandQueue;
+class FieldThread;
+class QTimer;
+class QueuedClockView;
 struct FieldCommand;
 struct CMatch;
 
@@ -163,8 +166,19 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // What the field asks of the window.
+    // The field, on its own thread or the window's (CompetitionField.cpp).
+    void makeField(MatchClock::Services services, const MatchSettings& settings);
+    // What the field asks of the window: queued calls when the field has its own thread.
     FieldCore::Window fieldWindow();
+    // The scoring hooks the match clock calls, handed to the window's thread.
+    void queueScoringHooks(MatchClock::Services& services);
+    // Runs work on the field's thread and waits for it; then the notifications
+    // it queued for the window (a row written, say) are carried out at once.
+    void onField(const std::function<void()>& work);
+    // The field ended on its own thread, which is joined.
+    void endField();
+    // Tells the field the preferences changed, with the match settings.
+    void postSettings(const MatchSettings& settings);
 
     // The window painted from a field snapshot (CompetitionView.cpp).
     void showField(const FieldSnapshot& field);
@@ -176,6 +190,8 @@ private:
     // The field as it stands now: published first, so that a change made
     // since the last tick (a match loaded, a team typed) is in it.
     std::shared_ptr<const FieldSnapshot> fieldNow();
+    // The field as the stops read it: as it stands, without publishing.
+    FieldSnapshot fieldForStops() const;
     // The position's team number as the field's snapshot has it now (CompetitionScoring.cpp).
     QString fieldTeamNumber(int position);
 
@@ -198,6 +214,12 @@ private:
     // that hands it over; both none when the program has no controllers.
     std::unique_ptr<DriverInputsHandOver> m_drivers;
     std::unique_ptr<DriverPoll> m_driverPoll;
+    // When the field runs on a thread of its own: the thread, the clock's
+    // view handed to the window's thread, and the controllers' poll, which
+    // stays with the window.
+    std::unique_ptr<FieldThread> m_fieldThread;
+    std::unique_ptr<QueuedClockView> m_queuedView;
+    QTimer* m_driverPollTimer = nullptr;
     std::unique_ptr<FieldCore> m_core;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};

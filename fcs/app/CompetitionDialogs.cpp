@@ -116,14 +116,16 @@ void CCompetition::SetupMatches()
     // As if typed into the configuration dialog: the links take the block's
     // password from the preferences, and the dialog must not bring the old one back.
     m_passwordCopy = prefs.password;
-    if (!accepted)
+    if (!accepted) {
+        fieldCommands().post(FieldCommand::preferencesChanged(std::make_shared<const Preferences>(prefs)));
         return;
+    }
     MatchSettings settings = m_app.fieldFeed().latest()->settings;
     settings.autonomousSeconds = prefs.autonomousTimeLimit;
     settings.teleopSeconds = prefs.teleopTimeLimit;
     settings.warningSeconds = prefs.warnEndOfMatchLimit;
     m_shownSettings.reset();
-    fieldCommands().post(FieldCommand::settingsChanged(settings));
+    postSettings(settings);
     LoadCurrentMatch();
 }
 
@@ -275,15 +277,18 @@ void CCompetition::OpenConfiguration()
 {
     CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_app.fieldFeed().latest()->settings, m_passwordCopy,
                           scoringHooksForConfiguration(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        // Read Config may have changed the preferences all the same.
+        fieldCommands().post(FieldCommand::preferencesChanged(std::make_shared<const Preferences>(m_app.prefs())));
         return;
+    }
     m_passwordCopy = dialog.password();
     // The preferences first: the field takes the tick period from them.
     dialog.ApplyToPreferences();
     colourButtons();
     // Written again whether or not the lengths changed.
     m_shownSettings.reset();
-    fieldCommands().post(FieldCommand::settingsChanged(dialog.matchSettings()));
+    postSettings(dialog.matchSettings());
     scoringConfigurationAccepted();
 }
 

@@ -83,15 +83,6 @@ void CCompetition::attachScoringServer(MatchClock::Services& services)
         if (ScoringServerLink* link = app.scoringLink())
             link->UploadPendingMatchLog();
     };
-    // Built from the field as the tick left it; of the tick itself only whether
-    // the match ended in it. The send waits at most the link's few
-    // milliseconds for the socket.
-    services.sendStatusDatagram = [this](const TickReport& tick) {
-        ScoringServerLink* link = m_app.scoringLink();
-        if (!link)
-            return;
-        link->SendStatusDatagram(*fieldNow(), tick.matchEndedThisTick);
-    };
     if (!services.matchEnded)
         services.matchEnded = [&app] { app.debugLog().CloseMatchLog(); };
 

@@ -32,6 +32,14 @@ void CCompetition::installStopKeys()
                          [this] { return matchInProgress(); }});
 }
 
+FieldSnapshot CCompetition::fieldForStops() const
+{
+    // The field on its own thread published it after its last tick or command.
+    if (m_fieldThread)
+        return *m_app.fieldFeed().latest();
+    return m_core->read();
+}
+
 void CCompetition::StopAllRobots()
 {
     if (!matchInProgress())
@@ -41,17 +49,17 @@ void CCompetition::StopAllRobots()
     // Read, not published, so that no repaint comes before the stops.
     // Posted together: every robot's stop is on its way before the field
     // carries out the first one and shows what it changed.
-    const FieldSnapshot field = m_core->read();
+    const FieldSnapshot field = fieldForStops();
     std::vector<FieldCommand> stops;
     for (int t = 0; t < 4; ++t) {
         const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
         if (position.connected && !position.eStop)
             stops.push_back(FieldCommand::eStop(t));
     }
+    // Whatever no robot's stop ended, Stop All ends: the field ignores it
+    // once the last robot's stop has ended the match.
+    stops.push_back(FieldCommand::stopAll());
     fieldCommands().postAll(std::move(stops));
-    // No linked robot was left to end it.
-    if (matchInProgress())
-        fieldCommands().post(FieldCommand::stopAll());
     UpdateControls();
 }
 
@@ -59,7 +67,7 @@ void CCompetition::EStopPosition(int t)
 {
     if (t < 0 || t > 3)
         return;
-    const FieldSnapshot field = m_core->read();
+    const FieldSnapshot field = fieldForStops();
     const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
     // As the position's E-Stop button is enabled.
     if (!robotsMoving(field.phase) || !position.connected || position.eStop)

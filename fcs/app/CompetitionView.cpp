@@ -52,14 +52,16 @@ using namespace CompetitionIds;
 void CCompetition::UpdateControls()
 {
     // What changed goes out as a snapshot and comes back through the feed;
-    // an unchanged field is painted again for what is not part of it.
-    if (!m_core->publish())
+    // an unchanged field is painted again for what is not part of it. A
+    // field on its own thread publishes itself after every command and tick.
+    if (m_fieldThread || !m_core->publish())
         showField(*m_app.fieldFeed().latest());
 }
 
 std::shared_ptr<const FieldSnapshot> CCompetition::fieldNow()
 {
-    m_core->publish();
+    if (!m_fieldThread)
+        m_core->publish();
     return m_app.fieldFeed().latest();
 }
 

@@ -19,15 +19,17 @@
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchArray.h"
 
+#include <utility>
+
 using CompetitionIds::isRunning;
 
 FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
                      Window window)
-    : m_app(app), m_window(std::move(window))
+    : m_app(app), m_window(std::move(window)), m_prefs(app.prefs())
 {
     for (int t = 0; t < 4; ++t)
         m_entries[static_cast<size_t>(t)] =
-            std::make_unique<TeamEntry>(app.clock(), app.debugLog(), app.prefs(), t, app.fakeModuleMode());
+            std::make_unique<TeamEntry>(app.clock(), app.debugLog(), m_prefs, t, app.fakeModuleMode());
     const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
                                       app.folders().FolderPath(189), app.folders().FolderPath(278)};
     for (auto& entry : m_entries) {
@@ -38,6 +40,11 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     }
 
     clockServices.positions = {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()};
+    // The datagram is built from the published field, so it waits for the tick's end.
+    clockServices.sendStatusDatagram = [this](const TickReport& report) {
+        m_datagramDue = true;
+        m_datagramMatchEnded = m_datagramMatchEnded || report.matchEndedThisTick;
+    };
     const DriverInputsHandOver* drivers = clockServices.drivers;
     m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
     m_snapshots = std::make_unique<FieldSnapshotSource>(
@@ -70,7 +77,7 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the views post commands to it.
     m_commands = std::make_unique<FieldCommandQueue>();
     FieldLoopHandler& handler = *this;
-    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, app.prefs().tickPeriodNs(), MonotonicNowNs());
+    m_loop = std::make_unique<FieldLoop>(handler, *m_commands, m_prefs.tickPeriodNs(), MonotonicNowNs());
     m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
     setUpStream();
 }
@@ -105,8 +112,8 @@ FieldSnapshot FieldCore::read() const
 
 void FieldCore::startTicks()
 {
-    m_tickPeriodMs = m_app.prefs().timerPeriodMs();
-    m_loop->setPeriod(m_app.prefs().tickPeriodNs(), MonotonicNowNs());
+    m_tickPeriodMs = m_prefs.timerPeriodMs();
+    m_loop->setPeriod(m_prefs.tickPeriodNs(), MonotonicNowNs());
     m_loopHost->start();
     startStream();
 }
@@ -142,7 +149,9 @@ void FieldCore::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::StopAll:
         holdStopped(command);
-        m_clock->StopMatch();
+        // E-Stop All ends with it: the last robot's stop may have ended the match.
+        if (matchInProgress())
+            m_clock->StopMatch();
         break;
     case FieldCommand::Kind::EStop:
         holdStopped(command);
@@ -164,7 +173,11 @@ void FieldCore::apply(const FieldCommand& command)
             disconnectPosition(t);
         break;
     case FieldCommand::Kind::SettingsChanged:
-        applySettings(command.settings);
+        applySettings(command.settings, command.preferences.get());
+        break;
+    case FieldCommand::Kind::PreferencesChanged:
+        if (command.preferences)
+            m_prefs = *command.preferences;
         break;
     case FieldCommand::Kind::Connect:
         if (named)
@@ -186,7 +199,21 @@ void FieldCore::apply(const FieldCommand& command)
 
 void FieldCore::applied()
 {
-    if (m_window.changed)
+    showChanges();
+}
+
+void FieldCore::showChanges()
+{
+    // A changed field goes out as a snapshot, which the window paints when it
+    // is published; an unchanged one is painted again for what is not part of it.
+    const bool published = publish();
+    if (m_datagramDue) {
+        m_datagramDue = false;
+        const bool ended = std::exchange(m_datagramMatchEnded, false);
+        if (m_window.statusDatagram)
+            m_window.statusDatagram(m_app.fieldFeed().latest(), ended);
+    }
+    if (!published && m_window.changed)
         m_window.changed();
 }
 
@@ -210,8 +237,7 @@ void FieldCore::runTick()
     collectStream();
     if (!matchInProgress() && m_window.idleTick)
         m_window.idleTick();
-    if (m_window.changed)
-        m_window.changed();
+    showChanges();
 }
 
 void FieldCore::releasePositions()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/app/MatchClock.h"
+#include "fcs/app/Preferences.h"
 #include "fcs/core/FieldSnapshot.h"
 #include "fcs/core/MatchLogRecord.h"
 #include "fcs/core/ModuleDetails.h"
@@ -48,9 +49,15 @@ public:
         std::function<void(int position, bool approved)> logoApproval;
         // A position's module handed in the logo approved for the audience display.
         std::function<void(int position)> timerLogoStored;
+        // While integration is active, after a tick of a scheduled match: the
+        // scoring server's status datagram, built from the field as the tick left it.
+        std::function<void(const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick)>
+            statusDatagram;
     };
 
-    // The clock's services come filled in but for the positions, which the field makes.
+    // The clock's services come filled in but for the positions, which the
+    // field makes, and the status datagram, which goes out through `Window`.
+    // The field keeps its own copy of the preferences; SettingsChanged brings a new one.
     FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
               Window window);
     ~FieldCore() override;
@@ -99,12 +106,14 @@ private:
     void apply(const FieldCommand& command) override;
     void applied() override;
     void tick(int lateTicks) override;
+    // After commands or a tick: the field published, the datagram sent, the window told.
+    void showChanges();
 
     // The commands that change the positions and the match (FieldCorePositions.cpp).
     void assignTeam(int position, const QString& text);
     void assignModule(int position, int index);
     void disconnectPosition(int position);
-    void applySettings(const MatchSettings& settings);
+    void applySettings(const MatchSettings& settings, const Preferences* preferences);
     void connectPosition(const FieldCommand& command);
     void removeAllTeams();
     void leaveMatchOver(int position);
@@ -119,6 +128,8 @@ private:
 
     CTervoFCSApp& m_app;
     Window m_window;
+    // The field's copy of the preferences: the positions read it on the field's thread.
+    Preferences m_prefs;
     std::array<std::unique_ptr<TeamEntry>, 4> m_entries;
     std::unique_ptr<MatchClock> m_clock;
     std::unique_ptr<FieldSnapshotSource> m_snapshots;
@@ -144,4 +155,7 @@ private:
     // The link's requests to draw a position's team again on the audience display.
     std::array<quint32, 4> m_teamRedraws{};
     bool m_released = false;
+    // The tick asked for the status datagram; it goes once the field is published.
+    bool m_datagramDue = false;
+    bool m_datagramMatchEnded = false;
 };

@@ -99,12 +99,14 @@ void FieldCore::leaveMatchOver(int t)
     }
 }
 
-void FieldCore::applySettings(const MatchSettings& settings)
+void FieldCore::applySettings(const MatchSettings& settings, const Preferences* preferences)
 {
+    if (preferences)
+        m_prefs = *preferences;
     m_clock->setSettings(settings);
     // A new tick period starts a new grid of deadlines; ticks stopped by a
     // test stepping the field itself stay stopped.
-    if (m_loop->period() != m_app.prefs().tickPeriodNs())
+    if (m_loop->period() != m_prefs.tickPeriodNs())
         startTicks();
     if (m_clock->phase() == MatchPhase::MatchOver)
         for (auto& entry : m_entries)

@@ -14,7 +14,7 @@
 
 void FieldCore::setUpStream()
 {
-    const qint64 periodNs = m_app.prefs().tickPeriodNs();
+    const qint64 periodNs = m_prefs.tickPeriodNs();
     m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
     // On the program's own clock the stream runs on its thread; a test's fake
     // clock steps the tick by hand, and the tick writes each plan at once.
@@ -23,7 +23,7 @@ void FieldCore::setUpStream()
     // and the replies come back in the order asked, so the messages are
     // written where the replies are read, by the tick, each at once.
     const bool ownThread = dynamic_cast<const SteadyClock*>(&m_app.clock()) != nullptr
-                           && m_app.prefs().joystickReplyRequired == 0;
+                           && m_prefs.joystickReplyRequired == 0;
     for (int t = 0; t < 4; ++t) {
         TeamEntry& entry = *m_entries[static_cast<size_t>(t)];
         m_stream->setOutput(t, &entry.controlOutput());
@@ -45,7 +45,7 @@ void FieldCore::startStream()
     if (!m_streamThread)
         return;
     m_streamThread->stop();
-    const qint64 periodNs = m_app.prefs().tickPeriodNs();
+    const qint64 periodNs = m_prefs.tickPeriodNs();
     m_stream->setPeriod(periodNs);
     m_streamLoop->setPeriod(periodNs, MonotonicNowNs());
     if (!m_streamThread->start()) {

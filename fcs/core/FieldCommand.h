@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <array>
+#include <memory>
+
+struct Preferences;
 
 // What the operator settled when pressing Start. The questions are asked by
 // the window before the command is posted, never by the field: the field
@@ -36,6 +39,7 @@ struct FieldCommand {
         RemoveAllTeams,  // empty the four positions; refused while a match runs
         TimerLogo,       // the operator's "Display Logo on Timer" for a position (logoShown)
         FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
+        PreferencesChanged, // only the preferences changed (a dialog cancelled after it changed them)
     };
 
     // How Connect asks for the module's exclusive use. Declined: the operator
@@ -54,6 +58,10 @@ struct FieldCommand {
     bool logoShown = false;
     // With Start and Continue: what the operator answered before it.
     StartRequest startRequest{};
+    // With SettingsChanged: the preferences as they now stand (the tick
+    // period, the module version and reply rules, the field password); the
+    // field keeps its own copy. None: the preferences did not change.
+    std::shared_ptr<const Preferences> preferences{};
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
@@ -82,9 +90,15 @@ struct FieldCommand {
     {
         return {Kind::FetchedLogo, position, -1, teamNumber, {}, Claim::Plain, false};
     }
-    static FieldCommand settingsChanged(const MatchSettings& settings = {})
+    static FieldCommand settingsChanged(const MatchSettings& settings = {},
+                                        std::shared_ptr<const Preferences> preferences = {})
     {
-        return {Kind::SettingsChanged, -1, -1, {}, settings};
+        return {Kind::SettingsChanged, -1, -1, {}, settings, Claim::Plain, false, {}, std::move(preferences)};
+    }
+
+    static FieldCommand preferencesChanged(std::shared_ptr<const Preferences> preferences)
+    {
+        return {Kind::PreferencesChanged, -1, -1, {}, {}, Claim::Plain, false, {}, std::move(preferences)};
     }
 
     bool operator==(const FieldCommand&) const = default;

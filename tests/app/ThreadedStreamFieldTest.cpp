@@ -4,13 +4,17 @@
 // is what the robots receive, read from their wire logs: closing the window
 // mid-match joins the stream before the stops go out, and with every control
 // message to be answered the tick writes them itself and the bricks answer.
+// The field runs on a thread of its own here: the test reads it only from
+// its published snapshots.
 
 #include "fcs/app/MatchLog.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "tests/support/FieldWindow.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -40,17 +44,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenProgram(options));
     }
 
-    // The window's own tick runs in the event loop: events only, bounded in real time.
+    std::shared_ptr<const FieldSnapshot> field() const { return app->fieldFeed().latest(); }
+    bool allConnected() const
+    {
+        const auto now = field();
+        return std::all_of(now->positions.begin(), now->positions.end(),
+                           [](const PositionSnapshot& position) { return position.connected; });
+    }
+
+    // The field's tick runs on its own thread: events only, bounded in real time.
     void linkAll()
     {
-        ASSERT_TRUE(waitFor([this] { return FieldTicks::AllConnected(*window); }, 40000)) << "robots not all linked";
-        ASSERT_TRUE(waitFor([this] { return window->matchClock().TeamStatusSummary() == 3; }, 20000))
-            << "status summary " << window->matchClock().TeamStatusSummary();
+        ASSERT_TRUE(waitFor([this] { return allConnected(); }, 40000)) << "robots not all linked";
+        ASSERT_TRUE(waitFor([this] { return field()->statusSummary == StatusGood; }, 20000))
+            << "status summary " << field()->statusSummary;
     }
     void startTeleop()
     {
         button(kStartMatch)->click();
-        ASSERT_TRUE(waitFor([this] { return window->matchClock().phase() == MatchPhase::TeleopRunning; }, 20000));
+        ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::TeleopRunning; }, 20000));
         ASSERT_TRUE(waitFor([this] { return allDriven(5); }, 20000)) << "robots not driven";
     }
 };
@@ -133,7 +145,7 @@ TEST_F(ThreadedStreamField, ReplyRequiredKeepsTheMessagesOnTheTickAndEveryRobotA
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);
         const Wire seen = wire(i);
-        EXPECT_TRUE(window->teamEntry(i).connected);
+        EXPECT_TRUE(field()->positions[static_cast<size_t>(i)].connected);
         EXPECT_EQ(seen.connections, 1);
         // Some thirty a second at the default tick, TSan builds and a busy machine allowed for.
         EXPECT_GE(DrivingMessages(seen.commands) - driven[static_cast<size_t>(i)], 20);
@@ -148,7 +160,7 @@ TEST_F(ThreadedStreamField, ReplyRequiredKeepsTheMessagesOnTheTickAndEveryRobotA
         const auto answers = static_cast<int>(log.count(QStringLiteral(": %1 N> 02 09 00").arg(i)));
         EXPECT_GE(answers, controls - 4) << controls << " control messages";
     }
-    EXPECT_EQ(window->matchClock().phase(), MatchPhase::TeleopRunning);
+    EXPECT_EQ(field()->phase, MatchPhase::TeleopRunning);
 }
 
 }

@@ -33,6 +33,7 @@
 
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/TeamEntry.h"
@@ -421,7 +422,10 @@ int main(int argc, char** argv)
     {
         CCompetition window(app);
         application.tickPeriodMs = window.tickPeriodMs();
-        application.phase = [&window] { return static_cast<int>(window.matchClock().phase()); };
+        // The field runs on a thread of its own: it is read from its snapshots.
+        auto fieldNow = [&app] { return app.fieldFeed().latest(); };
+        auto phaseNow = [&fieldNow] { return fieldNow()->phase; };
+        application.phase = [&phaseNow] { return static_cast<int>(phaseNow()); };
         auto* start = qobject_cast<QAbstractButton*>(window.control(112));
         QTimer sticks;
         int phase = 0;
@@ -467,8 +471,8 @@ int main(int argc, char** argv)
         double wallSeconds = 0;
         for (int m = 0; m < options.matches && exitCode == 0; ++m) {
             if (!waitFor([&] {
-                    for (int t = 0; t < 4; ++t)
-                        if (!window.teamEntry(t).connected)
+                    for (const PositionSnapshot& position : fieldNow()->positions)
+                        if (!position.connected)
                             return false;
                     return true;
                 }, 60000)) {
@@ -491,20 +495,18 @@ int main(int argc, char** argv)
             const int limit = (options.autonomous + options.teleop) * 1000 + 30000;
             qint64 from = monotonicMs();
             start->click();
-            waitFor([&] { return window.matchClock().phase() == MatchPhase::Waiting
-                                              || window.matchClock().phase() == MatchPhase::MatchOver; },
+            waitFor([&] { return phaseNow() == MatchPhase::Waiting
+                                              || phaseNow() == MatchPhase::MatchOver; },
                     limit);
             periods.emplace_back(from, monotonicMs());
             std::fprintf(stderr, "bench_field: autonomous ended after %lld ms\n",
                          static_cast<long long>(monotonicMs() - from));
-            if (window.matchClock().phase() == MatchPhase::Waiting) {
+            if (phaseNow() == MatchPhase::Waiting) {
                 // As an operator would: Continue once every robot runs its tele-operated program.
                 waitFor([&] {
-                    for (int t = 0; t < 4; ++t) {
-                        const TeamEntry& entry = window.teamEntry(t);
-                        if (entry.currentProgram.isEmpty() || entry.currentProgram != entry.teleopProgram)
+                    for (const PositionSnapshot& position : fieldNow()->positions)
+                        if (position.program.isEmpty() || position.program != position.teleopProgram)
                             return false;
-                    }
                     return start->isEnabled();
                 }, 10000);
                 from = monotonicMs();
@@ -522,20 +524,22 @@ int main(int argc, char** argv)
                             std::fprintf(stderr, "bench_field: the impairment was not switched on\n");
                     });
                 }
-                waitFor([&] { return window.matchClock().phase() == MatchPhase::MatchOver
-                                     || window.matchClock().phase() == MatchPhase::Idle; },
+                waitFor([&] { return phaseNow() == MatchPhase::MatchOver
+                                     || phaseNow() == MatchPhase::Idle; },
                         limit);
                 periods.emplace_back(from, monotonicMs());
                 std::fprintf(stderr, "bench_field: tele-operated period ended after %lld ms\n",
                              static_cast<long long>(monotonicMs() - from));
-                if (window.matchClock().phase() != MatchPhase::MatchOver
-                    && window.matchClock().phase() != MatchPhase::Idle) {
+                if (phaseNow() != MatchPhase::MatchOver
+                    && phaseNow() != MatchPhase::Idle) {
                     std::fprintf(stderr, "bench_field: the match did not end (phase %d)\n",
-                                 static_cast<int>(window.matchClock().phase()));
+                                 static_cast<int>(phaseNow()));
+                    const auto stuck = fieldNow();
                     for (int t = 0; t < 4; ++t) {
-                        const TeamEntry& entry = window.teamEntry(t);
-                        std::fprintf(stderr, "  position %d: connected %d program '%s' flags %x\n", t,
-                                     entry.connected, qPrintable(entry.currentProgram), entry.flags);
+                        const PositionSnapshot& position = stuck->positions[static_cast<size_t>(t)];
+                        std::fprintf(stderr, "  position %d: connected %d program '%s' status '%s'\n", t,
+                                     position.connected, qPrintable(position.program),
+                                     qPrintable(position.statusText));
                     }
                     exitCode = 1;
                 }
@@ -573,7 +577,7 @@ int main(int argc, char** argv)
             // Back to Idle for the next match: every position's Connect clears its flag.
             for (int t = 0; t < 4; ++t)
                 if (auto* connect = qobject_cast<QAbstractButton*>(window.control(117 + t)))
-                    if (window.matchClock().phase() == MatchPhase::MatchOver)
+                    if (phaseNow() == MatchPhase::MatchOver)
                         connect->click();
             if (!options.impair.isEmpty() && !options.impair.startsWith(QLatin1String("cable:")))
                 field.SwitchFaults(kImpaired, QString());

@@ -1,0 +1,172 @@
+#include "fcs/app/Competition.h"
+
+#include "fcs/app/CompetitionIds.h"
+#include "fcs/app/FieldThread.h"
+#include "fcs/app/MatchLog.h"
+#include "fcs/app/MatchLogRows.h"
+#include "fcs/app/QueuedCall.h"
+#include "fcs/app/QueuedClockView.h"
+#include "fcs/app/TervoFCSApp.h"
+#include "fcs/app/ScoringServerLink.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/display/TimerDisplay.h"
+#include "fcs/field/FieldCommandQueue.h"
+#include "fcs/joystick/DriverPoll.h"
+#include "fcs/resources/StringTable.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+using namespace CompetitionIds;
+
+// The field and the window: where the field runs, and what each asks of the other.
+
+void CCompetition::makeField(MatchClock::Services services, const MatchSettings& settings)
+{
+    if (!m_fieldThread) {
+        m_core = std::make_unique<FieldCore>(m_app, std::move(services), settings, fieldWindow());
+        return;
+    }
+    // Made on its thread, so that the loop's notifier and the links' queued
+    // calls belong to that thread's event loop.
+    FieldCore::Window window = fieldWindow();
+    m_fieldThread->call([&] {
+        m_core = std::make_unique<FieldCore>(m_app, std::move(services), settings, std::move(window));
+    });
+    // The controllers are SDL's and SDL wants this thread: they are read here
+    // on the tick's period and handed over; the tick takes the latest reading.
+    if (m_driverPoll) {
+        m_driverPollTimer = new QTimer(this);
+        m_driverPollTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_driverPollTimer, &QTimer::timeout, this, [this] { m_driverPoll->poll(); });
+    }
+}
+
+FieldCore::Window CCompetition::fieldWindow()
+{
+    FieldCore::Window window;
+    // The controllers are read here, on the UI thread, before the tick takes their reading.
+    if (!m_fieldThread)
+        window.beforeTick = [this] {
+            if (m_driverPoll)
+                m_driverPoll->poll();
+        };
+    window.changed = [this] { UpdateControls(); };
+    window.rowFinished = [this](const FieldSnapshot& field, int position) {
+        m_matchLog->WriteMatchLogRow(BuildMatchLogRow(field, position));
+    };
+    // Rows a refusing folder held back are tried again between matches.
+    window.idleTick = [this] { m_matchLog->RetryHeldRows(); };
+    window.displayTeamCleared = [this](int position) {
+        if (CTimerDisplay* display = timerDisplay())
+            display->SetTeam(position, nullptr);
+    };
+    window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
+    window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
+    window.statusDatagram = [this](const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick) {
+        if (ScoringServerLink* link = m_app.scoringLink())
+            link->SendStatusDatagram(*field, matchEndedThisTick);
+    };
+    if (!m_fieldThread) {
+        window.displayOpen = [this] { return timerDisplay() != nullptr; };
+        return window;
+    }
+    // From the field's thread every notification is a queued call into this
+    // one; those made on every tick are queued once until they ran.
+    window.changed = QueuedCall::once(this, std::move(window.changed));
+    window.idleTick = QueuedCall::once(this, std::move(window.idleTick));
+    window.rowFinished = QueuedCall::to(this, std::move(window.rowFinished));
+    window.displayTeamCleared = QueuedCall::to(this, std::move(window.displayTeamCleared));
+    window.logoApproval = QueuedCall::to(this, std::move(window.logoApproval));
+    window.timerLogoStored = QueuedCall::to(this, std::move(window.timerLogoStored));
+    window.statusDatagram = QueuedCall::to(this, std::move(window.statusDatagram));
+    // A team's page redrawn is always counted: the display, opened or not,
+    // draws what the latest snapshot holds.
+    window.displayOpen = [] { return true; };
+    return window;
+}
+
+void CCompetition::queueScoringHooks(MatchClock::Services& services)
+{
+    // The link is the window's: the datagram's own test of integration is
+    // made there, on the snapshot the field hands over with it.
+    services.integrationActive = [] { return true; };
+    services.uploadPendingMatchLog = QueuedCall::once(this, std::move(services.uploadPendingMatchLog));
+    services.matchEnded = QueuedCall::to(this, std::move(services.matchEnded));
+}
+
+void CCompetition::onField(const std::function<void()>& work)
+{
+    if (!m_fieldThread) {
+        work();
+        return;
+    }
+    m_fieldThread->call(work);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void CCompetition::endField()
+{
+    if (!m_fieldThread)
+        return;
+    onField([this] { m_core.reset(); });
+    m_fieldThread.reset();
+}
+
+void CCompetition::postSettings(const MatchSettings& settings)
+{
+    fieldCommands().post(
+        FieldCommand::settingsChanged(settings, std::make_shared<const Preferences>(m_app.prefs())));
+}
+
+void CCompetition::StartTickTimer()
+{
+    onField([this] { m_core->startTicks(); });
+    if (m_driverPollTimer)
+        m_driverPollTimer->start(m_app.prefs().timerPeriodMs());
+}
+
+void CCompetition::StopTickTimer()
+{
+    if (m_driverPollTimer)
+        m_driverPollTimer->stop();
+    onField([this] { m_core->stopTicks(); });
+}
+
+bool CCompetition::tickRunning() const
+{
+    if (!m_fieldThread)
+        return m_core->ticksRunning();
+    bool running = false;
+    m_fieldThread->call([this, &running] { running = m_core->ticksRunning(); });
+    return running;
+}
+
+void CCompetition::OnTick()
+{
+    onField([this] { m_core->runTick(); });
+}
+
+void CCompetition::releasePositions()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    onField([this] { m_core->releasePositions(); });
+    // The rows the links' closing wrote, and any a refusing folder held back.
+    m_matchLog->FlushHeldRows();
+}
+
+bool CCompetition::matchInProgress() const
+{
+    if (!m_fieldThread)
+        return m_core->matchInProgress();
+    const MatchPhase phase = m_app.fieldFeed().latest()->phase;
+    return phase != MatchPhase::Idle && phase != MatchPhase::MatchOver;
+}
+
+void CCompetition::AbortMatch()
+{
+    onField([this] { m_core->abortMatch(Str(kAborted)); });
+}
