@@ -1,6 +1,7 @@
 #include "fcs/app/Competition.h"
 
 #include "fcs/app/CompetitionIds.h"
+#include "fcs/app/DebugLog.h"
 #include "fcs/app/FieldThread.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
@@ -28,6 +29,10 @@ void CCompetition::makeField(MatchClock::Services services, const MatchSettings&
         m_core = std::make_unique<FieldCore>(m_app, std::move(services), settings, fieldWindow());
         return;
     }
+    // The match's clock and the links go before the window too, below the
+    // stream that writes the control messages.
+    if (!m_fieldThread->askRealtime(FieldThread::kRealtimePriority))
+        m_app.debugLog().LogEvent(-1, QStringLiteral("Field loop runs at normal priority (no real-time right)"));
     // Made on its thread, so that the loop's notifier and the links' queued
     // calls belong to that thread's event loop.
     FieldCore::Window window = fieldWindow();

@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
+#include <sched.h>
+
 FieldThread::FieldThread()
 {
     m_thread.setObjectName(QStringLiteral("field"));
@@ -23,4 +26,15 @@ void FieldThread::call(const std::function<void()>& work)
         return;
     }
     QMetaObject::invokeMethod(&m_context, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+bool FieldThread::askRealtime(int priority)
+{
+    bool granted = false;
+    call([priority, &granted] {
+        sched_param param{};
+        param.sched_priority = priority;
+        granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    return granted;
 }

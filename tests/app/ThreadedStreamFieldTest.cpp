@@ -11,6 +11,7 @@
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "tests/support/FieldWindow.h"
 
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,49 @@ TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothin
     ASSERT_EQ(rows.size(), 4);
     for (const QString& row : rows)
         EXPECT_TRUE(row.contains(",\"Aborted\",")) << row.toStdString();
+}
+
+// Space on the field's own thread: the window reads the field from its last
+// snapshot and posts every robot's stop, then Stop All. The last robot's stop
+// ends the match "Halted"; the Stop All behind it finds the match over and
+// must not turn it into a stopped one, nor may any robot be driven after its
+// stop. The rows come back to the window as queued calls and are all written.
+TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows)
+{
+    OpenWindow();
+    ASSERT_TRUE(window->streamOnOwnThread());
+    ASSERT_NO_FATAL_FAILURE(linkAll());
+    ASSERT_NO_FATAL_FAILURE(startTeleop());
+    std::vector<size_t> before;
+    for (int i = 0; i < 4; ++i)
+        before.push_back(wire(i).commands.size());
+    window->show();
+    QTest::keyClick(window->control(170), Qt::Key_Space);
+
+    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
+                        5000))
+        << "phase " << static_cast<int>(field()->phase);
+    ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
+    for (const QString& row : csvRows())
+        EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    // The last robot's halt stopped the match; Stop All found it ended: no
+    // second stop of it (the foghorn again, the scheduled match marked unplayed).
+    ASSERT_TRUE(app->debugLog().isOpen());
+    app->debugLog().Flush();
+    const QString log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    EXPECT_EQ(log.count(QStringLiteral("Stop Match Requested")), 1) << log.right(2000).toStdString();
+    // Let anything the stream still held reach the robots.
+    QThread::msleep(200);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "robot " << i);
+        const Wire after = wire(i);
+        size_t firstStop = before[static_cast<size_t>(i)];
+        while (firstStop < after.commands.size() && !IsStop(after.commands[firstStop]))
+            ++firstStop;
+        ASSERT_LT(firstStop, after.commands.size()) << "no stop";
+        for (size_t k = firstStop; k < after.commands.size(); ++k)
+            EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
+    }
 }
 
 TEST_F(ThreadedStreamField, ReplyRequiredKeepsTheMessagesOnTheTickAndEveryRobotAnswersThem)
