@@ -52,11 +52,11 @@ public:
     FieldCore& field() { return *m_core; }
     MatchClock& matchClock() { return m_core->matchClock(); }
     TeamEntry& teamEntry(int position) { return m_core->teamEntry(position); }
-    int tickPeriodMs() const { return m_core->tickPeriodMs(); }
+    int tickPeriodMs() const;
     // Where the operator's buttons send the field what they ask of it.
     FieldCommandQueue& fieldCommands() { return m_core->commands(); }
     // Ticks of this run that came more than half a period late, or were skipped.
-    quint64 lateTicks() const { return m_core->lateTicks(); }
+    quint64 lateTicks() const;
     // The audience display and its opening rules; the display while open (hidden included), or none.
     CTimerDisplayHost& displayHost() { return *m_displayHost; }
     CTimerDisplay* timerDisplay() const;
@@ -175,6 +175,8 @@ private:
     // Runs work on the field's thread and waits for it; then the notifications
     // it queued for the window (a row written, say) are carried out at once.
     void onField(const std::function<void()>& work);
+    // Reads figures of the field where it runs, for the tests and the benchmark.
+    void readField(const std::function<void()>& read) const;
     // The field ended on its own thread, which is joined.
     void endField();
     // Tells the field the preferences changed, with the match settings.

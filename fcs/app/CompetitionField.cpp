@@ -111,6 +111,14 @@ void CCompetition::onField(const std::function<void()>& work)
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+void CCompetition::readField(const std::function<void()>& read) const
+{
+    if (m_fieldThread)
+        m_fieldThread->call(read);
+    else
+        read();
+}
+
 void CCompetition::endField()
 {
     if (!m_fieldThread)
@@ -123,6 +131,9 @@ void CCompetition::postSettings(const MatchSettings& settings)
 {
     fieldCommands().post(
         FieldCommand::settingsChanged(settings, std::make_shared<const Preferences>(m_app.prefs())));
+    // The controllers are read on the tick's period.
+    if (m_driverPollTimer && m_driverPollTimer->isActive())
+        m_driverPollTimer->start(m_app.prefs().timerPeriodMs());
 }
 
 void CCompetition::StartTickTimer()
@@ -141,11 +152,23 @@ void CCompetition::StopTickTimer()
 
 bool CCompetition::tickRunning() const
 {
-    if (!m_fieldThread)
-        return m_core->ticksRunning();
     bool running = false;
-    m_fieldThread->call([this, &running] { running = m_core->ticksRunning(); });
+    readField([this, &running] { running = m_core->ticksRunning(); });
     return running;
+}
+
+int CCompetition::tickPeriodMs() const
+{
+    int period = 0;
+    readField([this, &period] { period = m_core->tickPeriodMs(); });
+    return period;
+}
+
+quint64 CCompetition::lateTicks() const
+{
+    quint64 late = 0;
+    readField([this, &late] { late = m_core->lateTicks(); });
+    return late;
 }
 
 void CCompetition::OnTick()

@@ -1,6 +1,10 @@
 #include "fcs/app/FieldThread.h"
 
-#include <QMetaObject>
+#include "platform/UiQueue.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <pthread.h>
 #include <sched.h>
@@ -25,7 +29,22 @@ void FieldThread::call(const std::function<void()>& work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(&m_context, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    // Handed over as any queued call is, and waited for on a lock of our own,
+    // so that the thread checker sees both ways of the hand-over.
+    struct Done {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    postToUi(&m_context, [&work, done] {
+        work();
+        const std::lock_guard<std::mutex> hold(done->lock);
+        done->done = true;
+        done->signal.notify_one();
+    });
+    std::unique_lock<std::mutex> hold(done->lock);
+    done->signal.wait(hold, [&done] { return done->done; });
 }
 
 bool FieldThread::askRealtime(int priority)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMetaObject>
+#include "platform/UiQueue.h"
+
 #include <QObject>
 #include <atomic>
 #include <functional>
@@ -19,8 +20,7 @@ std::function<void(Args...)> to(QObject* context, std::function<void(Args...)> c
     if (!call)
         return {};
     return [context, call = std::move(call)](Args... args) {
-        QMetaObject::invokeMethod(
-            context, [call, ... copies = std::decay_t<Args>(args)] { call(copies...); }, Qt::QueuedConnection);
+        postToUi(context, [call, ... copies = std::decay_t<Args>(args)] { call(copies...); });
     };
 }
 
@@ -34,13 +34,10 @@ inline std::function<void()> once(QObject* context, std::function<void()> call)
     return [context, call = std::move(call), queued] {
         if (queued->exchange(true))
             return;
-        QMetaObject::invokeMethod(
-            context,
-            [call, queued] {
-                queued->store(false);
-                call();
-            },
-            Qt::QueuedConnection);
+        postToUi(context, [call, queued] {
+            queued->store(false);
+            call();
+        });
     };
 }
 

@@ -1,6 +1,7 @@
 #include "fcs/app/QueuedClockView.h"
 
-#include <QMetaObject>
+#include "platform/UiQueue.h"
+
 #include <QObject>
 
 QueuedClockView::QueuedClockView(QObject& context, MatchClockView& view) : m_context(&context), m_view(view) {}
@@ -8,8 +9,7 @@ QueuedClockView::QueuedClockView(QObject& context, MatchClockView& view) : m_con
 template <typename Call>
 void QueuedClockView::queue(Call call)
 {
-    QMetaObject::invokeMethod(m_context, [view = &m_view, call = std::move(call)] { call(*view); },
-                              Qt::QueuedConnection);
+    postToUi(m_context, [view = &m_view, call = std::move(call)] { call(*view); });
 }
 
 void QueuedClockView::showTime(qint32 ms, TimerStyle style)
