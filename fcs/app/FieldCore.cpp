@@ -80,6 +80,8 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     m_loop = std::make_unique<FieldLoop>(handler, *m_commands, m_prefs.tickPeriodNs(), MonotonicNowNs());
     m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
     setUpStream();
+    // The window's first paint shows this field.
+    publish();
 }
 
 FieldCore::~FieldCore()

@@ -2,6 +2,9 @@
 
 #include "fcs/app/Competition.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/FieldCommand.h"
+#include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/field/FieldCommandQueue.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
 #include "platform/Clock.h"
@@ -103,9 +106,11 @@ public:
         if (!m_options.tickTimer)
             window->StopTickTimer();
         if (m_options.matchSettings) {
-            MatchSettings settings = window->matchClock().settings();
+            // As the dialogs change them: a command, so that a field on a
+            // thread of its own takes them there.
+            MatchSettings settings = app->fieldFeed().latest()->settings;
             m_options.matchSettings(settings);
-            window->matchClock().setSettings(settings);
+            window->fieldCommands().post(FieldCommand::settingsChanged(settings));
         }
     }
 
