@@ -6,6 +6,7 @@
 #include "fcs/app/MainStatusBar.h"
 #include "fcs/app/MainWindowLayout.h"
 #include "fcs/app/StopKeys.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogWriter.h"
 #include "fcs/app/MatchLogRows.h"
@@ -102,6 +103,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     if (dynamic_cast<const SteadyClock*>(&app.clock()))
         m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
+    m_logoFiles = std::make_unique<TeamLogoFiles>(TeamLogoFiles::ProgramFolders(app.folders()));
     m_core = std::make_unique<FieldCore>(app, std::move(services), settings, fieldWindow());
     m_passwordCopy = app.prefs().password;
 
@@ -183,7 +185,6 @@ FieldCore::Window CCompetition::fieldWindow()
         if (CTimerDisplay* display = timerDisplay())
             display->SetTeam(position, nullptr);
     };
-    window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
     window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
     return window;
 }
