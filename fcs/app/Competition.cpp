@@ -8,6 +8,7 @@
 #include "fcs/app/MainStatusBar.h"
 #include "fcs/app/MainWindowLayout.h"
 #include "fcs/app/StopKeys.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogWriter.h"
 #include "fcs/app/MatchLogRows.h"
@@ -112,6 +113,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     if (dynamic_cast<const SteadyClock*>(&app.clock()))
         m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
+    m_logoFiles = std::make_unique<TeamLogoFiles>(TeamLogoFiles::ProgramFolders(app.folders()));
     makeField(std::move(services), settings);
     m_passwordCopy = app.prefs().password;
 

@@ -6,7 +6,6 @@
 #include "fcs/app/MatchClockView.h"
 #include "fcs/controls/DialogResizing.h"
 #include "fcs/core/FieldSnapshot.h"
-#include "fcs/core/ModuleDetails.h"
 #include "fcs/display/ScreenList.h"
 #include "platform/ScreenSaverInhibitor.h"
 
@@ -28,6 +27,7 @@ class CTimerDisplayHost;
 class CPictureBox;
 class CSelectTeam;
 class MatchLog;
+class TeamLogoFiles;
 class DriverInputsHandOver;
 class DriverPoll;
 class FieldCommandQueue;
@@ -196,6 +196,11 @@ private:
     FieldSnapshot fieldForStops() const;
     // The position's team number as the field's snapshot has it now (CompetitionScoring.cpp).
     QString fieldTeamNumber(int position);
+    // Details' "Display Logo on Timer" as the operator left it, for the team
+    // the dialog was opened on: the window makes or removes the copy, tells
+    // the operator what failed, and posts the field the outcome. Returns what
+    // the box shows.
+    bool saveTimerLogo(int position, const QString& teamNumber, bool ticked);
 
     void buildControls();
     void installStopKeys();
@@ -223,6 +228,8 @@ private:
     std::unique_ptr<QueuedClockView> m_queuedView;
     QTimer* m_driverPollTimer = nullptr;
     std::unique_ptr<FieldCore> m_core;
+    // The teams' logo files: kept by the window, never by the field.
+    std::unique_ptr<TeamLogoFiles> m_logoFiles;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

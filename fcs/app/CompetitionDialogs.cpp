@@ -5,7 +5,9 @@
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/NxtInformation.h"
+#include "fcs/app/PositionDetails.h"
 #include "fcs/app/SelectTeam.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -174,8 +176,12 @@ void CCompetition::ChooseModule(int t)
     if (!accepted || dialog.selectedIndex() == -1)
         return;
     fieldCommands().post(FieldCommand::assignModule(t, dialog.selectedIndex()));
-    // The box holds team numbers only; a module named otherwise is shown by its status and details.
-    const QString team = m_app.fieldFeed().latest()->positions[static_cast<size_t>(t)].team;
+    // The box shows the team the chosen module names, as the position will
+    // name it: the field may carry the command out after this returns, so its
+    // snapshot is not read here, and the box's own command follows the
+    // module's in the queue. The box holds team numbers only; a module named
+    // otherwise is shown by its status and details.
+    const QString& team = dialog.selectedTeam();
     if (TeamNumber::IsValid(team))
         m_teamEdits[static_cast<size_t>(t)]->setText(team);
 }
@@ -189,14 +195,14 @@ void CCompetition::ShowDetails(int t)
         open->activateWindow();
         return;
     }
+    // The values of this moment, as the field published them last.
+    const PositionSnapshot position = m_app.fieldFeed().latest()->positions.at(static_cast<size_t>(t));
+    const ModuleDetails details = PositionDetails::Read(
+        position, m_app.commandLine().moduleHttpPort,
+        m_logoFiles->shownLogo(position.teamNumber, position.useDefaultLogo));
     auto* dialog = new CNXTInformation(
-        m_core->detailsOf(t), {m_app.prefs().errorColor, m_app.prefs().cautionColor},
-        [this, t](bool ticked) {
-            // Carried out before post() returns: the box shows what the field made of it.
-            fieldCommands().post(FieldCommand::timerLogo(t, ticked));
-            return fieldNow()->positions.at(static_cast<size_t>(t)).logoOnTimer;
-        },
-        this);
+        details, {m_app.prefs().errorColor, m_app.prefs().cautionColor},
+        [this, t, team = position.teamNumber](bool ticked) { return saveTimerLogo(t, team, ticked); }, this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
         UpdateControls();
@@ -204,6 +210,21 @@ void CCompetition::ShowDetails(int t)
     open = dialog;
     dialog->setWindowModality(Qt::NonModal);
     dialog->show();
+}
+
+bool CCompetition::saveTimerLogo(int t, const QString& teamNumber, bool ticked)
+{
+    const std::shared_ptr<const FieldSnapshot> field = m_app.fieldFeed().latest();
+    const PositionSnapshot& position = field->positions.at(static_cast<size_t>(t));
+    // The team left the position while the dialog was open: its logo is not this position's to show.
+    if (position.teamNumber != teamNumber)
+        return false;
+    const TeamLogoFiles::Approval saved =
+        m_logoFiles->save(teamNumber, position.logoOnTimer, ticked, m_app.prompt());
+    fieldCommands().post(FieldCommand::timerLogo(t, saved.approved, teamNumber));
+    if (saved.changed)
+        scoringLogoApproval(t, saved.approved);
+    return saved.approved;
 }
 
 void CCompetition::SetupJoysticks()

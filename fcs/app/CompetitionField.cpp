@@ -67,7 +67,6 @@ FieldCore::Window CCompetition::fieldWindow()
         if (CTimerDisplay* display = timerDisplay())
             display->SetTeam(position, nullptr);
     };
-    window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
     window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
     window.statusDatagram = [this](const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick) {
         if (ScoringServerLink* link = m_app.scoringLink())
@@ -83,7 +82,6 @@ FieldCore::Window CCompetition::fieldWindow()
     window.idleTick = QueuedCall::once(this, std::move(window.idleTick));
     window.rowFinished = QueuedCall::to(this, std::move(window.rowFinished));
     window.displayTeamCleared = QueuedCall::to(this, std::move(window.displayTeamCleared));
-    window.logoApproval = QueuedCall::to(this, std::move(window.logoApproval));
     window.timerLogoStored = QueuedCall::to(this, std::move(window.timerLogoStored));
     window.statusDatagram = QueuedCall::to(this, std::move(window.statusDatagram));
     // A team's page redrawn is always counted: the display, opened or not,

@@ -22,7 +22,6 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/LogoStore.h"
 #include "fcs/link/NxtDiscovery.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"

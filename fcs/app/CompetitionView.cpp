@@ -2,6 +2,7 @@
 
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -234,7 +235,8 @@ void CCompetition::onTeamEdited(int t)
         edit->setText(team);
         return;
     }
-    fieldCommands().post(FieldCommand::assignTeam(t, text));
+    // Whether the team has an approved logo is the window's to find out: the field touches no file.
+    fieldCommands().post(FieldCommand::assignTeam(t, text, m_logoFiles->approved(TeamNumber::Checked(text))));
     m_teamsEdited = true;
 }
 

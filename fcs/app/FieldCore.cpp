@@ -4,17 +4,16 @@
 #include "fcs/app/MatchClockView.h"
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/LogSink.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/core/FieldSnapshotFeed.h"
-#include "fcs/display/ImageLookup.h"
 #include "fcs/field/ControlStream.h"
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/field/FieldLoop.h"
 #include "fcs/field/FieldLoopNotifier.h"
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/link/ModuleDirectory.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/MatchArray.h"
@@ -30,8 +29,7 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     for (int t = 0; t < 4; ++t)
         m_entries[static_cast<size_t>(t)] =
             std::make_unique<TeamEntry>(app.clock(), app.debugLog(), m_prefs, t, app.fakeModuleMode());
-    const TeamLogoFolders logoFolders{ImageLookup::ImageFile(QStringLiteral("teamicon.GIF")),
-                                      app.folders().FolderPath(189), app.folders().FolderPath(278)};
+    const TeamLogoFolders logoFolders = TeamLogoFiles::ProgramFolders(app.folders());
     for (auto& entry : m_entries) {
         // The finder is the positions' directory too: both read the published listings.
         entry->directory = dynamic_cast<const ModuleDirectory*>(app.discovery());
@@ -164,7 +162,7 @@ void FieldCore::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::AssignTeam:
         if (named)
-            assignTeam(t, command.text);
+            assignTeam(t, command.text, command.logoShown);
         break;
     case FieldCommand::Kind::AssignModule:
         if (named)
@@ -190,7 +188,7 @@ void FieldCore::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::TimerLogo:
         if (named)
-            saveTimerLogo(t, command.logoShown);
+            setTimerLogo(t, command.logoShown, command.text);
         break;
     case FieldCommand::Kind::FetchedLogo:
         if (named)
@@ -242,6 +240,11 @@ void FieldCore::runTick()
     showChanges();
 }
 
+int FieldCore::carryOutCommands()
+{
+    return m_loop->drainCommands();
+}
+
 void FieldCore::releasePositions()
 {
     if (m_released)
@@ -277,9 +280,4 @@ void FieldCore::abortMatch(const QString& statusText)
         if (entry->matchLog)
             entry->matchLog(*entry);
     }
-}
-
-ModuleDetails FieldCore::detailsOf(int t) const
-{
-    return NxtDetails::Read(*m_entries[static_cast<size_t>(t)]);
 }

@@ -4,7 +4,6 @@
 #include "fcs/app/Preferences.h"
 #include "fcs/core/FieldSnapshot.h"
 #include "fcs/core/MatchLogRecord.h"
-#include "fcs/core/ModuleDetails.h"
 #include "fcs/field/FieldLoopHandler.h"
 
 #include <QtGlobal>
@@ -45,8 +44,6 @@ public:
         std::function<bool()> displayOpen;
         // A position was disconnected between matches: its team leaves the audience display.
         std::function<void(int position)> displayTeamCleared;
-        // The operator approved (true) or withdrew (false) a position's timer logo.
-        std::function<void(int position, bool approved)> logoApproval;
         // A position's module handed in the logo approved for the audience display.
         std::function<void(int position)> timerLogoStored;
         // While integration is active, after a tick of a scheduled match: the
@@ -83,6 +80,9 @@ public:
     quint64 lateTicks() const;
     // One tick as the loop runs it, for tests that step the clock themselves.
     void runTick();
+    // The commands waiting carried out, as the loop does when woken: for
+    // tests that hold the wake-up to see a view post ahead of the field.
+    int carryOutCommands();
     // Whether the control stream runs on a thread of its own.
     bool streamOnOwnThread() const { return m_streamThread != nullptr; }
     // The stream's thread joined: nothing it still holds is written after this.
@@ -98,9 +98,6 @@ public:
     // The window is going: the ticks and the stream stop, and nothing more is asked of it.
     void detach();
 
-    // What the Details dialog shows of a position.
-    ModuleDetails detailsOf(int position) const;
-
 private:
     // FieldLoopHandler
     void apply(const FieldCommand& command) override;
@@ -110,14 +107,14 @@ private:
     void showChanges();
 
     // The commands that change the positions and the match (FieldCorePositions.cpp).
-    void assignTeam(int position, const QString& text);
+    void assignTeam(int position, const QString& text, bool logoApproved);
     void assignModule(int position, int index);
     void disconnectPosition(int position);
     void applySettings(const MatchSettings& settings, const Preferences* preferences);
     void connectPosition(const FieldCommand& command);
     void removeAllTeams();
     void leaveMatchOver(int position);
-    void saveTimerLogo(int position, bool shown);
+    void setTimerLogo(int position, bool shown, const QString& teamNumber);
     void showFetchedLogo(int position, const QString& teamNumber);
 
     // The control stream (FieldCoreStream.cpp).

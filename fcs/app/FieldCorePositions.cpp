@@ -3,11 +3,7 @@
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/FieldLoop.h"
-#include "fcs/link/LogoStore.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/link/TeamEntry.h"
-
-#include <QFile>
 
 // The commands that change the positions and the match between ticks.
 
@@ -24,7 +20,7 @@ void FieldCore::removeAllTeams()
         entry->Reset();
 }
 
-void FieldCore::assignTeam(int t, const QString& text)
+void FieldCore::assignTeam(int t, const QString& text, bool logoApproved)
 {
     TeamEntry& position = *m_entries[static_cast<size_t>(t)];
     // A running match keeps its robots, whoever asked otherwise.
@@ -35,10 +31,8 @@ void FieldCore::assignTeam(int t, const QString& text)
         position.AssignModule(-1);
         position.SetModuleName(text);
         position.moduleAddress.clear();
-        // The team's approved logo, when there is one, goes on the audience display.
-        const QString timerCopy = LogoStore(position.logoFolders).TimerLogoPath(position.GetTeamNumber());
-        QFile logo(timerCopy);
-        position.logoOnTimer = !timerCopy.isEmpty() && logo.open(QIODevice::ReadOnly);
+        // The team's approved logo, when the window found one, goes on the audience display.
+        position.logoOnTimer = logoApproved && !position.GetTeamNumber().isEmpty();
     } else {
         position.SetTeamNumber(text); // a chosen module's number, as the box shows it
     }
@@ -115,12 +109,15 @@ void FieldCore::applySettings(const MatchSettings& settings, const Preferences* 
     m_clock->clearEndGame();
 }
 
-void FieldCore::saveTimerLogo(int t, bool shown)
+void FieldCore::setTimerLogo(int t, bool shown, const QString& teamNumber)
 {
-    NxtDetails::SaveTimerLogo(*m_entries[static_cast<size_t>(t)], shown, m_app.prompt(), [this, t](bool approved) {
-        if (m_window.logoApproval)
-            m_window.logoApproval(t, approved);
-    });
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // The window made or removed that team's copy; a team that came since keeps its own.
+    if (position.GetTeamNumber() != teamNumber)
+        return;
+    position.logoOnTimer = shown && !teamNumber.isEmpty();
+    // The operator has looked at the new logo.
+    position.logoWritten = false;
 }
 
 void FieldCore::showFetchedLogo(int t, const QString& teamNumber)

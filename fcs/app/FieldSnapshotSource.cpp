@@ -61,6 +61,12 @@ PositionSnapshot readPosition(const Inputs& in, const DriverInputs* drivers, int
     p.newLogo = entry.logoWritten;
     p.moduleAddress = entry.moduleAddress;
     p.statusHelp = in.clock.cachedHelp(t);
+    p.usbMv = entry.usbMv;
+    p.freeFlash = entry.freeFlash;
+    p.bluetoothAddress = entry.btAddress;
+    p.bluetoothSignal = entry.btSignal;
+    p.lastError = entry.moduleInfo.lastError;
+    p.useDefaultLogo = entry.useDefaultLogo;
     FieldSnapshotSource::ReadResultFigures(entry, p);
     if (in.teamRedraws)
         p.teamRedraws = (*in.teamRedraws)[static_cast<size_t>(t)];

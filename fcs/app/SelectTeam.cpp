@@ -12,6 +12,8 @@ namespace {
 constexpr int kList = 223;
 constexpr int kRescan = 159;
 constexpr int kOk = 1;
+// Beside the item data (Qt::UserRole): the team the module names.
+constexpr int kTeamRole = Qt::UserRole + 1;
 }
 
 CSelectTeam::CSelectTeam(ModuleListSource* modules, bool fakeModuleMode, QWidget* parent)
@@ -110,11 +112,13 @@ void CSelectTeam::FillList(const std::vector<TeamList::Item>& items, int entryCo
             // The text is the same; the flags may still have changed with it unchanged.
             if (present->data(Qt::UserRole).toInt() != wanted.data)
                 present->setData(Qt::UserRole, wanted.data);
+            present->setData(kTeamRole, wanted.team);
             continue;
         }
         const bool wasSelected = present && present->isSelected();
         delete present;
         QListWidgetItem* added = m_list->AddItem(wanted.text, wanted.data);
+        added->setData(kTeamRole, wanted.team);
         if (wasSelected)
             m_list->setCurrentItem(added, QItemSelectionModel::ClearAndSelect);
     }
@@ -127,8 +131,10 @@ void CSelectTeam::onSelectionChanged()
     const QList<QListWidgetItem*> selected = m_list->selectedItems();
     if (!selected.isEmpty()) {
         const int index = TeamList::ChoosableIndex(selected.front()->data(Qt::UserRole).toInt(), m_entryCount);
-        if (index != -1)
+        if (index != -1) {
             m_selected = index;
+            m_selectedTeam = selected.front()->data(kTeamRole).toString();
+        }
     }
     m_ok->setEnabled(m_selected != -1);
 }

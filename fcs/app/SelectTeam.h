@@ -26,6 +26,8 @@ public:
     void SetPositionAddresses(const std::array<QString, 4>& addresses) { m_positionAddresses = addresses; }
     // The chosen discovery index, -1 when nothing that can be chosen was selected.
     int selectedIndex() const { return m_selected; }
+    // The team the chosen module names, as its position will name it.
+    const QString& selectedTeam() const { return m_selectedTeam; }
 
     // Brings the list in line with the items of a discovery list of entryCount
     // modules: unchanged texts stay, others are replaced.
@@ -50,5 +52,6 @@ private:
     QWidget* m_ok = nullptr;
     QTimer m_timer;
     int m_selected = -1;
+    QString m_selectedTeam;
     int m_entryCount = 0;
 };

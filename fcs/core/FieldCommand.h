@@ -31,13 +31,13 @@ struct FieldCommand {
         Continue,        // the operator's go after the pause between periods
         StopAll,         // stop every robot and end the match
         EStop,           // stop one position's robot for the rest of the match
-        AssignTeam,      // name a position's team (text)
+        AssignTeam,      // name a position's team (text); logoShown: its logo is approved
         AssignModule,    // bind a position to a discovered module (index)
         Disconnect,      // end a position's link
         SettingsChanged, // the match lengths (settings) or the tick period changed
         Connect,         // the operator's Connect on an unlinked position (claim)
         RemoveAllTeams,  // empty the four positions; refused while a match runs
-        TimerLogo,       // the operator's "Display Logo on Timer" for a position (logoShown)
+        TimerLogo,       // the window approved or withdrew a team's (text) timer logo (logoShown)
         FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
         PreferencesChanged, // only the preferences changed (a dialog cancelled after it changed them)
     };
@@ -54,7 +54,8 @@ struct FieldCommand {
     // The periods and lengths of the next match, with SettingsChanged.
     MatchSettings settings{};
     Claim claim = Claim::Plain;
-    // With TimerLogo: the team's logo goes on the audience display.
+    // With TimerLogo and AssignTeam: the team's logo goes on the audience
+    // display. The window keeps the logo files; the field takes only this.
     bool logoShown = false;
     // With Start and Continue: what the operator answered before it.
     StartRequest startRequest{};
@@ -73,7 +74,10 @@ struct FieldCommand {
     static FieldCommand continueMatch() { return {Kind::Continue, -1, -1, {}, {}}; }
     static FieldCommand stopAll() { return {Kind::StopAll, -1, -1, {}, {}}; }
     static FieldCommand eStop(int position) { return {Kind::EStop, position, -1, {}, {}}; }
-    static FieldCommand assignTeam(int position, const QString& team) { return {Kind::AssignTeam, position, -1, team, {}}; }
+    static FieldCommand assignTeam(int position, const QString& team, bool logoApproved = false)
+    {
+        return {Kind::AssignTeam, position, -1, team, {}, Claim::Plain, logoApproved};
+    }
     static FieldCommand assignModule(int position, int index) { return {Kind::AssignModule, position, index, {}, {}}; }
     static FieldCommand disconnect(int position) { return {Kind::Disconnect, position, -1, {}, {}}; }
     static FieldCommand connect(int position, Claim claim)
@@ -81,9 +85,11 @@ struct FieldCommand {
         return {Kind::Connect, position, -1, {}, {}, claim, false};
     }
     static FieldCommand removeAllTeams() { return {Kind::RemoveAllTeams, -1, -1, {}, {}, Claim::Plain, false}; }
-    static FieldCommand timerLogo(int position, bool shown)
+    // The approved copy is already made or removed; taken only while that
+    // team still holds the position.
+    static FieldCommand timerLogo(int position, bool shown, const QString& teamNumber)
     {
-        return {Kind::TimerLogo, position, -1, {}, {}, Claim::Plain, shown};
+        return {Kind::TimerLogo, position, -1, teamNumber, {}, Claim::Plain, shown};
     }
     // Shown only while that team still holds the position.
     static FieldCommand fetchedLogo(int position, const QString& teamNumber)

@@ -53,6 +53,14 @@ struct PositionSnapshot {
     QString moduleAddress;    // the module's address; empty before one was found
     QString statusHelp;       // what the status text means and what to do, for its tooltip
 
+    // Details, besides the figures above; they change with the module's pages only
+    qint32 usbMv = 0;          // the module's USB supply
+    quint32 freeFlash = 0;     // the brick's free flash, in bytes
+    std::array<quint8, 7> bluetoothAddress{};
+    quint32 bluetoothSignal = 0;
+    QString lastError;         // the module's last error as its page reports it
+    bool useDefaultLogo = false; // the module serves no logo of the team's own
+
     // audience display, match log, scoring
     QString teamNumber;        // the position's team number; names the team's own logo
     QString moduleName;        // the bound module's brick name, e.g. "NXT7"; the audience display shows it

@@ -16,6 +16,8 @@ constexpr int kDisabledBit = 0x8000;
 struct Item {
     QString text;
     int data = 0;
+    // The team the module names, as the position it is chosen for names it.
+    QString team{};
     bool operator==(const Item&) const = default;
 };
 

@@ -137,7 +137,7 @@ bool TeamEntry::IsReservedName() const
 
 QString TeamEntry::GetTeamName() const
 {
-    return hasTeamPrefix(moduleName) ? moduleName.mid(3) : moduleName;
+    return teamNameOf(moduleName);
 }
 
 void TeamEntry::SetModuleName(const QString& name)

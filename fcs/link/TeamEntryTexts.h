@@ -49,6 +49,12 @@ inline bool hasTeamPrefix(const QString& name)
            || name.startsWith(QLatin1String("JRV"), Qt::CaseInsensitive);
 }
 
+// The team a module's name gives its position: the name without the prefix.
+inline QString teamNameOf(const QString& moduleName)
+{
+    return hasTeamPrefix(moduleName) ? moduleName.mid(3) : moduleName;
+}
+
 inline QString volts(qint32 mv)
 {
     return QString::asprintf("%.3f", mv / 1000.0);

@@ -2,6 +2,7 @@
 
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
+#include "fcs/link/TeamEntryTexts.h"
 
 namespace TeamList {
 namespace {
@@ -22,16 +23,9 @@ bool heldByAPosition(const CNXTEntry& entry, const Context& context)
             return true;
     return false;
 }
-}
 
-QString ListedName(const QString& brickName)
-{
-    if (brickName.startsWith(QStringLiteral("NXT"), Qt::CaseInsensitive))
-        return brickName.mid(3);
-    return brickName;
-}
-
-Item BuildItem(int index, const CNXTEntry& entry, const Context& context)
+// The list's text and data of one module.
+Item listedItem(int index, const CNXTEntry& entry, const Context& context)
 {
     const QString base = ListedName(entry.name);
     const int offlineData = context.fakeModuleMode ? index : (index | kOfflineBit | kDisabledBit);
@@ -51,6 +45,21 @@ Item BuildItem(int index, const CNXTEntry& entry, const Context& context)
     case 6: return {text + kLineBreak + kNotResponding, offlineData};
     default: return {QLatin1Char(' ') + text, index};
     }
+}
+}
+
+QString ListedName(const QString& brickName)
+{
+    if (brickName.startsWith(QStringLiteral("NXT"), Qt::CaseInsensitive))
+        return brickName.mid(3);
+    return brickName;
+}
+
+Item BuildItem(int index, const CNXTEntry& entry, const Context& context)
+{
+    Item item = listedItem(index, entry, context);
+    item.team = TeamEntryTexts::teamNameOf(entry.name);
+    return item;
 }
 
 std::vector<Item> BuildItems(const CNXTDiscovery& discovery, const Context& context)

@@ -7,21 +7,18 @@
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/Configuration.h"
 #include "fcs/app/NxtInformation.h"
+#include "fcs/app/PositionDetails.h"
 #include "fcs/app/Preferences.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/TeamButton.h"
 #include "fcs/joystick/AssignControllers.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/app/SelectTeam.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/schedule/AllianceAssignment.h"
 #include "fcs/schedule/InPlaceEdit.h"
 #include "fcs/schedule/MatchAllocation.h"
 #include "fcs/schedule/MatchArray.h"
 #include "fcs/schedule/MatchListCtrl.h"
 #include "fcs/schedule/SetupMatches.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingLog.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QAbstractButton>
@@ -111,9 +108,7 @@ struct Surroundings {
     Preferences prefs;
     ScriptedPrompt prompt;
     QTemporaryDir dir;
-    FakeClock clock;
-    RecordingLog log;
-    TeamEntry entry{clock, log, 2};
+    PositionSnapshot position;
     CMatchArray schedule;
     MatchFileSettings settings;
 
@@ -122,12 +117,10 @@ struct Surroundings {
         prefs.password = QStringLiteral("secret");
         prefs.ssIntegration = 1;
         prefs.ssAddress = 0x7F000005;
-        entry.logoFolders = {dir.filePath("images/teamicon.GIF"), dir.filePath("teamlogo"),
-                             dir.filePath("teamtimerlogo")};
-        entry.SetModuleName(QStringLiteral("NXT1234"));
-        entry.moduleAddress = QStringLiteral("10.0.0.5");
-        entry.moduleBatteryMv = 9500;
-        entry.useDefaultLogo = false;
+        position.team = position.teamNumber = QStringLiteral("1234");
+        position.moduleAddress = QStringLiteral("10.0.0.5");
+        position.moduleBatteryMv = 9500;
+        position.useDefaultLogo = false;
         schedule.SetStatusTexts(QStringLiteral("Played"), QStringLiteral("Halted"));
         for (int i = 1; i <= 2; ++i)
             schedule.AddMatch(QString::number(i), 1, QString::number(i * 10), QStringLiteral("0002"), {},
@@ -155,7 +148,8 @@ const std::vector<DialogCase>& dialogCases()
          [](Surroundings&) { return OpenDialog{std::make_unique<CSelectTeam>(nullptr, false), {}}; }},
         {"Details",
          [](Surroundings& s) {
-             auto dialog = std::make_unique<CNXTInformation>(NxtDetails::Read(s.entry), CNXTInformation::Colours{},
+             auto dialog = std::make_unique<CNXTInformation>(
+                 PositionDetails::Read(s.position, 80, s.dir.filePath("images/teamicon.GIF")), CNXTInformation::Colours{},
                                                              CNXTInformation::SaveTimerLogo{});
              std::vector<StateText> states{{dialog->control(202), "Robot Battery Voltage"},
                                            {dialog->control(211), "NXT Name"},

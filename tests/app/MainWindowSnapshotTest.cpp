@@ -314,8 +314,13 @@ TEST_F(MainWindowSnapshot, DetailsApprovesTheTimerLogoThroughTheField)
         EXPECT_EQ(QFile::exists(timerCopy), stored);
         delete dialog;
     }
-    // The same command withdraws it.
-    post(FieldCommand::timerLogo(2, false));
+    // Unticked, it is withdrawn.
+    window->ShowDetails(2);
+    auto* dialog = window->findChild<CNXTInformation*>();
+    ASSERT_NE(dialog, nullptr);
+    qobject_cast<QCheckBox*>(dialog->control(229))->setChecked(false);
+    dialog->accept();
+    delete dialog;
     EXPECT_FALSE(blue1.logoOnTimer);
     EXPECT_FALSE(QFile::exists(timerCopy));
     blue1.connected = false;

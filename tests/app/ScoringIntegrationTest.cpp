@@ -10,6 +10,7 @@
 #include "fcs/app/Configuration.h"
 #include "fcs/app/DataFolders.h"
 #include "fcs/app/DebugLog.h"
+#include "fcs/app/NxtInformation.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/link/TeamEntry.h"
@@ -17,6 +18,7 @@
 #include "fcs/schedule/SetupMatches.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -413,6 +415,44 @@ TEST_F(ScoringApp, ApprovedLogosGoUpAndWithdrawnOnesAreRemoved)
     EXPECT_EQ(server.read("icons/1234.png"), QByteArray("logo 1234"));
     EXPECT_EQ(server.read("icons/0456.png"), QByteArray("logo 456"));
     EXPECT_FALSE(QFile::exists(server.path("icons/0023.png")));
+}
+
+TEST_F(ScoringApp, DetailsApprovalsReachTheServerOnlyWhenTheWindowChangedTheCopy)
+{
+    FtpServerFixture server(kUser, kPassword);
+    ASSERT_TRUE(server.running());
+    integrate(server.port());
+    startWindow();
+    ASSERT_TRUE(transfersDone());
+    ASSERT_EQ(app->fieldFeed().latest()->positions[3].teamNumber, QStringLiteral("1234"));
+    writeFile(local("local/Tervana FCS/teamlogo/1234.png"), "logo 1234");
+    const QString copy = local("local/Tervana FCS/teamtimerlogo/1234.png");
+    // Details' box as the operator leaves it, then OK.
+    const auto details = [this](bool ticked) {
+        window->ShowDetails(3);
+        std::unique_ptr<CNXTInformation> dialog(window->findChild<CNXTInformation*>());
+        ASSERT_NE(dialog, nullptr);
+        qobject_cast<QCheckBox*>(dialog->control(229))->setChecked(ticked);
+        dialog->accept();
+        ASSERT_TRUE(transfersDone());
+    };
+
+    details(true);
+    EXPECT_EQ(server.read("icons/1234.png"), QByteArray("logo 1234")) << "the approved copy goes up";
+    details(false);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFile::exists(server.path("icons/1234.png"))) << "and is removed when withdrawn";
+
+    // A withdrawal the disk refuses keeps the copy here and on the server.
+    details(true);
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/inside")));
+    prompt.asked.clear();
+    details(false);
+    EXPECT_TRUE(QFile::exists(server.path("icons/1234.png")));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("Unable to delete "))) << prompt.asked[0].toStdString();
+    EXPECT_TRUE(window->teamEntry(3).logoOnTimer);
 }
 
 TEST_F(ScoringApp, IdleTicksSendOneDatagramEachAndUploadTheMatchLogAfterARow)

@@ -3,17 +3,16 @@
 
 #include "fcs/app/ModuleDetailsText.h"
 #include "fcs/app/NxtInformation.h"
+#include "fcs/app/PositionDetails.h"
 #include "fcs/app/SelectTeam.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/controls/ColorStatic.h"
 #include "fcs/controls/HyperlinkStatic.h"
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/core/ModuleListSource.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtEntry.h"
-#include "fcs/link/TeamEntry.h"
 #include "fcs/link/TeamList.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/RecordingLog.h"
+#include "fcs/link/TeamLogoFolders.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -82,6 +81,40 @@ TEST(TeamListTest, ModuleHeldByOneOfOurPositionsSaysSo)
     // Positions without a module do not count as holding one without an address.
     context.positionAddresses = {"", "", "", ""};
     EXPECT_TRUE(TeamList::BuildItem(0, module("NXT7", 4, 0, "", ""), context).text.endsWith("machine."));
+}
+
+TEST(TeamListTest, ItemsNameTheTeamAsThePositionChosenForWill)
+{
+    // The list shows the name without "NXT" only; a position also drops "JRV".
+    const struct {
+        const char* name;
+        const char* team;
+    } rows[] = {{"NXT1234", "1234"}, {"nxt55", "55"}, {"JRV1234", "1234"}, {"Robot", "Robot"}, {"", ""}};
+    for (const auto& row : rows)
+        EXPECT_EQ(TeamList::BuildItem(0, module(row.name, 1), {}).team, row.team) << row.name;
+}
+
+TEST(SelectTeamTest, TheChosenModulesTeamFollowsTheChoice)
+{
+    CSelectTeam dialog(nullptr, false);
+    dialog.FillList({{" 1234 - 10.0.0.5", 0, "1234"}, {"77 - 10.0.0.6\r\nIn Use x", 1 | 0x8000, "77"},
+                     {" 8 - 10.0.0.7", 2, "8"}},
+                    3);
+    EXPECT_TRUE(dialog.selectedTeam().isEmpty());
+    const auto select = [&dialog](const char* text) {
+        dialog.list()->setCurrentItem(dialog.list()->findItems(QString::fromLatin1(text), Qt::MatchStartsWith)[0]);
+    };
+    select(" 8 -");
+    EXPECT_EQ(dialog.selectedTeam(), "8");
+    select("77 -"); // in use: the earlier choice stays, and its team with it
+    EXPECT_EQ(dialog.selectedIndex(), 2);
+    EXPECT_EQ(dialog.selectedTeam(), "8");
+    select(" 1234 -");
+    EXPECT_EQ(dialog.selectedTeam(), "1234");
+    // Module 0 renamed: its item is replaced, the choice follows to the new name.
+    dialog.FillList({{" 4321 - 10.0.0.5", 0, "4321"}}, 3);
+    EXPECT_EQ(dialog.selectedIndex(), 0);
+    EXPECT_EQ(dialog.selectedTeam(), "4321");
 }
 
 TEST(TeamListTest, OnlyPlainIndexesOfTheListCanBeChosen)
@@ -163,17 +196,16 @@ TEST(SelectTeamTest, ReadsItsSourceWithThePositionsAndRescansOnOpeningAndOnResca
 }
 
 struct DetailsTest : ::testing::Test {
-    FakeClock clock;
-    RecordingLog log;
     ScriptedPrompt prompt;
     QTemporaryDir dir;
-    TeamEntry entry{clock, log, 2};
+    TeamLogoFiles logos{TeamLogoFolders{dir.filePath("images/teamicon.GIF"), dir.filePath("teamlogo"),
+                                        dir.filePath("teamtimerlogo")}};
+    // The position as the field published it.
+    PositionSnapshot position;
 
     void SetUp() override
     {
-        entry.logoFolders = {dir.filePath("images/teamicon.GIF"), dir.filePath("teamlogo"),
-                             dir.filePath("teamtimerlogo")};
-        entry.SetModuleName("NXT1234");
+        position.team = position.teamNumber = "1234";
         QDir().mkpath(dir.filePath("teamlogo"));
     }
     void storeLogo()
@@ -183,6 +215,15 @@ struct DetailsTest : ::testing::Test {
         file.write("not really a picture");
     }
     QString timerCopy() const { return dir.filePath("teamtimerlogo/1234.png"); }
+    // The box saved as the window saves it: the approval it had, the box as ticked.
+    bool save(bool ticked, std::vector<bool>& told)
+    {
+        const TeamLogoFiles::Approval saved = logos.save(position.teamNumber, position.logoOnTimer, ticked, prompt);
+        if (saved.changed)
+            told.push_back(saved.approved);
+        position.logoOnTimer = saved.approved;
+        return saved.approved;
+    }
 };
 
 TEST_F(DetailsTest, ValueTexts)
@@ -191,13 +232,10 @@ TEST_F(DetailsTest, ValueTexts)
     EXPECT_EQ(ModuleDetailsText::Volts(7465), "7.465V");
     EXPECT_EQ(ModuleDetailsText::FreeFlash(49152), "49152 Bytes");
     EXPECT_EQ(ModuleDetailsText::Version(1, 29), "V 1.29");
-    entry.btAddress = {0x00, 0x16, 0x53, 0x0a, 0xbc, 0xde, 0x00};
-    entry.btSignal = 17;
-    EXPECT_EQ(NxtDetails::Bluetooth(entry), "00-16-53-0a-bc-de-00 17 (?)");
-    entry.moduleAddress = "10.0.0.5";
-    EXPECT_EQ(NxtDetails::ModuleUrl(entry), "http://10.0.0.5");
-    entry.moduleHttpPort = 8080;
-    EXPECT_EQ(NxtDetails::ModuleUrl(entry), "http://10.0.0.5:8080");
+    EXPECT_EQ(PositionDetails::Bluetooth({0x00, 0x16, 0x53, 0x0a, 0xbc, 0xde, 0x00}, 17),
+              "00-16-53-0a-bc-de-00 17 (?)");
+    EXPECT_EQ(PositionDetails::ModuleUrl("10.0.0.5", 80), "http://10.0.0.5");
+    EXPECT_EQ(PositionDetails::ModuleUrl("10.0.0.5", 8080), "http://10.0.0.5:8080");
 }
 
 TEST_F(DetailsTest, ColoursByThreshold)
@@ -227,60 +265,76 @@ TEST_F(DetailsTest, TickingCopiesTheLogoAndUntickingDeletesIt)
 {
     storeLogo();
     std::vector<bool> told;
-    auto approval = [&told](bool approved) { told.push_back(approved); };
-    entry.logoWritten = true;
-    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval));
+    EXPECT_TRUE(save(true, told));
     EXPECT_TRUE(QFile::exists(timerCopy()));
-    EXPECT_TRUE(entry.logoOnTimer);
-    EXPECT_FALSE(entry.logoWritten);
+    EXPECT_TRUE(logos.approved("1234"));
 
-    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval)) << "unchanged: nothing done";
-    EXPECT_FALSE(NxtDetails::SaveTimerLogo(entry, false, prompt, approval));
+    EXPECT_TRUE(save(true, told)) << "unchanged: nothing done";
+    EXPECT_FALSE(save(false, told));
     EXPECT_FALSE(QFile::exists(timerCopy()));
-    EXPECT_FALSE(entry.logoOnTimer);
+    EXPECT_FALSE(logos.approved("1234"));
 
     // Ticked again: the stored copy comes back over any old timer copy.
-    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, true, prompt, approval));
+    EXPECT_TRUE(save(true, told));
     EXPECT_TRUE(QFile::exists(timerCopy()));
     EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
-TEST_F(DetailsTest, FailedCopyLeavesTheLogoUnapproved)
+TEST_F(DetailsTest, FailedCopyLeavesTheLogoUnapprovedAndIsReported)
 {
-    bool told = false;
-    EXPECT_FALSE(NxtDetails::SaveTimerLogo(entry, true, prompt, [&told](bool) { told = true; }));
-    EXPECT_FALSE(entry.logoOnTimer);
-    EXPECT_FALSE(told);
+    std::vector<bool> told;
+    EXPECT_FALSE(save(true, told)) << "no stored logo to copy";
+    EXPECT_FALSE(position.logoOnTimer);
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(QFile::exists(timerCopy()));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith("Unable to copy ")) << prompt.asked[0].toStdString();
 }
 
 TEST_F(DetailsTest, FailedDeletionIsReportedAndKeepsTheApproval)
 {
     // A folder in the timer copy's place cannot be removed as a file, also by root.
     QDir().mkpath(timerCopy() + "/inside");
-    entry.logoOnTimer = true;
-    bool told = false;
-    EXPECT_TRUE(NxtDetails::SaveTimerLogo(entry, false, prompt, [&told](bool) { told = true; }));
-    EXPECT_TRUE(entry.logoOnTimer);
-    EXPECT_FALSE(told);
+    position.logoOnTimer = true;
+    std::vector<bool> told;
+    EXPECT_TRUE(save(false, told));
+    EXPECT_TRUE(position.logoOnTimer);
+    EXPECT_TRUE(told.empty());
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_TRUE(prompt.asked[0].startsWith("Unable to delete ")) << prompt.asked[0].toStdString();
 }
 
+TEST_F(DetailsTest, WithoutATeamNumberNothingIsApprovedNorTouched)
+{
+    for (const char* number : {"", "../1234", "NXT1234"}) {
+        SCOPED_TRACE(number);
+        position.teamNumber = QString::fromLatin1(number);
+        position.logoOnTimer = true;
+        std::vector<bool> told;
+        EXPECT_FALSE(save(true, told));
+        EXPECT_TRUE(told.empty());
+        EXPECT_FALSE(logos.approved(position.teamNumber));
+    }
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("teamtimerlogo")).isEmpty());
+}
+
 TEST_F(DetailsTest, DialogShowsTheEntry)
 {
-    entry.moduleAddress = "10.0.0.5";
-    entry.moduleBatteryMv = 9500;
-    entry.nxtBatteryMv = 6900;
-    entry.usbMv = 5010;
-    entry.currentProgram = "";
-    entry.teleopProgram = "Drive";
-    entry.freeFlash = 1024;
-    entry.firmwareMajor = 1;
-    entry.firmwareMinor = 31;
-    entry.moduleInfo.lastError = "Invalid Password";
-    entry.useDefaultLogo = true;
-    CNXTInformation dialog(NxtDetails::Read(entry), {3947775, 65535}, {});
+    position.moduleAddress = "10.0.0.5";
+    position.moduleBatteryMv = 9500;
+    position.brickBatteryMv = 6900;
+    position.usbMv = 5010;
+    position.program = "";
+    position.teleopProgram = "Drive";
+    position.freeFlash = 1024;
+    position.firmwareMajor = 1;
+    position.firmwareMinor = 31;
+    position.lastError = "Invalid Password";
+    position.useDefaultLogo = true;
+    CNXTInformation dialog(PositionDetails::Read(position, 80, logos.shownLogo(position.teamNumber, true)),
+                           {3947775, 65535}, {});
     EXPECT_EQ(dialog.windowTitle(), "Details");
     EXPECT_EQ(dialog.text(211), "1234") << "the team name, without NXT";
     EXPECT_EQ(dialog.text(218), "10.0.0.5");
@@ -299,21 +353,30 @@ TEST_F(DetailsTest, DialogShowsTheEntry)
     EXPECT_TRUE(dialog.control(229)->isHidden()) << "the module serves no logo of its own";
 }
 
+TEST_F(DetailsTest, ShownLogoIsTheStoredOneElseTheDefaultIcon)
+{
+    const QString icon = dir.filePath("images/teamicon.GIF");
+    EXPECT_EQ(logos.shownLogo("1234", false), icon) << "nothing stored yet";
+    storeLogo();
+    EXPECT_EQ(logos.shownLogo("1234", false), dir.filePath("teamlogo/1234.png"));
+    EXPECT_EQ(logos.shownLogo("1234", true), icon) << "the module serves no logo of its own";
+    EXPECT_EQ(logos.shownLogo("", false), icon);
+}
+
 TEST_F(DetailsTest, DialogOkSavesTheCheckBox)
 {
     storeLogo();
-    bool approved = false;
-    CNXTInformation dialog(NxtDetails::Read(entry), {}, [this, &approved](bool ticked) {
-        return NxtDetails::SaveTimerLogo(entry, ticked, prompt, [&approved](bool a) { approved = a; });
-    });
+    std::vector<bool> told;
+    CNXTInformation dialog(PositionDetails::Read(position, 80, logos.shownLogo(position.teamNumber, false)), {},
+                           [this, &told](bool ticked) { return save(ticked, told); });
     auto* box = qobject_cast<QCheckBox*>(dialog.control(229));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(box->text(), "Display Logo on Timer");
     box->setChecked(true);
     dialog.accept();
-    EXPECT_TRUE(entry.logoOnTimer);
-    EXPECT_TRUE(approved);
+    EXPECT_TRUE(position.logoOnTimer);
+    EXPECT_EQ(told, std::vector<bool>{true});
     EXPECT_TRUE(QFile::exists(timerCopy()));
 }
 

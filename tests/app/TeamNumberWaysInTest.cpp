@@ -6,9 +6,9 @@
 // display, withdrawn) touches no file outside the two logo folders.
 
 #include "fcs/app/Competition.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/link/AnnouncementParser.h"
-#include "fcs/link/NxtDetails.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/app/SelectTeam.h"
 #include "fcs/controls/ListBoxST.h"
@@ -130,8 +130,11 @@ struct WaysIn : FakePlatformWindow {
     {
         TeamEntry& position = window->teamEntry(t);
         position.SaveLogo(png());
-        NxtDetails::SaveTimerLogo(position, true, prompt, {});
-        NxtDetails::SaveTimerLogo(position, false, prompt, {});
+        // Ticked and unticked in Details: the window's files, for the position's team.
+        const TeamLogoFiles logos(position.logoFolders);
+        const QString number = position.GetTeamNumber();
+        const bool approved = logos.save(number, position.logoOnTimer, true, prompt).approved;
+        logos.save(number, approved, false, prompt);
     }
 
     // The logo files a team number may have, and nothing else.
