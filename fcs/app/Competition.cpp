@@ -9,6 +9,7 @@
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogWriter.h"
 #include "fcs/app/MatchLogRows.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -89,10 +90,10 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         m_driverPoll = std::make_unique<DriverPoll>(*joysticks, *m_drivers);
     }
     MatchClock::Services services{
-        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), *this, {},
+        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), *this, {},
         m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
-        {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
+        {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }, {}};
     attachScoringServer(services);
 
     // Each position hands in its row once its match figures are final.
@@ -103,6 +104,9 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         m_matchLog->setWriter(std::make_unique<MatchLogWriter>());
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
     m_core = std::make_unique<FieldCore>(app, std::move(services), settings, fieldWindow());
+    m_schedule = std::make_unique<ScheduleHandOver>(
+        app.matchList(), app.fieldFeed(),
+        [this](const CurrentMatch& match) { fieldCommands().post(FieldCommand::matchLoaded(match)); });
     m_passwordCopy = app.prefs().password;
 
     setWindowTitle(QStringLiteral("%1%2 - %3")
@@ -185,6 +189,10 @@ FieldCore::Window CCompetition::fieldWindow()
     };
     window.logoApproval = [this](int position, bool approved) { scoringLogoApproval(position, approved); };
     window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
+    window.matchMarked = [this](const MatchMark& mark) {
+        if (m_schedule)
+            m_schedule->mark(mark);
+    };
     return window;
 }
 

@@ -31,6 +31,7 @@ class MatchLog;
 class DriverInputsHandOver;
 class DriverPoll;
 class FieldCommandQueue;
+class ScheduleHandOver;
 struct FieldCommand;
 struct CMatch;
 
@@ -199,6 +200,8 @@ private:
     std::unique_ptr<DriverInputsHandOver> m_drivers;
     std::unique_ptr<DriverPoll> m_driverPoll;
     std::unique_ptr<FieldCore> m_core;
+    // The field's and the readers' way to the schedule, which the window owns.
+    std::unique_ptr<ScheduleHandOver> m_schedule;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

@@ -48,9 +48,13 @@ public:
         std::function<void(int position, bool approved)> logoApproval;
         // A position's module handed in the logo approved for the audience display.
         std::function<void(int position)> timerLogoStored;
+        // A match was played, stopped or aborted: the window records it in
+        // the schedule, on the match the mark names.
+        std::function<void(const MatchMark& mark)> matchMarked;
     };
 
-    // The clock's services come filled in but for the positions, which the field makes.
+    // The clock's services come filled in but for the positions, which the
+    // field makes, and the schedule's marks, which go through `Window`.
     FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
               Window window);
     ~FieldCore() override;

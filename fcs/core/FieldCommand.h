@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/core/CurrentMatch.h"
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
@@ -36,6 +37,7 @@ struct FieldCommand {
         RemoveAllTeams,  // empty the four positions; refused while a match runs
         TimerLogo,       // the operator's "Display Logo on Timer" for a position (logoShown)
         FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
+        MatchLoaded,     // the window's current match changed or was edited (match)
     };
 
     // How Connect asks for the module's exclusive use. Declined: the operator
@@ -54,9 +56,15 @@ struct FieldCommand {
     bool logoShown = false;
     // With Start and Continue: what the operator answered before it.
     StartRequest startRequest{};
+    // With MatchLoaded: the current match as the window has it now.
+    CurrentMatch match{};
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
+    // Never dropped by a full queue: the stops, and the loaded match, which
+    // the window hands over once per change and which a start, a stop and
+    // the end of a match record against.
+    bool alwaysFits() const { return stopsRobots() || kind == Kind::MatchLoaded; }
 
     static FieldCommand start(const StartRequest& request = {})
     {
@@ -81,6 +89,13 @@ struct FieldCommand {
     static FieldCommand fetchedLogo(int position, const QString& teamNumber)
     {
         return {Kind::FetchedLogo, position, -1, teamNumber, {}, Claim::Plain, false};
+    }
+    static FieldCommand matchLoaded(const CurrentMatch& match)
+    {
+        FieldCommand command;
+        command.kind = Kind::MatchLoaded;
+        command.match = match;
+        return command;
     }
     static FieldCommand settingsChanged(const MatchSettings& settings = {})
     {
