@@ -12,6 +12,7 @@
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogWriter.h"
 #include "fcs/app/MatchLogRows.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/controls/TeamNumberValidator.h"
@@ -98,10 +99,10 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     }
     MatchClockView& view = m_queuedView ? static_cast<MatchClockView&>(*m_queuedView) : *this;
     MatchClock::Services services{
-        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), app.matchList(), view, {},
+        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), view, {},
         m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
-        {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }};
+        {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }, {}};
     attachScoringServer(services);
     if (m_fieldThread)
         queueScoringHooks(services);
@@ -115,6 +116,9 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     m_matchLog->setWrittenHandler([this](qint32) { scoringMatchLogWritten(); });
     m_logoFiles = std::make_unique<TeamLogoFiles>(TeamLogoFiles::ProgramFolders(app.folders()));
     makeField(std::move(services), settings);
+    m_schedule = std::make_unique<ScheduleHandOver>(
+        app.matchList(), app.fieldFeed(),
+        [this](const CurrentMatch& match) { fieldCommands().post(FieldCommand::matchLoaded(match)); });
     m_passwordCopy = app.prefs().password;
 
     setWindowTitle(QStringLiteral("%1%2 - %3")

@@ -34,6 +34,7 @@ class FieldCommandQueue;
 class FieldThread;
 class QTimer;
 class QueuedClockView;
+class ScheduleHandOver;
 struct FieldCommand;
 struct CMatch;
 
@@ -230,6 +231,8 @@ private:
     std::unique_ptr<FieldCore> m_core;
     // The teams' logo files: kept by the window, never by the field.
     std::unique_ptr<TeamLogoFiles> m_logoFiles;
+    // The field's and the readers' way to the schedule, which the window owns.
+    std::unique_ptr<ScheduleHandOver> m_schedule;
     std::array<QLineEdit*, 4> m_teamEdits{};
     std::array<CPictureBox*, 8> m_joystickIcons{};
     std::array<bool, 4> m_detailsCaution{};

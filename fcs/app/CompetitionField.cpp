@@ -7,6 +7,7 @@
 #include "fcs/app/MatchLogRows.h"
 #include "fcs/app/QueuedCall.h"
 #include "fcs/app/QueuedClockView.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/core/FieldCommand.h"
@@ -68,6 +69,10 @@ FieldCore::Window CCompetition::fieldWindow()
             display->SetTeam(position, nullptr);
     };
     window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
+    window.matchMarked = [this](const MatchMark& mark) {
+        if (m_schedule)
+            m_schedule->mark(mark);
+    };
     window.statusDatagram = [this](const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick) {
         if (ScoringServerLink* link = m_app.scoringLink())
             link->SendStatusDatagram(*field, matchEndedThisTick);
@@ -84,6 +89,7 @@ FieldCore::Window CCompetition::fieldWindow()
     window.displayTeamCleared = QueuedCall::to(this, std::move(window.displayTeamCleared));
     window.timerLogoStored = QueuedCall::to(this, std::move(window.timerLogoStored));
     window.statusDatagram = QueuedCall::to(this, std::move(window.statusDatagram));
+    window.matchMarked = QueuedCall::to(this, std::move(window.matchMarked));
     // A team's page redrawn is always counted: the display, opened or not,
     // draws what the latest snapshot holds.
     window.displayOpen = [] { return true; };

@@ -5,6 +5,7 @@
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchLog.h"
 #include "fcs/app/MatchLogRows.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/controls/TeamNumberValidator.h"
 #include "fcs/controls/ReadableColour.h"
@@ -57,6 +58,8 @@ using namespace CompetitionIds;
 
 void CCompetition::LoadCurrentMatch()
 {
+    // The field holds the match before its teams reach the positions.
+    m_schedule->changed();
     RemoveAllTeams();
     QWidget* alliances = control(kChangeAlliances);
     if (const CMatch* current = m_app.matchList().GetCurrentMatch()) {

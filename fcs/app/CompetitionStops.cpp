@@ -1,6 +1,7 @@
 #include "fcs/app/Competition.h"
 
 #include "fcs/app/FieldSnapshotSource.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
@@ -102,6 +103,10 @@ void CCompetition::StartMatchAsked()
         request.withoutTeams = true;
     }
     request.teamsEdited = takeEditedTeamNumbers(request.teams);
+    // Recorded against the schedule here, which is the window's: the field
+    // is handed the match they play before the start reaches it.
+    if (request.teamsEdited)
+        m_schedule->recordActualTeams(request.teams);
     fieldCommands().post(FieldCommand::start(request));
     UpdateControls();
 }

@@ -16,7 +16,6 @@
 #include "fcs/field/LoopFds.h"
 #include "fcs/link/ModuleDirectory.h"
 #include "fcs/link/TeamEntry.h"
-#include "fcs/schedule/MatchArray.h"
 
 #include <utility>
 
@@ -43,12 +42,16 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
         m_datagramDue = true;
         m_datagramMatchEnded = m_datagramMatchEnded || report.matchEndedThisTick;
     };
+    clockServices.matchMarked = [this](const MatchMark& mark) {
+        if (m_window.matchMarked)
+            m_window.matchMarked(mark);
+    };
     const DriverInputsHandOver* drivers = clockServices.drivers;
     m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    app.matchList(), drivers, &m_lateMessages, &m_teamRedraws},
+                                    drivers, &m_lateMessages, &m_teamRedraws},
         app.fieldFeed());
 
     for (auto& entry : m_entries) {
@@ -194,6 +197,9 @@ void FieldCore::apply(const FieldCommand& command)
         if (named)
             showFetchedLogo(t, command.text);
         break;
+    case FieldCommand::Kind::MatchLoaded:
+        m_clock->setCurrentMatch(command.match);
+        break;
     }
 }
 
@@ -269,8 +275,7 @@ void FieldCore::abortMatch(const QString& statusText)
     for (auto& entry : m_entries)
         entry->StopNow(m_clock->autonomousFlag());
     m_clock->matchLogRecord().statusText = statusText;
-    if (CMatch* current = m_app.matchList().GetCurrentMatch())
-        current->m_nStatus = 2;
+    m_clock->markMatchInPlay(MatchMark::Halted);
     // Every position of the match writes its row now, with the figures known
     // at this moment: no module page is asked for on the way out.
     for (auto& entry : m_entries) {

@@ -50,11 +50,15 @@ public:
         // scoring server's status datagram, built from the field as the tick left it.
         std::function<void(const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick)>
             statusDatagram;
+        // A match was played, stopped or aborted: the window records it in
+        // the schedule, on the match the mark names.
+        std::function<void(const MatchMark& mark)> matchMarked;
     };
 
     // The clock's services come filled in but for the positions, which the
-    // field makes, and the status datagram, which goes out through `Window`.
-    // The field keeps its own copy of the preferences; SettingsChanged brings a new one.
+    // field makes, and the status datagram and the schedule's marks, which go
+    // through `Window`. The field keeps its own copy of the preferences;
+    // SettingsChanged brings a new one.
     FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, const MatchSettings& settings,
               Window window);
     ~FieldCore() override;

@@ -5,7 +5,6 @@
 #include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/resources/StringTable.h"
-#include "fcs/schedule/MatchArray.h"
 
 #include <algorithm>
 
@@ -109,16 +108,7 @@ FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
 
 bool FieldSnapshotSource::Refresh()
 {
-    const bool published = m_feed.publish(ReadField(m_inputs));
-    const CMatchArray& matches = m_inputs.matches;
-    if (++m_ticksSinceMatches < kMatchListTicks && matches.GetCount() == m_matchCount
-        && matches.GetCurrentIndex() == m_currentMatch)
-        return published;
-    m_ticksSinceMatches = 0;
-    m_matchCount = matches.GetCount();
-    m_currentMatch = matches.GetCurrentIndex();
-    m_feed.publishMatches(ReadMatches(matches));
-    return published;
+    return m_feed.publish(ReadField(m_inputs));
 }
 
 FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
@@ -129,17 +119,17 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
     s.timeLeftMs = std::max<qint32>(0, in.clock.timeShown());
     s.clockStyle = in.clock.timerStyle();
     s.inEndGame = in.clock.inEndGame();
-    const CMatch* current = in.matches.GetCurrentMatch();
-    if (current)
-        s.matchNumber = current->m_strNumber;
+    const CurrentMatch& current = in.clock.currentMatch();
+    if (current.loaded())
+        s.matchNumber = current.number;
     s.clockReadingMs = in.clock.timeShown();
     const auto& indicators = in.clock.indicators();
     s.endGameIndicator = indicators[0];
     s.teleopIndicator = indicators[1];
     s.autonomousIndicator = indicators[2];
     // The main window's caption of the current match: "Match 12" or "No Active Match".
-    s.matchCaption = current ? FormatMessage(212, {current->m_strNumber}) : Str(213);
-    s.matchType = current ? current->m_nType : 0;
+    s.matchCaption = current.loaded() ? FormatMessage(212, {current.number}) : Str(213);
+    s.matchType = current.loaded() ? current.type : 0;
     s.matchRecord = in.clock.matchLogRecord();
     const bool enabled = s.robotsEnabled();
     // One reading for the four positions, so one snapshot shows one poll.
@@ -152,22 +142,4 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
     s.statusSummary = levelOf(in.clock.TeamStatusSummary());
     s.settings = in.clock.settings();
     return s;
-}
-
-MatchListSnapshot FieldSnapshotSource::ReadMatches(const CMatchArray& matches)
-{
-    MatchListSnapshot list;
-    list.currentIndex = matches.GetCurrentIndex();
-    list.matches.reserve(static_cast<size_t>(matches.GetCount()));
-    for (int i = 0; i < matches.GetCount(); ++i) {
-        const CMatch* m = matches.GetMatch(i);
-        if (!m)
-            continue;
-        list.matches.push_back({m->m_strNumber,
-                                {m->m_strRed1, m->m_strRed2, m->m_strRed3},
-                                {m->m_strBlue1, m->m_strBlue2, m->m_strBlue3},
-                                m->m_nType,
-                                m->m_nStatus});
-    }
-    return list;
 }

@@ -1,26 +1,24 @@
 #pragma once
 
 #include "fcs/core/FieldSnapshot.h"
-#include "fcs/core/MatchListSnapshot.h"
 
 #include <array>
 
-class CMatchArray;
 class DriverInputsHandOver;
 class FieldSnapshotFeed;
 class MatchClock;
 class TeamEntry;
 
 // Reads the field from the same objects the main window shows (the match
-// clock, the four team entries, the schedule, the drivers' latest reading)
-// and publishes it as snapshots. Runs on the UI thread after every tick; what
-// changed goes out, the rest is dropped by the feed.
+// clock with the match it holds, the four team entries, the drivers' latest
+// reading) and publishes it as snapshots. Runs after every tick; what changed
+// goes out, the rest is dropped by the feed. The schedule's list is published
+// by the window, which owns it.
 class FieldSnapshotSource {
 public:
     struct Inputs {
         const MatchClock& clock;
         std::array<const TeamEntry*, 4> positions;
-        const CMatchArray& matches;
         // None when the program has no controllers: every driver unassigned.
         const DriverInputsHandOver* drivers = nullptr;
         // Control messages of this match written on late ticks, per position.
@@ -38,19 +36,10 @@ public:
     FieldSnapshot Read() const { return ReadField(m_inputs); }
 
     static FieldSnapshot ReadField(const Inputs& inputs);
-    static MatchListSnapshot ReadMatches(const CMatchArray& matches);
     // The entry's values a result row records: team, programs, versions, match figures.
     static void ReadResultFigures(const TeamEntry& entry, PositionSnapshot& position);
-
-    // The schedule changes only through the operator's dialogs: it is read
-    // again once every this many ticks, or at once when its size or current
-    // match moved, so a long schedule costs the tick nothing.
-    static constexpr int kMatchListTicks = 30;
 
 private:
     Inputs m_inputs;
     FieldSnapshotFeed& m_feed;
-    int m_ticksSinceMatches = kMatchListTicks;
-    int m_matchCount = -1;
-    int m_currentMatch = -1;
 };

@@ -7,7 +7,6 @@
 #include "fcs/link/TeamEntry.h"
 #include "fcs/link/StatusHelp.h"
 #include "fcs/resources/StringTable.h"
-#include "fcs/schedule/MatchArray.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/WallClock.h"
@@ -34,7 +33,7 @@ QString minutesSeconds(int seconds)
 }
 
 MatchClock::MatchClock(Services services, const MatchSettings& settings)
-    : m_s(std::move(services)), m_settings(settings)
+    : m_s(std::move(services)), m_settings(settings), m_match(m_s.matchMarked)
 {
     m_lastDiscoveryNudge = m_s.clock.nowMs();
     ClearEStops();
@@ -216,8 +215,7 @@ void MatchClock::OnTick()
         break;
     }
 
-    if (m_s.sendStatusDatagram && m_s.integrationActive && m_s.integrationActive()
-        && m_s.matches.GetCurrentMatch() != nullptr) {
+    if (m_s.sendStatusDatagram && m_s.integrationActive && m_s.integrationActive() && currentMatch().loaded()) {
         TickReport report;
         report.phase = m_phase;
         report.inEndGame = m_inEndGame;
@@ -265,9 +263,9 @@ void MatchClock::StartMatch(const StartRequest& request)
                                  + minutesSeconds(m_settings.autonomousSeconds));
 
     if (request.teamsEdited) {
+        // The window recorded them against the schedule before the start
+        // came, and handed over the match they play as the current one.
         const std::array<QString, 4>& teams = request.teams;
-        m_s.matches.RecordActualTeams(m_s.matches.GetCurrentIndex(), m_s.matches.GetCurrentType(),
-                                      teams[0], teams[1], QString(), teams[2], teams[3], QString());
         m_s.log.LogEvent(-1, QStringLiteral("Modified match: %1,%2 vs %3,%4")
                                  .arg(teams[0], teams[1], teams[2], teams[3]));
         m_s.view.refreshMatchCaptions();
@@ -293,8 +291,9 @@ void MatchClock::StartMatch(const StartRequest& request)
         m_record.autonomousText = m_settings.autonomousEnabled
                                       ? minutesSeconds(m_settings.autonomousSeconds)
                                       : Str(269);
-        if (const CMatch* current = m_s.matches.GetCurrentMatch())
-            m_record.matchName = current->m_strNumber;
+        m_match.start();
+        if (currentMatch().loaded())
+            m_record.matchName = currentMatch().number;
         for (int t = 0; t < 4; ++t) {
             if (!entry(t).GetTeamName().isEmpty())
                 entry(t).BeginMatchStats();
@@ -386,9 +385,9 @@ void MatchClock::EndMatch()
 {
     m_s.log.LogEvent(-1, QStringLiteral("End match"));
     QString caption;
-    if (CMatch* current = m_s.matches.GetCurrentMatch()) {
-        caption = FormatMessage(205, {current->m_strNumber});
-        current->m_nStatus = 1;
+    if (const CurrentMatch& played = matchInPlay(); played.loaded()) {
+        caption = FormatMessage(205, {played.number});
+        markMatchInPlay(MatchMark::Played);
         m_record.statusText = Str(263);
     } else {
         caption = Str(206);
@@ -424,8 +423,7 @@ void MatchClock::StopMatch()
     for (int t = 0; t < 4; ++t)
         entry(t).StopRobot(m_autonomousFlag);
     ClearEStops();
-    if (CMatch* current = m_s.matches.GetCurrentMatch())
-        current->m_nStatus = 2;
+    markMatchInPlay(MatchMark::Halted);
     m_record.statusText = Str(264);
     FinishMatch();
     for (int t = 0; t < 4; ++t)

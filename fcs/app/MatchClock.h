@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/app/MatchInPlay.h"
 #include "fcs/app/MatchLogRecord.h"
 #include "fcs/app/MatchTypes.h"
 #include "fcs/core/FieldCommand.h"
@@ -15,7 +16,6 @@ class Prompt;
 class TeamEntry;
 class DriverInputsHandOver;
 struct DriverInputs;
-class CMatchArray;
 class MatchClockView;
 class ModuleFinder;
 
@@ -38,7 +38,6 @@ public:
         const WallClock& wallClock;
         LogSink& log;
         Prompt& prompt;
-        CMatchArray& matches;
         MatchClockView& view;
         std::array<TeamEntry*, 4> positions;
         // The drivers' latest reading; none when the program has no controllers.
@@ -53,6 +52,8 @@ public:
         std::function<void(const TickReport&)> sendStatusDatagram;
         // Called when a match ends (per-match debug log close and upload).
         std::function<void()> matchEnded;
+        // A match was played or stopped: the window records it in the schedule.
+        std::function<void(const MatchMark&)> matchMarked;
     };
 
     MatchClock(Services services, const MatchSettings& settings);
@@ -64,6 +65,15 @@ public:
     void StopMatch();
     void HaltPosition(int position);
     void ClearEStops();
+
+    // The match the window has loaded, handed over whenever it changes.
+    void setCurrentMatch(const CurrentMatch& match) { m_match.load(match); }
+    const CurrentMatch& currentMatch() const { return m_match.loaded(); }
+    // The match a stop, an abort or the end records against: the one the
+    // running match was started for, or between matches the loaded one.
+    const CurrentMatch& matchInPlay() const { return m_match.marked(inMatch()); }
+    // The schedule's mark of that match goes to the window (an abort's, say).
+    void markMatchInPlay(MatchMark::Status status) const { m_match.mark(inMatch(), status); }
 
     MatchPhase phase() const { return m_phase; }
     // The clock time at which the current (or latest) period ends.
@@ -108,6 +118,7 @@ private:
     void computeSummary();
     bool stopAllRobots();
     void playCue(int id);
+    bool inMatch() const { return m_phase != MatchPhase::Idle && m_phase != MatchPhase::MatchOver; }
     TeamEntry& entry(int position) { return *m_s.positions[static_cast<size_t>(position)]; }
 
     Services m_s;
@@ -129,4 +140,5 @@ private:
     std::array<QString, 4> m_helps;
     int m_summary = 0;
     MatchLogRecord m_record;
+    MatchInPlay m_match;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fcs/core/CurrentMatch.h"
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
@@ -40,6 +41,7 @@ struct FieldCommand {
         TimerLogo,       // the window approved or withdrew a team's (text) timer logo (logoShown)
         FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
         PreferencesChanged, // only the preferences changed (a dialog cancelled after it changed them)
+        MatchLoaded,     // the window's current match changed or was edited (match)
     };
 
     // How Connect asks for the module's exclusive use. Declined: the operator
@@ -63,9 +65,15 @@ struct FieldCommand {
     // period, the module version and reply rules, the field password); the
     // field keeps its own copy. None: the preferences did not change.
     std::shared_ptr<const Preferences> preferences{};
+    // With MatchLoaded: the current match as the window has it now.
+    CurrentMatch match{};
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
+    // Never dropped by a full queue: the stops, and the loaded match, which
+    // the window hands over once per change and which a start, a stop and
+    // the end of a match record against.
+    bool alwaysFits() const { return stopsRobots() || kind == Kind::MatchLoaded; }
 
     static FieldCommand start(const StartRequest& request = {})
     {
@@ -95,6 +103,13 @@ struct FieldCommand {
     static FieldCommand fetchedLogo(int position, const QString& teamNumber)
     {
         return {Kind::FetchedLogo, position, -1, teamNumber, {}, Claim::Plain, false};
+    }
+    static FieldCommand matchLoaded(const CurrentMatch& match)
+    {
+        FieldCommand command;
+        command.kind = Kind::MatchLoaded;
+        command.match = match;
+        return command;
     }
     static FieldCommand settingsChanged(const MatchSettings& settings = {},
                                         std::shared_ptr<const Preferences> preferences = {})

@@ -8,7 +8,8 @@
 #include <memory>
 
 // Where the field's state is published and read. One writer publishes
-// immutable snapshots; any number of readers on any thread take the latest
+// immutable snapshots of each kind (the field its own, the window the
+// schedule's list); any number of readers on any thread take the latest
 // without locking the writer out, and hear of new ones through the signals
 // (queued across threads).
 class FieldSnapshotFeed : public QObject {

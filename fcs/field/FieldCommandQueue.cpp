@@ -23,7 +23,7 @@ bool FieldCommandQueue::postAll(std::vector<FieldCommand> commands)
     {
         const std::lock_guard lock(m_mutex);
         for (FieldCommand& command : commands) {
-            if (m_commands.size() >= m_capacity && !command.stopsRobots()) {
+            if (m_commands.size() >= m_capacity && !command.alwaysFits()) {
                 ++m_dropped;
                 continue;
             }

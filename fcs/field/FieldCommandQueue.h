@@ -26,11 +26,11 @@ public:
     using StopTap = std::function<void(const FieldCommand&)>;
     void setStopTap(StopTap tap) { m_stopTap = std::move(tap); }
     // False when the queue is full and the command was dropped; a command
-    // that stops robots is never dropped.
+    // that always fits (a stop, a loaded match) is never dropped.
     bool post(FieldCommand command);
     // Several commands at once, taken by the loop together: every stop among
     // them is tapped before the loop is woken for any. False when a command
-    // was dropped (the stops never are).
+    // was dropped (those that always fit never are).
     bool postAll(std::vector<FieldCommand> commands);
     std::vector<FieldCommand> takeAll();
     quint64 dropped() const;

@@ -8,8 +8,6 @@
 
 #include "fcs/app/MatchClock.h"
 #include "fcs/joystick/DriverInputsHandOver.h"
-#include "fcs/resources/StringTable.h"
-#include "fcs/schedule/MatchArray.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +51,6 @@ struct DriversFixture : ::testing::Test {
     FixedWallClock wall;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     IconView view;
     DriverInputsHandOver drivers;
     std::array<std::unique_ptr<FakePosition>, 4> positions;
@@ -61,7 +58,6 @@ struct DriversFixture : ::testing::Test {
 
     void SetUp() override
     {
-        matches.SetStatusTexts(Str(263), Str(264));
         for (int t = 0; t < 4; ++t) {
             positions[static_cast<size_t>(t)] = std::make_unique<FakePosition>(clock, log, t);
             pos(t).SetModuleName(QStringLiteral("NXT%1").arg(1000 + t));
@@ -70,9 +66,9 @@ struct DriversFixture : ::testing::Test {
         }
         MatchSettings settings;
         settings.autonomousEnabled = false;
-        MatchClock::Services services{clock, wall, log, prompt, matches, view,
+        MatchClock::Services services{clock, wall, log, prompt, view,
                                       {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers, nullptr,
-                                      {}, {}, {}, {}, {}};
+                                      {}, {}, {}, {}, {}, {}};
         match = std::make_unique<MatchClock>(std::move(services), settings);
     }
 

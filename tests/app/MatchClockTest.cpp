@@ -7,6 +7,7 @@
 #include "fcs/app/MatchClock.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchArray.h"
+#include "fcs/schedule/ScheduleCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,14 @@ struct ClockFixture : ::testing::Test {
 
     void build()
     {
-        MatchClock::Services services{clock, wall, log, prompt, matches, view,
+        // The schedule's marks are carried out as the window does, and the
+        // clock holds the current match as the window hands it over.
+        MatchClock::Services services{clock, wall, log, prompt, view,
                                       {pos(0), pos(1), pos(2), pos(3)}, nullptr, nullptr,
-                                      [this](int cue) { cues.push_back(cue); }, {}, {}, {}, {}};
+                                      [this](int cue) { cues.push_back(cue); }, {}, {}, {}, {},
+                                      [this](const MatchMark& mark) { MarkMatch(matches, mark); }};
         match = std::make_unique<MatchClock>(std::move(services), settings);
+        match->setCurrentMatch(CurrentMatchOf(matches));
     }
 
     FakePosition* pos(int t) { return positions[static_cast<size_t>(t)].get(); }
@@ -385,6 +390,47 @@ TEST_F(ClockFixture, WithoutCurrentMatchTheEndShowsMatchComplete)
     startReadyMatch();
     throughAutonomous(*this);
     EXPECT_EQ(view.caption, QStringLiteral("Match Complete"));
+}
+
+// The window may load the next match while the field is in one (once the
+// field runs on a thread of its own, the window's view of it lags): what the
+// end, a stop or the last robot's E-stop records is for the match started.
+TEST_F(ClockFixture, TheMatchOverIsMarkedOnTheMatchStartedNotTheOneLoadedSince)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ClockFixture&)> end;
+        MatchMark::Status status;
+        const char* caption; // what the end shows; none for a stop
+    };
+    const Case cases[] = {
+        {"played to the end", throughTeleop, MatchMark::Played, "Match 12 Complete"},
+        {"Stop Match", [](ClockFixture& f) { f.match->StopMatch(); }, MatchMark::Halted, ""},
+        {"the last linked robot E-stopped", [](ClockFixture& f) { f.match->HaltPosition(1); }, MatchMark::Halted,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        matches.RemoveAllMatches();
+        matches.AddMatch(QStringLiteral("12"), 1, {}, {}, {}, {}, {}, {}, {});
+        matches.AddMatch(QStringLiteral("13"), 2, {}, {}, {}, {}, {}, {}, {});
+        matches.SetCurrentIndex(0);
+        view.caption.clear();
+        settings.autonomousEnabled = false;
+        settings.teleopSeconds = 1;
+        startReadyMatch();
+        pos(1)->connected = true;
+        tick();
+        matches.SetCurrentIndex(1);
+        match->setCurrentMatch(CurrentMatchOf(matches));
+        c.end(*this);
+        EXPECT_EQ(match->phase(), MatchPhase::MatchOver);
+        EXPECT_EQ(matches.GetMatch(0)->m_nStatus, c.status);
+        EXPECT_EQ(matches.GetMatch(1)->m_nStatus, 0);
+        EXPECT_EQ(view.caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(match->matchLogRecord().matchName, QStringLiteral("12"));
+        EXPECT_EQ(match->currentMatch().number, QStringLiteral("13")) << "still the one loaded";
+    }
 }
 
 // --- E-Stop ---------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/PictureBox.h"
 #include "fcs/display/TimerDisplay.h"
-#include "fcs/schedule/MatchArray.h"
 #include "tests/app/FakePosition.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProgramFolder.h"
@@ -55,15 +54,14 @@ protected:
         settings.teleopSeconds = 10;
         settings.warningSeconds = 3;
         settings.pauseBetweenPeriods = false;
-        MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+        MatchClock::Services services{clock, wallClock, log, prompt, view,
                                       {positions[0].get(), positions[1].get(), positions[2].get(), positions[3].get()},
-                                      nullptr, nullptr, [](int) {}, {}, [] { return false; }, {}, {}};
+                                      nullptr, nullptr, [](int) {}, {}, [] { return false; }, {}, {}, {}};
         matchClock = std::make_unique<MatchClock>(std::move(services), settings);
         source = std::make_unique<FieldSnapshotSource>(
             FieldSnapshotSource::Inputs{*matchClock,
                                         {positions[0].get(), positions[1].get(), positions[2].get(),
-                                         positions[3].get()},
-                                        matches},
+                                         positions[3].get()}},
             feed);
         QObject::connect(&feed, &FieldSnapshotFeed::published, [this] { audience.Show(display, feed.latest()); });
     }
@@ -80,7 +78,6 @@ protected:
     FixedWallClock wallClock;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     CTinyTimer small;
     CTimerDisplay display;
     SmallClockView view;

@@ -156,6 +156,22 @@ TEST(FieldCommandQueueTest, AFullQueueDropsAndCountsButNeverAStop)
     EXPECT_TRUE(queue.post(FieldCommand::start()));
 }
 
+// The loaded match is handed over once per change: dropped, the field would
+// hold the match before it until the next one, and mark that one played.
+TEST(FieldCommandQueueTest, AFullQueueKeepsTheLoadedMatch)
+{
+    FieldCommandQueue queue(1);
+    const CurrentMatch loaded{1, 2, QStringLiteral("13")};
+    EXPECT_TRUE(queue.post(FieldCommand::assignModule(0, 3)));
+    EXPECT_FALSE(queue.post(FieldCommand::settingsChanged()));
+    EXPECT_TRUE(queue.post(FieldCommand::matchLoaded(loaded)));
+    EXPECT_EQ(queue.dropped(), 1u);
+    const std::vector<FieldCommand> taken = queue.takeAll();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].kind, FieldCommand::Kind::MatchLoaded);
+    EXPECT_EQ(taken[1].match, loaded);
+}
+
 // E-Stop All posts a stop per robot at once: every one is on its way to the
 // stream before the loop carries out the first and shows what it changed.
 TEST(FieldCommandQueueTest, StopsPostedTogetherAreAllTappedBeforeTheLoopWakesAndShownOnce)

@@ -8,7 +8,6 @@
 #include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/joystick/DriverPoll.h"
 #include "fcs/link/TeamEntry.h"
-#include "fcs/schedule/MatchArray.h"
 #include "tests/joystick/JoystickFixture.h"
 #include "tests/link/SimRobot.h"
 #include "tests/support/FakeClock.h"
@@ -144,7 +143,6 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
     FixedWallClock wallClock;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     QuietView view;
     OneRobotFinder finder;
     Preferences prefs;
@@ -163,9 +161,9 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
     // The sticks reach the clock as the program hands them over: polled before each tick.
     DriverInputsHandOver drivers;
     DriverPoll poll(*manager, drivers);
-    MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+    MatchClock::Services services{clock, wallClock, log, prompt, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  &drivers, &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
     // A tick every 33 ms of the match clock; the link's events and the

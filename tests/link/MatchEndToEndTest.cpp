@@ -8,7 +8,6 @@
 #include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
-#include "fcs/schedule/MatchArray.h"
 #include "platform/Clock.h"
 #include "tests/link/SimRobot.h"
 #include "tests/support/FakeClock.h"
@@ -98,7 +97,6 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     FixedWallClock wallClock;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     NullView view;
     LoopbackFinder finder;
     SteadySticks sticks;
@@ -129,9 +127,9 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     settings.teleopSeconds = 3;
     settings.warningSeconds = 1;
     settings.pauseBetweenPeriods = false;
-    MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+    MatchClock::Services services{clock, wallClock, log, prompt, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  &drivers, &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
     // One tick every 33 ms, the link events handled in between.
@@ -291,7 +289,6 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     FixedWallClock wallClock;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     NullView view;
     Preferences prefs;
     const QString address = QStringLiteral("127.0.0.24");
@@ -327,9 +324,9 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     MatchSettings settings;
     settings.autonomousEnabled = false;
     settings.teleopSeconds = 600;
-    MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+    MatchClock::Services services{clock, wallClock, log, prompt, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  nullptr, &oneRobot, {}, {}, {}, {}, {}};
+                                  nullptr, &oneRobot, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
 
     auto ticksUntil = [&](const std::function<bool()>& done, int stepMs, int maxTicks) {
@@ -394,7 +391,6 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     FixedWallClock wallClock;
     RecordingLog log;
     ScriptedPrompt prompt;
-    CMatchArray matches;
     NullView view;
     LoopbackFinder finder;
     SteadySticks sticks;
@@ -424,9 +420,9 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     settings.autonomousSeconds = 2;
     settings.teleopSeconds = 3;
     settings.pauseBetweenPeriods = false;
-    MatchClock::Services services{clock, wallClock, log, prompt, matches, view,
+    MatchClock::Services services{clock, wallClock, log, prompt, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
-                                  &drivers, &finder, {}, {}, {}, {}, {}};
+                                  &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
     bool refusalShown = false;
     // Half the real time of the fake: replies have time to come on a busy machine,

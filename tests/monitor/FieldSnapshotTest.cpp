@@ -1,7 +1,8 @@
 // The field snapshot as the main window's state turns into it: the feed
 // publishes only changes and never alters what a reader holds; the source
-// reads the clock, the positions, the controllers and the schedule exactly
-// as the main window shows them.
+// reads the clock, the positions, the controllers and the match the field
+// holds exactly as the main window shows them, and the window's schedule
+// reaches the readers through its hand-over.
 #include "tests/app/FakePosition.h"
 #include "tests/app/RecordingView.h"
 #include "tests/support/FakeClock.h"
@@ -10,6 +11,7 @@
 
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchClock.h"
+#include "fcs/app/ScheduleHandOver.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/joystick/DriverPoll.h"
@@ -108,6 +110,7 @@ struct SourceFixture : ::testing::Test {
     std::unique_ptr<MatchClock> match;
     FieldSnapshotFeed feed;
     std::unique_ptr<FieldSnapshotSource> source;
+    std::unique_ptr<ScheduleHandOver> schedule;
 
     void SetUp() override
     {
@@ -123,12 +126,16 @@ struct SourceFixture : ::testing::Test {
         }
         MatchSettings settings;
         settings.autonomousSeconds = 10;
-        MatchClock::Services services{clock, wall, log, prompt, matches, view,
+        MatchClock::Services services{clock, wall, log, prompt, view,
                                       {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers, nullptr,
-                                      {}, {}, {}, {}, {}};
+                                      {}, {}, {}, {}, {}, {}};
         match = std::make_unique<MatchClock>(std::move(services), settings);
         source = std::make_unique<FieldSnapshotSource>(
-            FieldSnapshotSource::Inputs{*match, {&pos(0), &pos(1), &pos(2), &pos(3)}, matches, &drivers}, feed);
+            FieldSnapshotSource::Inputs{*match, {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers}, feed);
+        // As the window does once it is open: the field holds the current match.
+        schedule = std::make_unique<ScheduleHandOver>(
+            matches, feed, [this](const CurrentMatch& current) { match->setCurrentMatch(current); });
+        schedule->changed();
     }
     FakePosition& pos(int t) { return *positions[size_t(t)]; }
     void tick()
@@ -226,14 +233,15 @@ TEST_F(SourceFixture, PublishesTheScheduleWhenItChanges)
     tick();
     EXPECT_EQ(feed.latestMatches(), first);
 
-    // A new current match is there at the next tick.
+    // The window owns the schedule and hands each change over as it makes
+    // it: a new current match is there at once, without a tick.
     matches.SetCurrentIndex(1);
-    tick();
+    schedule->changed();
     EXPECT_EQ(feed.latestMatches()->currentIndex, 1);
-    // Any other change within a second of ticks.
+    // Any other change, as soon as it is made.
     matches.GetMatch(0)->m_nStatus = 1;
-    for (int i = 0; i < FieldSnapshotSource::kMatchListTicks; ++i)
-        tick();
+    schedule->changed();
+    source->Refresh(); // as the field does after the command that handed it the match
     const auto next = feed.latestMatches();
     EXPECT_NE(next, first);
     EXPECT_EQ(next->currentIndex, 1);

@@ -1,7 +1,10 @@
 #include "fcs/schedule/MatchArray.h"
 #include "fcs/schedule/MatchLabels.h"
+#include "fcs/schedule/ScheduleCopies.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -92,6 +95,39 @@ TEST_F(Schedule, RecordActualTeamsWithoutCurrentMatchAppends)
     EXPECT_EQ(matches.GetCurrentIndex(), 2);
     EXPECT_EQ(matches.RecordActualTeams(17, 0, "9", "8", {}, "7", "6", {}), 3);
     EXPECT_EQ(matches.GetMatch(3)->m_strNumber, "4");
+}
+
+// The field's mark names the match as it was when it started; the schedule
+// may have moved under it since.
+TEST_F(Schedule, AMarkLandsOnTheMatchItNames)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CMatchArray&)> since;
+        int markedIndex; // -1: none is marked
+    };
+    const Case cases[] = {
+        {"unchanged", [](CMatchArray&) {}, 1},
+        {"a substitute recorded before it",
+         [](CMatchArray& m) { m.RecordActualTeams(0, 1, "0009", "0002", {}, "0003", "0004", {}); }, 2},
+        {"its number changed", [](CMatchArray& m) { m.GetMatch(1)->m_strNumber = "2A"; }, -1},
+        {"its type changed", [](CMatchArray& m) { m.GetMatch(1)->m_nType = 2; }, -1},
+        {"the schedule emptied", [](CMatchArray& m) { m.RemoveAllMatches(); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        matches.RemoveAllMatches();
+        add("1");
+        add("2");
+        add("3");
+        matches.SetCurrentIndex(1);
+        const CurrentMatch started = CurrentMatchOf(matches);
+        ASSERT_EQ(started, (CurrentMatch{1, 1, "2"}));
+        c.since(matches);
+        EXPECT_EQ(MarkMatch(matches, {started, MatchMark::Halted}), c.markedIndex >= 0);
+        for (int i = 0; i < matches.GetCount(); ++i)
+            EXPECT_EQ(matches.GetMatch(i)->m_nStatus, i == c.markedIndex ? 2 : 0) << i;
+    }
 }
 
 TEST(MatchLabels, SubstituteLabels)
