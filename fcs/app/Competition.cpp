@@ -99,7 +99,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
     }
     MatchClockView& view = m_queuedView ? static_cast<MatchClockView&>(*m_queuedView) : *this;
     MatchClock::Services services{
-        app.clock(), app.wallClock(), app.debugLog(), app.prompt(), view, {},
+        app.clock(), app.wallClock(), app.debugLog(), view, {},
         m_drivers.get(), app.discovery(),
         [&app](int cue) { app.PlaySoundCue(cue); },
         {}, [&app] { return app.integrationActive(); }, {}, [&app] { app.debugLog().CloseMatchLog(); }, {}};

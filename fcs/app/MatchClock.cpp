@@ -8,7 +8,6 @@
 #include "fcs/link/StatusHelp.h"
 #include "fcs/resources/StringTable.h"
 #include "platform/Clock.h"
-#include "platform/Prompt.h"
 #include "platform/WallClock.h"
 
 namespace {

@@ -12,7 +12,6 @@
 class Clock;
 class WallClock;
 class LogSink;
-class Prompt;
 class TeamEntry;
 class DriverInputsHandOver;
 struct DriverInputs;
@@ -37,7 +36,6 @@ public:
         const Clock& clock;
         const WallClock& wallClock;
         LogSink& log;
-        Prompt& prompt;
         MatchClockView& view;
         std::array<TeamEntry*, 4> positions;
         // The drivers' latest reading; none when the program has no controllers.

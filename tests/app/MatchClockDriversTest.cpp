@@ -66,7 +66,7 @@ struct DriversFixture : ::testing::Test {
         }
         MatchSettings settings;
         settings.autonomousEnabled = false;
-        MatchClock::Services services{clock, wall, log, prompt, view,
+        MatchClock::Services services{clock, wall, log, view,
                                       {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers, nullptr,
                                       {}, {}, {}, {}, {}, {}};
         match = std::make_unique<MatchClock>(std::move(services), settings);

@@ -41,7 +41,7 @@ struct ClockFixture : ::testing::Test {
     {
         // The schedule's marks are carried out as the window does, and the
         // clock holds the current match as the window hands it over.
-        MatchClock::Services services{clock, wall, log, prompt, view,
+        MatchClock::Services services{clock, wall, log, view,
                                       {pos(0), pos(1), pos(2), pos(3)}, nullptr, nullptr,
                                       [this](int cue) { cues.push_back(cue); }, {}, {}, {}, {},
                                       [this](const MatchMark& mark) { MarkMatch(matches, mark); }};

@@ -54,7 +54,7 @@ protected:
         settings.teleopSeconds = 10;
         settings.warningSeconds = 3;
         settings.pauseBetweenPeriods = false;
-        MatchClock::Services services{clock, wallClock, log, prompt, view,
+        MatchClock::Services services{clock, wallClock, log, view,
                                       {positions[0].get(), positions[1].get(), positions[2].get(), positions[3].get()},
                                       nullptr, nullptr, [](int) {}, {}, [] { return false; }, {}, {}, {}};
         matchClock = std::make_unique<MatchClock>(std::move(services), settings);

@@ -161,7 +161,7 @@ TEST_F(JoystickMatch, RestoredSticksReachTheRobotInTeleopAndNeverInAutonomous)
     // The sticks reach the clock as the program hands them over: polled before each tick.
     DriverInputsHandOver drivers;
     DriverPoll poll(*manager, drivers);
-    MatchClock::Services services{clock, wallClock, log, prompt, view,
+    MatchClock::Services services{clock, wallClock, log, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
                                   &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);

@@ -127,7 +127,7 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     settings.teleopSeconds = 3;
     settings.warningSeconds = 1;
     settings.pauseBetweenPeriods = false;
-    MatchClock::Services services{clock, wallClock, log, prompt, view,
+    MatchClock::Services services{clock, wallClock, log, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
                                   &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
@@ -324,7 +324,7 @@ TEST(MatchEndToEnd, DroppedRobotIsReconnectedThenAutoEStopped)
     MatchSettings settings;
     settings.autonomousEnabled = false;
     settings.teleopSeconds = 600;
-    MatchClock::Services services{clock, wallClock, log, prompt, view,
+    MatchClock::Services services{clock, wallClock, log, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
                                   nullptr, &oneRobot, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);
@@ -420,7 +420,7 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     settings.autonomousSeconds = 2;
     settings.teleopSeconds = 3;
     settings.pauseBetweenPeriods = false;
-    MatchClock::Services services{clock, wallClock, log, prompt, view,
+    MatchClock::Services services{clock, wallClock, log, view,
                                   {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get()},
                                   &drivers, &finder, {}, {}, {}, {}, {}, {}};
     MatchClock match(std::move(services), settings);

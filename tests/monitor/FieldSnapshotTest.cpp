@@ -126,7 +126,7 @@ struct SourceFixture : ::testing::Test {
         }
         MatchSettings settings;
         settings.autonomousSeconds = 10;
-        MatchClock::Services services{clock, wall, log, prompt, view,
+        MatchClock::Services services{clock, wall, log, view,
                                       {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers, nullptr,
                                       {}, {}, {}, {}, {}, {}};
         match = std::make_unique<MatchClock>(std::move(services), settings);
