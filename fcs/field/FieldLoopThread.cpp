@@ -2,6 +2,7 @@
 
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/field/FieldLoop.h"
+#include "platform/ThreadPriority.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -46,10 +47,14 @@ void FieldLoopThread::stop()
 
 void FieldLoopThread::run()
 {
+    ThreadPriority::NameThread(QStringLiteral("control stream"));
     if (m_askRealtime) {
         sched_param param{};
         param.sched_priority = kRealtimePriority;
         m_realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    } else {
+        // Not what the thread that started it may run at.
+        ThreadPriority::RunAtNormalPriority();
     }
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     for (const int fd : {m_timer.fd(), m_wake.fd()}) {

@@ -1,5 +1,6 @@
 #include "fcs/link/PageWorker.h"
 
+#include "platform/ThreadPriority.h"
 #include "platform/UiQueue.h"
 
 PageWorker::~PageWorker()
@@ -19,6 +20,9 @@ bool PageWorker::Start(std::shared_ptr<HttpClient> client, HttpRequest request, 
     m_thread = std::thread([client = std::move(client), request = std::move(request),
                             record = std::move(record), receiver, done = std::move(done),
                             cancel = m_cancel, finished = m_finished]() mutable {
+        // Started by the field's real-time thread: a page takes its time at normal priority.
+        ThreadPriority::RunAtNormalPriority();
+        ThreadPriority::NameThread(QStringLiteral("module page"));
         const HttpResult result = client->Get(request, *cancel);
         if (!cancel->load()) {
             record.error = result.error;
