@@ -1,5 +1,7 @@
 #include "fcs/app/MatchLogWriter.h"
 
+#include "platform/UiQueue.h"
+
 #include <QMetaObject>
 #include <chrono>
 
@@ -87,7 +89,7 @@ void MatchLogWriter::run()
         m_running = false;
         m_due.push_back(std::move(piece.followUp));
         if (!m_quit)
-            QMetaObject::invokeMethod(&m_receiver, [this] { handBack(); }, Qt::QueuedConnection);
+            postToUi(&m_receiver, [this] { handBack(); });
         m_idle.notify_all();
     }
 }

@@ -226,7 +226,7 @@ void CTervoFCSApp::startTelemetry()
     m_telemetryFolder = TelemetryFolder();
     // The writer's thread tells of a full disk; the message is shown from the UI thread.
     auto stopped = [this](QString why) {
-        QMetaObject::invokeMethod(qApp, [this, why] {
+        postToUi(qApp, [this, why] {
             m_debugLog.LogEvent(-1, why);
             std::fprintf(stderr, "tervofcs: %s\n", why.toLocal8Bit().constData());
         });
