@@ -66,17 +66,33 @@ protected:
         ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::TeleopRunning; }, 20000));
         ASSERT_TRUE(waitFor([this] { return allDriven(5); }, 20000)) << "robots not driven";
     }
+    // The window open, the robots linked and driven in tele-op; what each had received by then.
+    void openAndDrive(std::vector<size_t>& before)
+    {
+        OpenWindow();
+        ASSERT_TRUE(window->streamOnOwnThread());
+        ASSERT_NO_FATAL_FAILURE(linkAll());
+        ASSERT_NO_FATAL_FAILURE(startTeleop());
+        for (int i = 0; i < 4; ++i)
+            before.push_back(wire(i).commands.size());
+    }
+    // The robot got a stop after `from`, and no message that drives it followed.
+    void expectNothingDrivenAfterItsStop(int robot, size_t from)
+    {
+        const Wire after = wire(robot);
+        size_t firstStop = from;
+        while (firstStop < after.commands.size() && !IsStop(after.commands[firstStop]))
+            ++firstStop;
+        ASSERT_LT(firstStop, after.commands.size()) << "no stop";
+        for (size_t k = firstStop; k < after.commands.size(); ++k)
+            EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
+    }
 };
 
 TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothingDrivesAfterThem)
 {
-    OpenWindow();
-    ASSERT_TRUE(window->streamOnOwnThread());
-    ASSERT_NO_FATAL_FAILURE(linkAll());
-    ASSERT_NO_FATAL_FAILURE(startTeleop());
     std::vector<size_t> before;
-    for (int i = 0; i < 4; ++i)
-        before.push_back(wire(i).commands.size());
+    ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
     // The match log's disk takes its time while the rows of the aborted match
     // are written: a stream still running would drive the robots on meanwhile,
     // for several periods after their stops.
@@ -109,14 +125,8 @@ TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothin
         }, 5000));
         // Let anything the stream still held reach the robot.
         QThread::msleep(200);
-        const Wire after = wire(i);
-        EXPECT_EQ(after.connections, 1);
-        size_t firstStop = before[static_cast<size_t>(i)];
-        while (firstStop < after.commands.size() && !IsStop(after.commands[firstStop]))
-            ++firstStop;
-        ASSERT_LT(firstStop, after.commands.size());
-        for (size_t k = firstStop; k < after.commands.size(); ++k)
-            EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
+        EXPECT_EQ(wire(i).connections, 1);
+        expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
     }
     const QStringList rows = csvRows();
     ASSERT_EQ(rows.size(), 4);
@@ -131,13 +141,8 @@ TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothin
 // stop. The rows come back to the window as queued calls and are all written.
 TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows)
 {
-    OpenWindow();
-    ASSERT_TRUE(window->streamOnOwnThread());
-    ASSERT_NO_FATAL_FAILURE(linkAll());
-    ASSERT_NO_FATAL_FAILURE(startTeleop());
     std::vector<size_t> before;
-    for (int i = 0; i < 4; ++i)
-        before.push_back(wire(i).commands.size());
+    ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
     window->show();
     QTest::keyClick(window->control(170), Qt::Key_Space);
 
@@ -157,13 +162,7 @@ TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows
     QThread::msleep(200);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);
-        const Wire after = wire(i);
-        size_t firstStop = before[static_cast<size_t>(i)];
-        while (firstStop < after.commands.size() && !IsStop(after.commands[firstStop]))
-            ++firstStop;
-        ASSERT_LT(firstStop, after.commands.size()) << "no stop";
-        for (size_t k = firstStop; k < after.commands.size(); ++k)
-            EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
+        expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
     }
 }
 
