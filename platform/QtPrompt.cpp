@@ -10,6 +10,9 @@ Prompt::Answer QtPrompt::ask(const QString& text, Buttons buttons, Icon icon)
         return Answer::Cancel;
     QMessageBox box(m_parent);
     box.setWindowTitle(m_title);
+    // The text often carries what a file or the network said (a match file's
+    // cell, a server's answer): shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

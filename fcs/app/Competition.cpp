@@ -25,6 +25,7 @@
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/field/ControlStream.h"
+#include "fcs/monitor/MonitorServer.h"
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/field/FieldLoop.h"
 #include "fcs/field/FieldLoopNotifier.h"
@@ -329,6 +330,15 @@ void CCompetition::buildControls()
         statusBar->showProblem(discovery->Problem());
         discovery->OnProblemChanged([statusBar](const QString& problem) { statusBar->showProblem(problem); });
     }
+    // The monitor's counters are atomics its thread keeps; reading them here never waits.
+    CTervoFCSApp& app = m_app;
+    auto showMonitor = [&app, statusBar] {
+        statusBar->showMonitor(app.monitor() ? app.monitor()->statusText() : QString());
+    };
+    auto* monitorRefresh = new QTimer(statusBar);
+    connect(monitorRefresh, &QTimer::timeout, statusBar, showMonitor);
+    monitorRefresh->start(1000);
+    showMonitor();
 }
 
 void CCompetition::colourText(QWidget* widget, int colour)

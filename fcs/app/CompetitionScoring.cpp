@@ -1,5 +1,6 @@
 #include "fcs/app/Competition.h"
 
+#include "fcs/app/ScoringFailureBox.h"
 #include "fcs/app/ScoringServerLink.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
@@ -11,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -25,7 +25,6 @@
 namespace {
 constexpr int kTeamTimerLogo = 278;
 constexpr int kPngExtension = 181;
-const char* const kFailureBoxName = "scoringServerFailure";
 // Between the match caption and Change Alliance Teams, at the template size.
 constexpr QRect kStateRect(316, 180, 236, 24);
 // The upload queue is tried at least this often while anything waits.
@@ -59,20 +58,6 @@ void showScoringState(QLabel& label, CTervoFCSApp& app, const ScoringServerLink*
     }
 }
 
-// One box, reused: a failure already on screen gets the newer text instead of
-// a second box. The box does not wait, so the tick goes on behind it.
-void showScoringFailure(QWidget* window, const QString& text)
-{
-    auto* box = window->findChild<QMessageBox*>(QString::fromLatin1(kFailureBoxName));
-    if (!box) {
-        box = new QMessageBox(QMessageBox::Warning, window->windowTitle(), text, QMessageBox::Ok, window);
-        box->setObjectName(QString::fromLatin1(kFailureBoxName));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-    }
-    box->setText(text);
-    box->show();
-}
 }
 
 void CCompetition::attachScoringServer(MatchClock::Services& services)
@@ -89,7 +74,7 @@ void CCompetition::attachScoringServer(MatchClock::Services& services)
     const QPointer<CCompetition> window(this);
     app.setScoringFailureSink([window](const QString& text) {
         if (window)
-            showScoringFailure(window, text);
+            ShowScoringFailure(window, text);
     });
 
     auto* state = new QLabel(this);

@@ -1,7 +1,15 @@
 #include "fcs/app/MainStatusBar.h"
 
-MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent)
+#include <QLabel>
+
+MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent), m_monitor(new QLabel(this))
 {
+    m_monitor->setObjectName(QStringLiteral("monitorStatus"));
+    m_monitor->setTextFormat(Qt::PlainText);
+    m_monitor->setAccessibleDescription(QStringLiteral("Field monitor"));
+    m_monitor->hide();
+    // Permanent: a problem's message never covers it.
+    addPermanentWidget(m_monitor);
     setObjectName(QStringLiteral("mainStatusBar"));
     // The window has its own size grip in the same corner.
     setSizeGripEnabled(false);
@@ -16,4 +24,18 @@ void MainStatusBar::showProblem(const QString& problem)
     else
         showMessage(problem);
     setAccessibleName(problem);
+}
+
+void MainStatusBar::showMonitor(const QString& text)
+{
+    if (m_monitor->text() == text)
+        return;
+    m_monitor->setText(text);
+    m_monitor->setAccessibleName(text);
+    m_monitor->setVisible(!text.isEmpty());
+}
+
+QString MainStatusBar::monitorText() const
+{
+    return m_monitor->text();
 }

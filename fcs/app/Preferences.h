@@ -32,6 +32,10 @@ struct Preferences {
     int minModuleMinor = 0;
     // Where the field monitor listens ("ADDR:PORT"); empty leaves it off.
     QString monitorAddress;
+    // How many of the monitor's viewers one address may be; 0: the monitor's own share.
+    int monitorPerAddress = 0;
+    // 1: pages of other sites may open the monitor's live feed.
+    int monitorForeignOrigins = 0;
     // 1: each match's telemetry CSV is uploaded with the match log.
     int uploadTelemetry = 0;
 

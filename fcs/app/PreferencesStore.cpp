@@ -80,6 +80,8 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
     // Set by hand where a field wants its monitor; the program never changes
     // it, so it is not written back.
     p.monitorAddress = readText("Field Monitor", p.monitorAddress);
+    p.monitorPerAddress = readInt("Field Monitor Viewers Per Address", p.monitorPerAddress);
+    p.monitorForeignOrigins = readInt("Field Monitor Foreign Origins", p.monitorForeignOrigins);
 
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)

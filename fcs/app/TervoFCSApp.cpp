@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -46,6 +47,14 @@ void programVersion(int& major, int& minor)
         return;
     major = rest.left(dot).trimmed().toInt();
     minor = rest.mid(dot + 1).section(QLatin1Char('.'), 0, 0).trimmed().toInt();
+}
+
+ViewerGate::Limits monitorLimits(const Preferences& prefs)
+{
+    ViewerGate::Limits limits;
+    if (prefs.monitorPerAddress > 0)
+        limits.maxPerAddress = std::min(prefs.monitorPerAddress, limits.maxViewers - limits.stationSlots);
+    return limits;
 }
 }
 
@@ -201,10 +210,15 @@ void CTervoFCSApp::startMonitor()
     QString error;
     const MonitorAddress where = MonitorAddress::Parse(text, error);
     if (error.isEmpty()) {
-        auto monitor = std::make_unique<MonitorServer>(m_fieldFeed, ViewerGate::Limits{}, TelemetryFolder());
+        auto monitor = std::make_unique<MonitorServer>(m_fieldFeed, monitorLimits(m_prefs), TelemetryFolder());
+        monitor->setAllowForeignOrigins(m_prefs.monitorForeignOrigins != 0);
         if (monitor->Start(where)) {
             m_monitor = std::move(monitor);
-            m_debugLog.LogEvent(-1, QStringLiteral("Field monitor on %1").arg(where.toString()));
+            m_debugLog.LogEvent(-1, QStringLiteral("Field monitor on %1").arg(where.describe()));
+            // Anyone on any network the PC is on can watch: the operator is told, not only the log.
+            if (where.isEveryInterface())
+                std::fprintf(stderr, "tervofcs: the field monitor listens on every interface: %s\n",
+                             where.toString().toLocal8Bit().constData());
             return;
         }
         error = monitor->error();

@@ -7,6 +7,23 @@ QString MonitorAddress::toString() const
     return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
 }
 
+bool MonitorAddress::isEveryInterface() const
+{
+    return address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+QHostAddress MonitorAddress::listenAddress() const
+{
+    return address == QHostAddress(QHostAddress::AnyIPv6) ? QHostAddress(QHostAddress::Any) : address;
+}
+
+QString MonitorAddress::describe() const
+{
+    if (isEveryInterface())
+        return QStringLiteral("%1 (every interface, not only the field network)").arg(toString());
+    return toString();
+}
+
 MonitorAddress MonitorAddress::Parse(const QString& text, QString& error)
 {
     error.clear();

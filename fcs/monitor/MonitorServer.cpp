@@ -8,9 +8,9 @@ namespace {
 class MonitorThread : public QThread {
 public:
     MonitorThread(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, MonitorCounters& counters,
-                  MonitorAddress where, QString telemetryFolder)
+                  MonitorAddress where, QString telemetryFolder, bool allowForeignOrigins)
         : m_feed(feed), m_limits(limits), m_counters(counters), m_where(where),
-          m_telemetryFolder(std::move(telemetryFolder))
+          m_telemetryFolder(std::move(telemetryFolder)), m_allowForeignOrigins(allowForeignOrigins)
     {
         setObjectName(QStringLiteral("field monitor"));
     }
@@ -25,9 +25,9 @@ public:
 protected:
     void run() override
     {
-        MonitorService service(m_feed, m_limits, m_counters, m_telemetryFolder);
+        MonitorService service(m_feed, m_limits, m_counters, m_telemetryFolder, m_allowForeignOrigins);
         Outcome outcome;
-        outcome.listening = service.listen(m_where.address, m_where.port, outcome.error);
+        outcome.listening = service.listen(m_where.listenAddress(), m_where.port, outcome.error);
         outcome.port = service.port();
         const bool listening = outcome.listening;
         m_outcome.set_value(std::move(outcome));
@@ -41,6 +41,7 @@ private:
     MonitorCounters& m_counters;
     MonitorAddress m_where;
     QString m_telemetryFolder;
+    bool m_allowForeignOrigins;
     std::promise<Outcome> m_outcome;
 };
 }
@@ -59,7 +60,8 @@ bool MonitorServer::Start(const MonitorAddress& where)
 {
     Stop();
     m_error.clear();
-    auto thread = std::make_unique<MonitorThread>(m_feed, m_limits, m_counters, where, m_telemetryFolder);
+    auto thread = std::make_unique<MonitorThread>(m_feed, m_limits, m_counters, where, m_telemetryFolder,
+                                                 m_allowForeignOrigins);
     std::future<MonitorThread::Outcome> outcome = thread->outcome();
     thread->start();
     // Binding a socket does not wait on the network; the bound only guards a broken system.
@@ -76,6 +78,7 @@ bool MonitorServer::Start(const MonitorAddress& where)
         return false;
     }
     m_port = result.port;
+    m_where = {where.address, m_port};
     m_thread = std::move(thread);
     return true;
 }
@@ -88,6 +91,7 @@ void MonitorServer::Stop()
     m_thread->wait();
     m_thread.reset();
     m_port = 0;
+    m_where = {};
     m_counters.viewers = 0;
     m_counters.liveViewers = 0;
 }
@@ -95,4 +99,17 @@ void MonitorServer::Stop()
 bool MonitorServer::isRunning() const
 {
     return m_thread && m_thread->isRunning();
+}
+
+QString MonitorServer::statusText() const
+{
+    if (!m_thread)
+        return {};
+    const int viewers = m_counters.viewers;
+    const int dropped = m_counters.droppedSlow;
+    return QStringLiteral("Field monitor %1: %2 %3, %4 dropped")
+        .arg(m_where.describe())
+        .arg(viewers)
+        .arg(viewers == 1 ? QStringLiteral("viewer") : QStringLiteral("viewers"))
+        .arg(dropped);
 }

@@ -14,12 +14,14 @@ constexpr qint64 kMaxIncomingBytes = 4096;
 }
 
 MonitorService::MonitorService(const FieldSnapshotFeed& feed, ViewerGate::Limits limits,
-                               MonitorCounters& counters, const QString& telemetryFolder)
+                               MonitorCounters& counters, const QString& telemetryFolder, bool allowForeignOrigins)
     : m_feed(feed), m_counters(counters), m_http(new MonitorHttpServer(feed, telemetryFolder, this)),
       m_gate(new ViewerGate(limits))
 {
     // Connected before the first connection: without it upgrades are refused.
     connect(m_http, &QAbstractHttpServer::newWebSocketConnection, this, &MonitorService::takeWebSockets);
+    m_http->setAllowForeignOrigins(allowForeignOrigins);
+    connect(m_http, &MonitorHttpServer::fileAnswerStarted, m_gate, &ViewerGate::markFileAnswer);
     m_pushTimer.setInterval(kPushIntervalMs);
     connect(&m_pushTimer, &QTimer::timeout, this, &MonitorService::push);
     m_sweepTimer.setInterval(kSweepIntervalMs);
@@ -114,4 +116,6 @@ void MonitorService::count()
 {
     m_counters.viewers = m_gate ? m_gate->viewerCount() : 0;
     m_counters.liveViewers = static_cast<int>(m_viewers.size());
+    if (m_gate)
+        m_counters.peakQueuedBytes = m_gate->peakQueuedBytes();
 }

@@ -18,6 +18,9 @@ struct MonitorCounters {
     std::atomic<int> viewers{0};
     std::atomic<int> liveViewers{0};
     std::atomic<int> droppedSlow{0};
+    // The most bytes one connection has had waiting in the program: the
+    // memory a viewer can make the monitor hold, whatever it asks for.
+    std::atomic<qint64> peakQueuedBytes{0};
 };
 
 // The field monitor at work on its own thread: the pages and API, the live
@@ -30,7 +33,7 @@ public:
     static constexpr int kPushIntervalMs = 100;
 
     MonitorService(const FieldSnapshotFeed& feed, ViewerGate::Limits limits, MonitorCounters& counters,
-                   const QString& telemetryFolder = {});
+                   const QString& telemetryFolder = {}, bool allowForeignOrigins = false);
     ~MonitorService() override;
 
     bool listen(const QHostAddress& address, quint16 port, QString& error);

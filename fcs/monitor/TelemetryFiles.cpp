@@ -23,7 +23,7 @@ QString TelemetryFiles::LatestReport() const
     return {};
 }
 
-std::optional<TelemetryFiles::File> TelemetryFiles::Read(const QString& name) const
+std::optional<TelemetryFiles::File> TelemetryFiles::Open(const QString& name) const
 {
     if (m_folder.isEmpty() || !IsServableName(name))
         return std::nullopt;
@@ -33,11 +33,14 @@ std::optional<TelemetryFiles::File> TelemetryFiles::Read(const QString& name) co
     if (!info.isFile() || info.isSymLink() || info.size() > kMaxBytes
         || info.canonicalFilePath() != QDir(folder.canonicalPath()).filePath(name))
         return std::nullopt;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     File out;
+    out.file = std::make_unique<QFile>(info.filePath());
+    // Unbuffered: the pieces read are the only copy of the file in memory.
+    if (!out.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    out.size = out.file->size();
+    if (out.size > kMaxBytes)
+        return std::nullopt;
     out.type = name.endsWith(QLatin1String(".csv")) ? "text/csv; charset=utf-8" : "text/html; charset=utf-8";
-    out.body = file.read(kMaxBytes);
     return out;
 }

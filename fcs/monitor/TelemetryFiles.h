@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The telemetry folder as the field monitor serves it: read-only, and only
@@ -14,15 +16,17 @@ public:
 
     explicit TelemetryFiles(QString folder) : m_folder(std::move(folder)) {}
 
+    // An open file, read as it is sent: a request never holds a whole file in memory.
     struct File {
         QByteArray type;
-        QByteArray body;
+        std::unique_ptr<QFile> file;
+        qint64 size = 0;
     };
 
     // The newest report's file name; empty when there is none.
     QString LatestReport() const;
     // The file a request names; none when it is not one to serve.
-    std::optional<File> Read(const QString& name) const;
+    std::optional<File> Open(const QString& name) const;
     // A report's or CSV's own name: letters, digits, "_", "." and "-", not
     // starting with a dot, ending in ".html" or ".csv".
     static bool IsServableName(const QString& name);

@@ -41,6 +41,9 @@ private:
                         "Content-Type: text/plain; charset=utf-8\r\n"
                         "Retry-After: 5\r\n"
                         "Cache-Control: no-store\r\n"
+                        "X-Content-Type-Options: nosniff\r\n"
+                        "Content-Security-Policy: default-src 'none'; base-uri 'none'; form-action 'none'\r\n"
+                        "Referrer-Policy: no-referrer\r\n"
                         "Connection: close\r\n"
                         "Content-Length: "
                         + QByteArray::number(kBusyBody.size()) + "\r\n\r\n" + kBusyBody);
@@ -78,14 +81,34 @@ void ViewerGate::markLive(const QHostAddress& address, quint16 port)
 {
     for (Connection& c : m_connections)
         if (c.socket && c.socket->peerPort() == port && c.socket->peerAddress().isEqual(address))
-            c.live = true;
+            c.kind = Kind::Live;
+}
+
+void ViewerGate::markFileAnswer(QTcpSocket* socket)
+{
+    for (Connection& c : m_connections) {
+        if (c.socket == socket) {
+            c.kind = Kind::File;
+            c.openedMs = nowMs();
+        }
+    }
+}
+
+void ViewerGate::notePeak(const QTcpSocket& socket)
+{
+    m_peakQueued = std::max(m_peakQueued, socket.bytesToWrite());
 }
 
 int ViewerGate::dropSlowViewers()
 {
     int dropped = 0;
     for (Connection& c : m_connections) {
-        if (c.socket && c.socket->bytesToWrite() > m_limits.maxBacklogBytes) {
+        if (!c.socket)
+            continue;
+        notePeak(*c.socket);
+        // Only a live feed is judged by its backlog: its pushes pile up
+        // whether it reads or not, while a file answer waits for its reader.
+        if (c.kind == Kind::Live && c.socket->bytesToWrite() > m_limits.maxBacklogBytes) {
             c.socket->abort();
             ++dropped;
         }
@@ -98,38 +121,62 @@ void ViewerGate::sweep()
 {
     const qint64 now = nowMs();
     for (Connection& c : m_connections) {
-        if (!c.socket)
+        if (!c.socket || c.kind == Kind::Live)
             continue;
-        const bool tooSlow = !c.live && now - c.openedMs > m_limits.requestTimeoutMs;
-        const bool tooLarge = !c.live && c.socket->bytesAvailable() > m_limits.maxRequestBytes;
-        if (tooSlow || tooLarge)
+        const int limitMs = c.kind == Kind::File ? m_limits.fileTimeoutMs : m_limits.requestTimeoutMs;
+        const bool tooSlow = now - c.openedMs > limitMs;
+        const bool tooLarge = c.socket->bytesAvailable() > m_limits.maxRequestBytes;
+        if (tooSlow || tooLarge) {
+            notePeak(*c.socket);
             c.socket->abort();
+        }
     }
     dropSlowViewers();
 }
 
+bool ViewerGate::admits(const QHostAddress& peer, bool station) const
+{
+    if (static_cast<int>(m_connections.size()) >= m_limits.maxViewers)
+        return false;
+    if (station)
+        return true;
+    int others = 0;
+    int same = 0;
+    for (const Connection& c : m_connections) {
+        if (c.station)
+            continue;
+        ++others;
+        if (c.peer.isEqual(peer))
+            ++same;
+    }
+    return others < m_limits.maxViewers - m_limits.stationSlots && same < m_limits.maxPerAddress;
+}
+
 void ViewerGate::incomingConnection(qintptr handle)
 {
-    if (viewerCount() >= m_limits.maxViewers) {
-        refuse(handle);
-        return;
-    }
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
         return;
     }
+    prune();
+    // The field PC reaching its own address is the field's own station.
+    const QHostAddress peer = socket->peerAddress();
+    const bool station = peer.isEqual(socket->localAddress());
+    if (!admits(peer, station)) {
+        refuse(socket);
+        return;
+    }
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     // A request larger than this is refused by the sweep; nothing more is read meanwhile.
     socket->setReadBufferSize(m_limits.maxRequestBytes + 1);
-    m_connections.push_back({socket, nowMs(), false});
+    m_connections.push_back({socket, nowMs(), Kind::Request, peer, station});
     addPendingConnection(socket);
 }
 
-void ViewerGate::refuse(qintptr handle)
+void ViewerGate::refuse(QTcpSocket* socket)
 {
-    auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(handle) || m_refusing >= kMaxRefusing) {
+    if (m_refusing >= kMaxRefusing) {
         socket->abort();
         socket->deleteLater();
         return;

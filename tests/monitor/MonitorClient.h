@@ -22,14 +22,24 @@
 
 namespace monitor_client {
 
-// A connected TCP socket, or -1.
-inline int connectTo(const QString& host, quint16 port, int receiveBuffer = 0)
+// A connected TCP socket, or -1. source: the loopback address it comes from
+// (127.0.0.2 and so on stand for other machines); empty: the system's choice.
+inline int connectTo(const QString& host, quint16 port, int receiveBuffer = 0, const QString& source = {})
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (!source.isEmpty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.toLatin1().constData(), &from.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -115,9 +125,9 @@ inline HttpReply parseReply(const QByteArray& raw)
 
 // One request; the reply is read until the server closes (it always does).
 inline HttpReply request(const QString& host, quint16 port, const QByteArray& method, const QByteArray& path,
-                         const QByteArray& body = {}, int timeoutMs = 5000)
+                         const QByteArray& body = {}, int timeoutMs = 5000, const QString& source = {})
 {
-    const int fd = connectTo(host, port);
+    const int fd = connectTo(host, port, 0, source);
     if (fd < 0)
         return {};
     QByteArray head = method + ' ' + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + ':'
@@ -126,29 +136,32 @@ inline HttpReply request(const QString& host, quint16 port, const QByteArray& me
         head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     sendAll(fd, head + "\r\n" + body);
     bool closed = false;
-    const QByteArray raw = receive(fd, 1 << 22, timeoutMs, &closed);
+    const QByteArray raw = receive(fd, 1 << 25, timeoutMs, &closed);
     ::close(fd);
     return parseReply(raw);
 }
 
-inline HttpReply get(const QString& host, quint16 port, const QByteArray& path)
+inline HttpReply get(const QString& host, quint16 port, const QByteArray& path, const QString& source = {})
 {
-    return request(host, port, "GET", path);
+    return request(host, port, "GET", path, {}, 5000, source);
 }
 
 // A WebSocket client that reads only when asked.
 class WebSocket {
 public:
-    WebSocket(const QString& host, quint16 port, const QByteArray& path = "/ws", int receiveBuffer = 0)
+    // extraHeaders: whole header lines, each ending in CR LF (an Origin, say).
+    WebSocket(const QString& host, quint16 port, const QByteArray& path = "/ws", int receiveBuffer = 0,
+              const QString& source = {}, const QByteArray& extraHeaders = {})
     {
-        m_fd = connectTo(host, port, receiveBuffer);
+        m_fd = connectTo(host, port, receiveBuffer, source);
         if (m_fd < 0)
             return;
         const QByteArray handshake = "GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + ':'
                                      + QByteArray::number(port)
                                      + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                       "Sec-WebSocket-Version: 13\r\n\r\n";
+                                       "Sec-WebSocket-Version: 13\r\n"
+                                     + extraHeaders + "\r\n";
         sendAll(m_fd, handshake);
         // The handshake answer, byte by byte up to its blank line, so no frame is swallowed.
         QByteArray head;

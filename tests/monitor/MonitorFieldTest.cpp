@@ -6,6 +6,7 @@
 // pages and finding the four positions live.
 #include "tests/monitor/MonitorClient.h"
 
+#include "fcs/app/MainStatusBar.h"
 #include "fcs/monitor/MonitorServer.h"
 #include "fcs/schedule/MatchArray.h"
 #include "tests/support/FieldWindow.h"
@@ -100,6 +101,12 @@ protected:
 TEST_F(MonitorOnField, TheStateIsWhatTheMainWindowShows)
 {
     ASSERT_TRUE(tickUntil([this] { return allGood(); })) << "the four robots linked and inspected";
+    // The main window's status bar says where the monitor listens.
+    const auto* bar = window->findChild<MainStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->monitorText().startsWith(QStringLiteral("Field monitor 127.0.0.1:8088: ")))
+        << bar->monitorText().toStdString();
+    EXPECT_TRUE(bar->monitorText().contains(QStringLiteral("dropped"))) << bar->monitorText().toStdString();
     // Between two ticks the window and the monitor show the same moment.
     const QJsonObject state = get("/api/state").json();
     ASSERT_EQ(state["version"].toInt(), 1);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -318,6 +319,8 @@ TEST_F(MonitorServerTest, TheSixtyFifthViewerIsTurnedAway)
     const HttpReply page = get(kHost, port(), "/");
     EXPECT_EQ(page.status, 503);
     EXPECT_FALSE(page.header("Retry-After").isEmpty());
+    EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_TRUE(page.header("Content-Security-Policy").startsWith("default-src 'none'"));
     WebSocket sixtyFifth(kHost, port());
     EXPECT_FALSE(sixtyFifth.upgraded());
     EXPECT_EQ(sixtyFifth.handshakeReply().status, 503);
@@ -408,17 +411,282 @@ TEST_F(MonitorServerTest, RequestsThatNeverEndOrGrowWithoutBoundAreCut)
     EXPECT_EQ(get(kHost, port(), "/api/state").status, 200);
 }
 
+// A telemetry folder with one large report, as a long match leaves it.
+struct LargeReport {
+    QTemporaryDir home;
+    QString folder = home.path();
+    QByteArray bytes;
+    QByteArray path = "/telemetry/Q30-2026-12-13-150000.html";
+
+    explicit LargeReport(qsizetype size)
+    {
+        bytes.reserve(size);
+        for (int row = 0; bytes.size() < size; ++row)
+            bytes += "<tr><td>" + QByteArray::number(row) + "</td><td>" + QByteArray::number(row * 7919 % 10007)
+                     + "</td></tr>\r\n";
+        bytes.truncate(size);
+        QFile file(folder + "/Q30-2026-12-13-150000.html");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+};
+
+// GET path, reading what comes in pieces of at most `piece` bytes with a
+// pause after each, until the server closes or nothing comes for two seconds.
+HttpReply readWhole(quint16 port, const QByteArray& path, int receiveBuffer = 0, int piece = 1 << 20,
+                    int pauseMs = 0, int limitMs = 60000)
+{
+    const int fd = connectTo(kHost, port, receiveBuffer);
+    if (fd < 0)
+        return {};
+    sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray raw;
+    QElapsedTimer t;
+    t.start();
+    bool closed = false;
+    while (!closed && t.elapsed() < limitMs) {
+        const QByteArray bytes = receive(fd, piece, 2000, &closed);
+        if (bytes.isEmpty())
+            break;
+        raw += bytes;
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
+    }
+    ::close(fd);
+    return parseReply(raw);
+}
+
+// Reports and CSVs go out whole however slowly they are read, and to several
+// readers at once; a slow download is not a request that never ends.
+TEST_F(MonitorServerTest, AReportGoesOutWholeToASlowReaderAndToFourAtOnce)
+{
+    const LargeReport report(8 * 1024 * 1024);
+    ViewerGate::Limits limits;
+    limits.requestTimeoutMs = 500;
+    start(limits, report.folder);
+
+    // A phone-sized receive buffer, read a piece at a time.
+    const HttpReply slow = readWhole(port(), report.path, 8192, 8192, 1);
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_EQ(slow.header("Content-Length").toLongLong(), report.bytes.size());
+    EXPECT_EQ(slow.body.size(), report.bytes.size()) << "cut off";
+    EXPECT_TRUE(slow.body == report.bytes) << "not the file";
+
+    std::vector<HttpReply> replies(4);
+    std::vector<std::thread> readers;
+    for (HttpReply& reply : replies)
+        readers.emplace_back([this, &reply, &report] { reply = readWhole(port(), report.path); });
+    for (std::thread& reader : readers)
+        reader.join();
+    for (size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].status, 200) << "reader " << i;
+        EXPECT_EQ(replies[i].body.size(), report.bytes.size()) << "reader " << i;
+        EXPECT_TRUE(replies[i].body == report.bytes) << "reader " << i;
+    }
+    EXPECT_TRUE(waitForViewers(0));
+}
+
+// Readers that ask for a large file and do not read make the monitor hold
+// little for each (the file is read a piece at a time), are not dropped for
+// it, and get the whole file once they read.
+TEST_F(MonitorServerTest, ReadersThatDoNotReadHoldLittleMemoryEach)
+{
+    const LargeReport report(8 * 1024 * 1024);
+    start({}, report.folder);
+    constexpr int kReaders = 32;
+    std::vector<int> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(connectTo(kHost, port()));
+        ASSERT_GE(readers.back(), 0);
+        sendAll(readers.back(), "GET " + report.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    ASSERT_TRUE(waitForViewers(kReaders));
+    // The gate looks at every connection's queue twice a second: some looks
+    // while the kernel buffers on both sides are full.
+    QElapsedTimer t;
+    t.start();
+    while (server->counters().peakQueuedBytes == 0 && t.elapsed() < 5000)
+        QThread::msleep(10);
+    QThread::msleep(1500);
+    const qint64 peak = server->counters().peakQueuedBytes;
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, 64 * 1024) << "bytes waiting in the program for one reader";
+    EXPECT_EQ(server->counters().viewers, kReaders) << "none dropped for not reading yet";
+
+    for (int i = 0; i < kReaders; ++i) {
+        bool closed = false;
+        const HttpReply reply = parseReply(receive(readers[size_t(i)], 1 << 25, 20000, &closed));
+        ::close(readers[size_t(i)]);
+        EXPECT_EQ(reply.status, 200) << "reader " << i;
+        EXPECT_TRUE(reply.body == report.bytes) << "reader " << i << ": " << reply.body.size() << " bytes";
+    }
+}
+
+TEST_F(MonitorServerTest, AFileNobodyTakesIsCutAtItsOwnTimeLimit)
+{
+    const LargeReport report(1024 * 1024);
+    ViewerGate::Limits limits;
+    limits.fileTimeoutMs = 1000;
+    start(limits, report.folder);
+    const int idle = connectTo(kHost, port(), 4096);
+    ASSERT_GE(idle, 0);
+    sendAll(idle, "GET " + report.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitForViewers(1));
+    EXPECT_TRUE(waitForViewers(0, 10000)) << "still open";
+    ::close(idle);
+}
+
+// One request per connection: what a client sends behind its first request
+// (which was answered with Connection: close) is never answered.
+TEST_F(MonitorServerTest, OnlyTheFirstRequestOfAConnectionIsAnswered)
+{
+    const LargeReport report(512 * 1024);
+    start({}, report.folder);
+    struct Case {
+        const char* name;
+        QByteArray first;
+        QByteArray second;
+        bool secondWhileAnswering;
+    };
+    const QByteArray state = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray file = "GET " + report.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const Case cases[] = {
+        {"two in one write", state, state, false},
+        {"a page, then a file", state, file, false},
+        {"a file, then a page", file, state, false},
+        {"a page sent while a file is being read", file, state, true},
+        {"a method refused, then a page", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", state, false},
+    };
+    for (const Case& c : cases) {
+        const int fd = connectTo(kHost, port(), 8192);
+        ASSERT_GE(fd, 0);
+        QByteArray raw;
+        bool closed = false;
+        if (c.secondWhileAnswering) {
+            sendAll(fd, c.first);
+            raw = receive(fd, 64 * 1024, 3000, &closed);
+            sendAll(fd, c.second);
+        } else {
+            sendAll(fd, c.first + c.second);
+        }
+        raw += receive(fd, 1 << 24, 5000, &closed);
+        ::close(fd);
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_EQ(raw.count("HTTP/1.1 "), 1) << c.name;
+        const HttpReply reply = parseReply(raw);
+        EXPECT_EQ(reply.body.size(), reply.header("Content-Length").toLongLong()) << c.name;
+    }
+    EXPECT_TRUE(waitForViewers(0));
+}
+
+// A browser page of another site may not open the live feed unless the
+// preference allows it; clients that are not browsers send no Origin.
+TEST_F(MonitorServerTest, TheLiveFeedRefusesPagesOfOtherSites)
+{
+    feed.publish(sampleField());
+    struct Case {
+        QByteArray origin;
+        bool allowForeign;
+        bool upgraded;
+    };
+    for (const bool allowForeign : {false, true}) {
+        server = std::make_unique<MonitorServer>(feed);
+        server->setAllowForeignOrigins(allowForeign);
+        ASSERT_TRUE(server->Start(MonitorAddress{QHostAddress(kHost), 0}));
+        const QByteArray own = "http://127.0.0.1:" + QByteArray::number(port());
+        const Case cases[] = {
+            {{}, allowForeign, true},
+            {own, allowForeign, true},
+            {"http://127.0.0.1:" + QByteArray::number(port()).toUpper(), allowForeign, true},
+            {"http://field-attacker.example", allowForeign, allowForeign},
+            {"null", allowForeign, allowForeign},
+            {"http://127.0.0.1:1", allowForeign, allowForeign},
+            {"https://127.0.0.1:" + QByteArray::number(port()), allowForeign, allowForeign},
+        };
+        for (const Case& c : cases) {
+            WebSocket viewer(kHost, port(), "/ws", 0, {}, c.origin.isEmpty() ? QByteArray() : "Origin: " + c.origin + "\r\n");
+            EXPECT_EQ(viewer.upgraded(), c.upgraded) << c.origin.toStdString() << " allowed: " << c.allowForeign;
+            if (c.upgraded)
+                EXPECT_TRUE(viewer.next()) << c.origin.toStdString();
+            else
+                EXPECT_EQ(viewer.handshakeReply().status, 403) << c.origin.toStdString();
+        }
+        server.reset();
+    }
+}
+
+// Fair slots: one address has its share and no more, every other address
+// together cannot fill the slots kept for the field PC itself. Other machines
+// are other loopback addresses here.
+TEST_F(MonitorServerTest, OneAddressCannotTakeMoreThanItsShare)
+{
+    feed.publish(sampleField());
+    ViewerGate::Limits limits;
+    limits.maxViewers = 16;
+    limits.maxPerAddress = 4;
+    limits.stationSlots = 4;
+    start(limits);
+    std::vector<std::unique_ptr<WebSocket>> viewers;
+    auto open = [&](const QString& from) {
+        viewers.push_back(std::make_unique<WebSocket>(kHost, port(), "/ws", 0, from));
+        return viewers.back()->upgraded() && viewers.back()->next().has_value();
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(open("127.0.0.2")) << "viewer " << i + 1;
+    ASSERT_TRUE(waitForViewers(4));
+    EXPECT_FALSE(open("127.0.0.2")) << "a fifth from the same address";
+    const HttpReply refused = get(kHost, port(), "/", "127.0.0.2");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(get(kHost, port(), "/", "127.0.0.3").status, 200) << "another address is served";
+
+    for (const char* from : {"127.0.0.3", "127.0.0.4"})
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(open(from)) << from << " viewer " << i + 1;
+    ASSERT_TRUE(waitForViewers(12));
+    EXPECT_FALSE(open("127.0.0.5")) << "the others have had their slots";
+    // The field PC itself still gets in, to the last slot.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(open(kHost)) << "the field's own viewer " << i + 1;
+    ASSERT_TRUE(waitForViewers(16));
+    EXPECT_EQ(get(kHost, port(), "/").status, 503) << "all taken";
+}
+
+// [::] and 0.0.0.0 both mean every interface, said as such; [::] takes IPv4 too.
+TEST_F(MonitorServerTest, EveryInterfaceIsSaidAndTakesIpv4)
+{
+    server = std::make_unique<MonitorServer>(feed);
+    if (!server->Start(MonitorAddress{QHostAddress(QStringLiteral("::")), 0}))
+        GTEST_SKIP() << "no IPv6 here: " << server->error().toStdString();
+    EXPECT_EQ(get(kHost, port(), "/api/state").status, 200) << "reached over IPv4";
+    EXPECT_TRUE(server->statusText().contains(QStringLiteral("every interface"))) << server->statusText().toStdString();
+}
+
+TEST_F(MonitorServerTest, ItsStatusSaysWhereItListensAndItsViewers)
+{
+    feed.publish(sampleField());
+    EXPECT_EQ(MonitorServer(feed).statusText(), QString()) << "not running";
+    start();
+    WebSocket first(kHost, port());
+    WebSocket second(kHost, port());
+    ASSERT_TRUE(first.upgraded() && second.upgraded());
+    ASSERT_TRUE(waitForViewers(2));
+    EXPECT_EQ(server->statusText(), QStringLiteral("Field monitor 127.0.0.1:%1: 2 viewers, 0 dropped").arg(port()));
+}
+
 TEST(MonitorAddressParse, TakesAddressAndPortOnly)
 {
     struct Case {
         const char* text;
         bool ok;
         const char* normal;
+        bool everyInterface = false;
     };
     const Case cases[] = {
-        {"127.0.0.10:8088", true, "127.0.0.10:8088"},
-        {" 0.0.0.0:80 ", true, "0.0.0.0:80"},
-        {"[::1]:8088", true, "[::1]:8088"},
+        {"127.0.0.10:8088", true, "127.0.0.10:8088", false},
+        {" 0.0.0.0:80 ", true, "0.0.0.0:80", true},
+        {"[::1]:8088", true, "[::1]:8088", false},
+        {"[::]:8088", true, "[::]:8088", true},
         {"::1:8088", false, ""},
         {"127.0.0.10", false, ""},
         {"127.0.0.10:0", false, ""},
@@ -434,6 +702,8 @@ TEST(MonitorAddressParse, TakesAddressAndPortOnly)
         EXPECT_EQ(error.isEmpty(), c.ok) << c.text << ": " << error.toStdString();
         if (c.ok) {
             EXPECT_EQ(where.toString(), QString::fromLatin1(c.normal)) << c.text;
+            EXPECT_EQ(where.isEveryInterface(), c.everyInterface) << c.text;
+            EXPECT_EQ(where.describe().contains(QStringLiteral("every interface")), c.everyInterface) << c.text;
         }
     }
 }
