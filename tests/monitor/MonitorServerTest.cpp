@@ -500,7 +500,7 @@ TEST_F(MonitorServerTest, ReadersThatDoNotReadHoldLittleMemoryEach)
         ASSERT_GE(readers.back(), 0);
         sendAll(readers.back(), "GET " + report.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
-    ASSERT_TRUE(waitForViewers(kReaders));
+    EXPECT_TRUE(waitForViewers(kReaders));
     // The gate looks at every connection's queue twice a second: some looks
     // while the kernel buffers on both sides are full.
     QElapsedTimer t;
