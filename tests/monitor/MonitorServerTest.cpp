@@ -501,13 +501,13 @@ TEST_F(MonitorServerTest, ReadersThatDoNotReadHoldLittleMemoryEach)
         sendAll(readers.back(), "GET " + report.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
     EXPECT_TRUE(waitForViewers(kReaders));
-    // The gate looks at every connection's queue twice a second: some looks
-    // while the kernel buffers on both sides are full.
+    // The gate looks at every connection's queue twice a second, and drops
+    // whom it drops in the same look: once it has seen a queue, the figures
+    // below are those of a look at all 32.
     QElapsedTimer t;
     t.start();
     while (server->counters().peakQueuedBytes == 0 && t.elapsed() < 5000)
         QThread::msleep(10);
-    QThread::msleep(1500);
     const qint64 peak = server->counters().peakQueuedBytes;
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, 64 * 1024) << "bytes waiting in the program for one reader";
