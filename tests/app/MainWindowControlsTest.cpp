@@ -4,6 +4,7 @@
 
 #include "fcs/app/Competition.h"
 #include "fcs/app/Configuration.h"
+#include "fcs/app/MainStatusBar.h"
 #include "fcs/controls/ListBoxST.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
@@ -690,6 +691,41 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
     EXPECT_EQ(app.nxtDiscovery()->GetListenerPort(0), 30303);
     EXPECT_EQ(logged("Discovery port 30303 bound"), 1);
     EXPECT_EQ(logged(busy.toLatin1()), 1) << "not said again";
+}
+
+// The field monitor at the status bar's right: where it listens, its viewers
+// (an open connection is one) and those it dropped.
+TEST(MainWindowStatusBar, ShowsTheFieldMonitor)
+{
+    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    CTervoFCSApp app(CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
+    ASSERT_TRUE(app.Initialise({"tervofcs", "--monitor", "127.0.0.71:18088"}));
+    ASSERT_NE(app.monitor(), nullptr) << "the monitor listens";
+    CCompetition window(app);
+    window.StopTickTimer();
+    const auto* bar = qobject_cast<MainStatusBar*>(window.control(280));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->monitorText(), QStringLiteral("Field monitor 127.0.0.71:18088: 0 viewers, 0 dropped"));
+
+    const int viewer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in monitor{};
+    monitor.sin_family = AF_INET;
+    monitor.sin_port = htons(18088);
+    inet_pton(AF_INET, "127.0.0.71", &monitor.sin_addr);
+    ASSERT_EQ(::connect(viewer, reinterpret_cast<sockaddr*>(&monitor), sizeof monitor), 0) << std::strerror(errno);
+    QElapsedTimer t;
+    t.start();
+    const QString one = QStringLiteral("Field monitor 127.0.0.71:18088: 1 viewer, 0 dropped");
+    while (bar->monitorText() != one && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar->monitorText(), one);
+    ::close(viewer);
 }
 
 } // namespace
