@@ -634,11 +634,23 @@ TEST_F(MainWindowControls, ModifiedMatchOnlyWhenTheOperatorChangedATeam)
 
 namespace {
 
+// The program on fakes, for the main window's status bar.
+struct MainWindowStatusBar : ::testing::Test {
+    MainWindowStatusBar() { qputenv("TERVANA_NO_STARTUP_DIALOGS", "1"); }
+
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    MemorySettingsStore store;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    CTervoFCSApp app{CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"}};
+};
+
 // Another program holds the discovery port: the status bar says so while it
 // lasts, the port is tried again, and the bar clears once it is bound.
-TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
+TEST_F(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
 {
-    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
     const char* kListen = "127.0.0.70";
     int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in port{};
@@ -647,13 +659,6 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
     inet_pton(AF_INET, kListen, &port.sin_addr);
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&port), sizeof port), 0) << std::strerror(errno);
 
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    CTervoFCSApp app(CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
     app.setDiscoveryFactory([kListen](LogSink& log, const CommandLine&) {
         DiscoveryOptions options;
         options.listenAddresses = {QString::fromLatin1(kListen)};
@@ -677,7 +682,7 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
     ASSERT_TRUE(pumpUntil([&] { return bar->currentMessage().startsWith(busy); }))
         << "status bar: " << bar->currentMessage().toStdString();
     QFile log(app.debugLog().filePath());
-    auto logged = [&log, &app](const QByteArray& text) {
+    auto logged = [&log, this](const QByteArray& text) {
         // The log's lines are written by its writer thread: read what it has taken.
         app.debugLog().Flush();
         log.close();
@@ -695,16 +700,8 @@ TEST(MainWindowStatusBar, DiscoveryPortTakenIsShownUntilItIsBound)
 
 // The field monitor at the status bar's right: where it listens, its viewers
 // (an open connection is one) and those it dropped.
-TEST(MainWindowStatusBar, ShowsTheFieldMonitor)
+TEST_F(MainWindowStatusBar, ShowsTheFieldMonitor)
 {
-    qputenv("TERVANA_NO_STARTUP_DIALOGS", "1");
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    MemorySettingsStore store;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    CTervoFCSApp app(CTervoFCSApp::Platform{clock, wall, store, sound, prompt, temp.folders(), "FIELD1"});
     ASSERT_TRUE(app.Initialise({"tervofcs", "--monitor", "127.0.0.71:18088"}));
     ASSERT_NE(app.monitor(), nullptr) << "the monitor listens";
     CCompetition window(app);
