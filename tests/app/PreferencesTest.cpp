@@ -103,6 +103,24 @@ TEST(Preferences, PortsKeepTheirLow16Bits)
     EXPECT_EQ(p.ssMsgPort, 65535);
 }
 
+// The field monitor's settings are set by hand where a field wants them; the
+// program reads them and never writes them back (see the write order above).
+TEST(Preferences, TheFieldMonitorsSettingsAreRead)
+{
+    MemorySettingsStore store;
+    Preferences p = PreferencesStore::load(store, 3, 0, fixedPassword);
+    EXPECT_EQ(p.monitorAddress, QString()) << "off unless asked for";
+    EXPECT_EQ(p.monitorPerAddress, 0) << "the monitor's own share";
+    EXPECT_EQ(p.monitorForeignOrigins, 0) << "other sites' pages refused";
+    store.writeString(kSec, "Field Monitor", "10.0.100.5:8088");
+    store.writeInt(kSec, "Field Monitor Viewers Per Address", 3);
+    store.writeInt(kSec, "Field Monitor Foreign Origins", 1);
+    p = PreferencesStore::load(store, 3, 0, fixedPassword);
+    EXPECT_EQ(p.monitorAddress, QStringLiteral("10.0.100.5:8088"));
+    EXPECT_EQ(p.monitorPerAddress, 3);
+    EXPECT_EQ(p.monitorForeignOrigins, 1);
+}
+
 TEST(Preferences, DottedAddressParsesAndFormats)
 {
     EXPECT_EQ(PreferencesStore::parseDottedAddress("10.0.0.5"), 0x0A000005u);
