@@ -36,7 +36,7 @@ bool CoversAStop(const QRect& place, const QList<QRect>& stops);
 // where it covers the least of them.
 QRect Place(const Request& request);
 
-// The stop buttons of mainWindow in screen coordinates (the visible ones).
+// The rectangles of the visible ones of stops, in screen coordinates.
 QList<QRect> StopRects(const QList<const QWidget*>& stops);
 
 // Moves window (before it is shown) clear of the stops, on the screen of the

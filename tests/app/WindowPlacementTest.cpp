@@ -9,6 +9,7 @@
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/display/TimerDisplayHost.h"
 #include "fcs/joystick/AssignControllers.h"
+#include "fcs/schedule/AllianceAssignment.h"
 #include "fcs/schedule/SetupMatches.h"
 #include "tests/support/FakePlatformWindow.h"
 #include "tests/support/ProgramFolder.h"
@@ -34,7 +35,10 @@ protected:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), wanted);
         available = QGuiApplication::primaryScreen()->availableGeometry();
-        ASSERT_NO_FATAL_FAILURE(Open());
+        // A match, so that Change Alliance Teams has one to change.
+        Options options;
+        options.matches = "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n1,1001,1002,1003,1004\r\n";
+        ASSERT_NO_FATAL_FAILURE(Open(options));
     }
 
     // The main window where it opens (a dialog without a parent: centred on
@@ -120,6 +124,10 @@ protected:
         {
             SCOPED_TRACE("Setup Matches");
             expectModalClear<CSetupMatches>([this] { window->SetupMatches(); });
+        }
+        {
+            SCOPED_TRACE("Change Alliance Teams");
+            expectModalClear<CAllianceAssignment>([this] { window->ChangeAllianceTeams(); });
         }
     }
 
