@@ -7,6 +7,7 @@
 #include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MainStatusBar.h"
 #include "fcs/app/MainWindowLayout.h"
+#include "fcs/controls/WindowPlacement.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/TeamLogoFiles.h"
 #include "fcs/app/MatchLog.h"
@@ -145,6 +146,7 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
             display.SetStatusColours(m_app.prefs().errorColor, m_app.prefs().cautionColor);
             display.SetLogoFolder(m_app.folders().FolderPath(278));
         });
+    m_displayHost->SetStops([this] { return WindowPlacement::StopRects(stopButtons()); });
 
     connect(m_displayHost.get(), &CTimerDisplayHost::buttonTextChanged, this,
             [this](const QString& text) { static_cast<QPushButton*>(control(kTimerDisplay))->setText(text); });

@@ -61,6 +61,8 @@ public:
     // The audience display and its opening rules; the display while open (hidden included), or none.
     CTimerDisplayHost& displayHost() { return *m_displayHost; }
     CTimerDisplay* timerDisplay() const;
+    // E-Stop All and the four positions' E-Stops: nothing the window opens covers them.
+    QList<const QWidget*> stopButtons() const;
 
     // The control update rules, run before each message and after every tick.
     void UpdateControls();
@@ -167,6 +169,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Moves a window about to be shown clear of the stop buttons.
+    void placeClearOfStops(QWidget& window) const;
     // The field, on its own thread or the window's (CompetitionField.cpp).
     void makeField(MatchClock::Services services, const MatchSettings& settings);
     // What the field asks of the window: queued calls when the field has its own thread.

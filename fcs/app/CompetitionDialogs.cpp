@@ -14,6 +14,7 @@
 #include "fcs/controls/PackedColor.h"
 #include "fcs/controls/ReadableColour.h"
 #include "fcs/controls/StopButtonLook.h"
+#include "fcs/controls/WindowPlacement.h"
 #include "fcs/display/DigitTimer.h"
 #include "fcs/display/DisplayPictureIds.h"
 #include "fcs/display/ImageLookup.h"
@@ -57,6 +58,18 @@
 #include <QTimer>
 
 using namespace CompetitionIds;
+
+// ---- Where the windows the main window opens go ----
+
+QList<const QWidget*> CCompetition::stopButtons() const
+{
+    return {control(kEStopAll), control(kEStop), control(kEStop + 1), control(kEStop + 2), control(kEStop + 3)};
+}
+
+void CCompetition::placeClearOfStops(QWidget& window) const
+{
+    WindowPlacement::PlaceClearOfStops(window, *this, stopButtons());
+}
 
 // ---- Schedule: On Deck box, Setup Matches, Load On Deck, Change Alliance Teams ----
 
@@ -109,6 +122,7 @@ void CCompetition::SetupMatches()
                          {m_app.prompt(), lengths, [this] { return m_app.integrationActive(); },
                           fetchServerMatches, m_app.folders().DataPath(397, Str(4119), 266)},
                          this);
+    placeClearOfStops(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // A configuration block in a loaded file has changed the preferences either way.
     prefs.autonomousTimeLimit = lengths.autonomousSeconds;
@@ -146,6 +160,7 @@ void CCompetition::ChangeAllianceTeams()
     dialog.m_nRed = m_redChoice;
     dialog.m_nBlue = m_blueChoice;
     dialog.m_pMatch = current;
+    placeClearOfStops(dialog);
     if (dialog.exec() == QDialog::Accepted) {
         m_redChoice = dialog.m_nRed;
         m_blueChoice = dialog.m_nBlue;
@@ -171,6 +186,7 @@ void CCompetition::ChooseModule(int t)
     CSelectTeam dialog(m_app.moduleList(), m_app.fakeModuleMode(), this);
     dialog.SetPositionAddresses(inUse);
     m_selectDialog = &dialog;
+    placeClearOfStops(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_selectDialog = nullptr;
     if (!accepted || dialog.selectedIndex() == -1)
@@ -209,6 +225,7 @@ void CCompetition::ShowDetails(int t)
     });
     open = dialog;
     dialog->setWindowModality(Qt::NonModal);
+    placeClearOfStops(*dialog);
     dialog->show();
 }
 
@@ -239,6 +256,7 @@ void CCompetition::SetupJoysticks()
     dialog.SetCuePlayer([this](int cue) { m_app.PlaySoundCue(cue); });
     dialog.SetAsteriskPlayer([this] { m_app.PlayAsterisk(); });
     dialog.SetTeamColors(m_app.prefs().redTeamColor, m_app.prefs().blueTeamColor);
+    placeClearOfStops(dialog);
     dialog.exec();
     // The field sees the new assignment now, not only from the next tick.
     if (m_driverPoll)
@@ -298,6 +316,7 @@ void CCompetition::OpenConfiguration()
 {
     CConfiguration dialog(m_app.prefs(), m_app.prompt(), m_app.fieldFeed().latest()->settings, m_passwordCopy,
                           scoringHooksForConfiguration(), this);
+    placeClearOfStops(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         // Read Config may have changed the preferences all the same.
         fieldCommands().post(FieldCommand::preferencesChanged(std::make_shared<const Preferences>(m_app.prefs())));
@@ -319,6 +338,7 @@ void CCompetition::ShowAbout()
     auto* dialog = new CAboutDlg(this, QCoreApplication::applicationDirPath());
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->setWindowModality(Qt::NonModal);
+    placeClearOfStops(*dialog);
     dialog->show();
 }
 

@@ -47,6 +47,19 @@ constexpr int kLowerButtons[] = {186, 190, 197, 194, 121, 122};
 constexpr int kJoystickIcon = 16;
 // Buttons grow with the window up to this many times their height at the default size.
 constexpr int kButtonGrowth = 3;
+// A position's status holds this many lines whole (an E-stopped robot's
+// "Disabled", its program, and the two batteries).
+constexpr int kStatusLines = 4;
+
+// The status texts as high as their lines in their font.
+void fitStatusLines(CCompetition& window)
+{
+    for (int t = 0; t < 4; ++t) {
+        if (QWidget* status = window.control(kStatus + t))
+            status->setMinimumHeight(status->fontMetrics().lineSpacing() * kStatusLines
+                                     + status->contentsMargins().top() + status->contentsMargins().bottom());
+    }
+}
 
 // Fonts and the fixed-size pictures follow the window's size: the default
 // size reads as it always did, a full-HD screen at about one and a half times.
@@ -89,6 +102,7 @@ private:
                 font.setPixelSize(qRound(font.pixelSize() * stepped));
             w->setFont(font);
         }
+        fitStatusLines(m_window);
         const int icon = qRound(kJoystickIcon * stepped);
         for (int d = 0; d < 8; ++d)
             if (QWidget* w = m_window.control(kJoystick + d))
@@ -199,6 +213,7 @@ void MainWindowLayout::Install(CCompetition& window)
         c(kEStop + t)->setMinimumSize(120, StopButtonLook::kMinimumHeight);
         teams->addWidget(c(kFrame + t), 1);
     }
+    fitStatusLines(window);
 
     auto* lower = new QHBoxLayout;
     for (int id : kLowerButtons)

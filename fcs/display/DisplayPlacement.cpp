@@ -1,5 +1,7 @@
 #include "fcs/display/DisplayPlacement.h"
 
+#include "fcs/controls/WindowPlacement.h"
+
 #include <algorithm>
 
 namespace {
@@ -32,8 +34,13 @@ QSize boundedTo(QSize size, QSize bound)
 
 }
 
+namespace {
+QRect besideMainWindow(const QRect& usable, const QRect& mainWindow, QSize framedMinimum);
+}
+
 QRect WindowedDisplayPlace(const QList<ScreenList::Screen>& screens, const QRect& mainWindow,
-                           const QRect& onScreen, QSize minimum, const QMargins& frame)
+                           const QRect& onScreen, QSize minimum, const QMargins& frame,
+                           const QList<QRect>& stops, QSize smallest)
 {
     if (screens.isEmpty())
         return {};
@@ -47,6 +54,20 @@ QRect WindowedDisplayPlace(const QList<ScreenList::Screen>& screens, const QRect
         return place.marginsRemoved(frame);
     }
 
+    const QRect place = besideMainWindow(usable, mainWindow, framedMinimum);
+    if (!WindowPlacement::CoversAStop(place, stops))
+        return place.marginsRemoved(frame);
+    const QSize framedSmallest = (smallest.isValid() ? smallest : minimum).grownBy(frame);
+    return WindowPlacement::Place({usable, framedMinimum, framedSmallest, mainWindow, stops}).marginsRemoved(frame);
+}
+
+namespace {
+
+// The largest free part of the screen beside the main window that holds
+// framedMinimum; else framedMinimum at the screen's edge where it covers the
+// least of the main window. Frame rectangles.
+QRect besideMainWindow(const QRect& usable, const QRect& mainWindow, QSize framedMinimum)
+{
     // The free parts of the screen right of, left of, below and above the main window.
     const QRect main = mainWindow.intersected(usable);
     const QRect free[] = {
@@ -62,7 +83,7 @@ QRect WindowedDisplayPlace(const QList<ScreenList::Screen>& screens, const QRect
             best = part;
     }
     if (!best.isEmpty())
-        return best.marginsRemoved(frame);
+        return best;
 
     // No room beside it: the least size, at the edge where it covers least.
     const QSize size = framedMinimum;
@@ -77,5 +98,7 @@ QRect WindowedDisplayPlace(const QList<ScreenList::Screen>& screens, const QRect
         if (area(place.intersected(mainWindow)) < area(least->intersected(mainWindow)))
             least = &place;
     }
-    return least->marginsRemoved(frame);
+    return *least;
+}
+
 }

@@ -15,5 +15,14 @@
 // opens centred at two thirds of the screen. mainWindow is the main window's
 // frame (empty when it is not shown); frame the margins a window's frame adds to
 // its client area. The result is the client area; empty when there is no screen.
+//
+// stops are the main window's stop buttons (screen coordinates): a place
+// that would cover one gives way to one clear of them all, down to
+// smallest (client size) where the screen has no room for minimum.
 QRect WindowedDisplayPlace(const QList<ScreenList::Screen>& screens, const QRect& mainWindow,
-                           const QRect& onScreen, QSize minimum, const QMargins& frame = {});
+                           const QRect& onScreen, QSize minimum, const QMargins& frame = {},
+                           const QList<QRect>& stops = {}, QSize smallest = {});
+
+// The least size of a windowed display beside a main window on a small
+// screen: it is the operator's view of the display, its content scales.
+inline constexpr QSize kWindowedDisplaySmallest{400, 275};

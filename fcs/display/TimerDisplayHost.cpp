@@ -56,6 +56,13 @@ void CTimerDisplayHost::open(bool fullScreen, const QRect& rect)
     display->Create(fullScreen, rect);
     if (m_display)
         return; // opened meanwhile, while a report was on the screen
+    if (!fullScreen && !rect.isEmpty()
+        && (rect.width() < CTimerDisplay::kTemplateSize.width()
+            || rect.height() < CTimerDisplay::kTemplateSize.height())) {
+        // Smaller than the template, where a larger one would cover a stop.
+        display->setMinimumSize(kWindowedDisplaySmallest);
+        display->setGeometry(rect);
+    }
     m_display = std::move(display);
     setButtonText(kCloseTimerText);
     m_view.Forget();
@@ -155,7 +162,9 @@ QRect CTimerDisplayHost::windowedPlace(const QRect& leaving) const
         frame = QMargins(client.left() - mainWindow.left(), client.top() - mainWindow.top(),
                          mainWindow.right() - client.right(), mainWindow.bottom() - client.bottom());
     }
-    return WindowedDisplayPlace(m_screens.Screens(), mainWindow, leaving, CTimerDisplay::kTemplateSize, frame);
+    return WindowedDisplayPlace(m_screens.Screens(), mainWindow, leaving, CTimerDisplay::kTemplateSize, frame,
+                                m_stops && !mainWindow.isEmpty() ? m_stops() : QList<QRect>{},
+                                kWindowedDisplaySmallest);
 }
 
 void CTimerDisplayHost::onClosed()

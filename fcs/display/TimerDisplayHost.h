@@ -28,6 +28,10 @@ public:
                       std::function<void(CTimerDisplay&)> configure = {});
     ~CTimerDisplayHost() override;
 
+    // The main window's stop buttons in screen coordinates, which a windowed
+    // display never covers.
+    void SetStops(std::function<QList<QRect>()> stops) { m_stops = std::move(stops); }
+
     // The "Timer Display" button.
     void ToggleButton();
     // At start-up: full screen on the earliest secondary monitor when there is one.
@@ -59,6 +63,7 @@ private:
     const FieldSnapshotFeed& m_field;
     AudienceSnapshotView m_view;
     std::function<void(CTimerDisplay&)> m_configure;
+    std::function<QList<QRect>()> m_stops;
     std::unique_ptr<CTimerDisplay> m_display;
     QRect m_remembered;
     QString m_buttonText;

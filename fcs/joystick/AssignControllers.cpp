@@ -117,6 +117,16 @@ void CAssignControllers::buildControls()
     m_noControllers->hide();
     m_noControllers->setAccessibleDescription(QStringLiteral("Controller status"));
     RegisterItem(kNoControllers, m_noControllers);
+    // Without controllers the staff may think the field cannot start: it can.
+    m_withoutControllers = new QLabel(
+        QStringLiteral("OK is fine without controllers: the robots still play, and tele-op sends them "
+                       "neutral sticks. Plug controllers in and press Rescan now, or assign them later "
+                       "with Setup Joysticks."),
+        this);
+    m_withoutControllers->setGeometry(20, 84, 150, 220);
+    m_withoutControllers->setWordWrap(true);
+    m_withoutControllers->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_withoutControllers->hide();
 
     auto* controllers = new CXGroupBox(QStringLiteral("Controllers"), this);
     controllers->setGeometry(655, 145, 195, 385);
@@ -306,6 +316,7 @@ void CAssignControllers::sync()
         return;
     const ControllerAssignment& a = *m_assignment;
     m_noControllers->setVisible(a.noControllersShown());
+    m_withoutControllers->setVisible(a.noControllersShown());
     // Set only when changed: this runs on every tick.
     if (const QString list = a.controllersText(); list != m_controllers->text())
         m_controllers->setText(list);

@@ -58,6 +58,8 @@ public:
     CPictureBox* questionMark() const { return m_question; }
     CTeamButton* driverButton(int position) const { return m_buttons[static_cast<size_t>(position)]; }
     QLabel* noControllersLabel() const { return m_noControllers; }
+    // Beside it: that OK without controllers is fine, and how to add them.
+    QLabel* withoutControllersLabel() const { return m_withoutControllers; }
     // Each controller by number, with its mapping or "no mapping: raw order".
     QLabel* controllersLabel() const { return m_controllers; }
     QTimer* timer() const { return m_timer; }
@@ -98,6 +100,7 @@ private:
     std::array<CXGroupBox*, 4> m_frames{};
     CXGroupBox* m_available = nullptr;
     QLabel* m_noControllers = nullptr;
+    QLabel* m_withoutControllers = nullptr;
     QLabel* m_controllers = nullptr;
     QTimer* m_timer = nullptr;
 };

@@ -530,8 +530,9 @@ TEST_F(MainWindowControls, LayoutKeepsTheButtonsOnTheRightAndBottomWhenGrown)
 
 // The window as the operator sees it on a laptop and on a full-HD screen:
 // every control inside the window, nothing overlapping within a position's
-// row, no caption cut short, the E-Stops tall enough to hit at once, and the
-// four positions taking most of the height.
+// row, no caption cut short, the E-Stops tall enough to hit at once, a
+// position's four-line status whole, and the four positions taking most of
+// the height.
 TEST_F(MainWindowControls, TheWindowFillsItsSizeFromTheDefaultToFullHd)
 {
     struct Case {
@@ -579,6 +580,15 @@ TEST_F(MainWindowControls, TheWindowFillsItsSizeFromTheDefaultToFullHd)
         EXPECT_GE(window->control(176)->height(), 48) << "E-Stop All";
         EXPECT_GE(window->control(260)->height(), client.height() / 2) << "the positions take most of the height";
         EXPECT_GE(window->control(177)->width(), client.width() / 4) << "the status texts take the width";
+        // An E-stopped robot's status (Ctrl+1 to Ctrl+4) is four lines, each whole.
+        for (int t = 0; t < 4; ++t) {
+            auto* status = static_cast<QLabel*>(window->control(177 + t));
+            const QString shown = status->text();
+            status->setText(QStringLiteral("**Disabled**\r\nNo Teleop Program\r\nNXT: 8.200V\r\nBatt: 12.100V"));
+            EXPECT_GE(status->contentsRect().height(), 4 * status->fontMetrics().lineSpacing()) << "status " << t;
+            EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "status " << t;
+            status->setText(shown);
+        }
         // Only the status bar below them.
         EXPECT_LE(client.bottom() - inWindow(window->control(121)).bottom(), 16 + window->control(280)->height())
             << "the lower buttons at the bottom";

@@ -208,6 +208,28 @@ TEST_F(TimerDisplayHostTest, EscapeFromTheSecondScreenLeavesAWindowThere)
     EXPECT_LT(host.display()->width(), kSecondary.width());
 }
 
+// On a 1366 x 768 screen the display has no room beside the main window: it
+// opens smaller than its template, clear of the stop buttons, whole on the screen.
+TEST_F(TimerDisplayHostTest, OnASmallScreenItShrinksClearOfTheStops)
+{
+    const QRect laptop(0, 0, 1366, 768);
+    screens.screens = {{laptop, true}};
+    owner.setGeometry(231, 16, 900, 693);
+    owner.show();
+    const QList<QRect> stops{{252, 142, 417, 48}, {982, 321, 121, 56}, {982, 412, 121, 56},
+                             {982, 503, 121, 56}, {982, 594, 121, 56}};
+    host.SetStops([&stops] { return stops; });
+    host.ToggleButton();
+    ASSERT_EQ(host.state(), State::WindowedVisible);
+    const QRect place = host.display()->frameGeometry();
+    EXPECT_TRUE(laptop.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                        << place.height();
+    for (const QRect& stop : stops)
+        EXPECT_FALSE(place.intersects(stop)) << stop.x() << "," << stop.y();
+    EXPECT_GE(host.display()->width(), kWindowedDisplaySmallest.width());
+    EXPECT_GE(host.display()->height(), kWindowedDisplaySmallest.height());
+}
+
 TEST(DisplayPlacement, BesideTheMainWindowWhereThereIsRoom)
 {
     const QSize minimum(800, 550);

@@ -379,13 +379,26 @@ TEST_F(AssignDialog, AssignsByButtonAndPromptsOnTheDisplay)
 
 TEST_F(AssignDialog, NoControllersFound)
 {
+    // The visible text that tells the staff OK without controllers is fine, whole.
+    auto okWithout = [this]() -> QLabel* {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(QStringLiteral("OK"))
+                && label->text().contains(QStringLiteral("without controllers")))
+                return label;
+        return nullptr;
+    };
     dialog.show();
     EXPECT_TRUE(dialog.noControllersLabel()->isVisible());
     EXPECT_FALSE(dialog.questionMark()->isVisible());
     EXPECT_EQ(promptText(), QStringLiteral("All Joysticks\nConfigured"));
+    QLabel* hint = okWithout();
+    ASSERT_NE(hint, nullptr) << "nothing says that OK without controllers is fine";
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the text is not cut";
+    EXPECT_FALSE(hint->geometry().intersects(dialog.noControllersLabel()->geometry()));
     plugAndScan(1);
     dialog.Rescan();
     EXPECT_FALSE(dialog.noControllersLabel()->isVisible());
+    EXPECT_EQ(okWithout(), nullptr) << "gone with the controllers' arrival";
     EXPECT_EQ(promptText(), QStringLiteral("Red 1\nDriver 1"));
 }
 
