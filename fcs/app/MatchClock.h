@@ -40,6 +40,9 @@ public:
         std::array<TeamEntry*, 4> positions;
         // The drivers' latest reading; none when the program has no controllers.
         const DriverInputsHandOver* drivers = nullptr;
+        // Whether a reading is too old to drive with (the thread that polls
+        // stalled): it then counts as "not read". None: every reading holds.
+        std::function<bool(const DriverInputs&)> driversStale;
         ModuleFinder* discovery = nullptr;
         // Plays a cue by the string number of its name; -1 plays nothing.
         std::function<void(int)> playCue;

@@ -80,6 +80,9 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
     // Set by hand where a field wants its monitor; the program never changes
     // it, so it is not written back.
     p.monitorAddress = readText("Field Monitor", p.monitorAddress);
+    // Set by hand too, and not written back: a field that must run on through
+    // a stalled window sets it to 0.
+    p.windowStallLimitMs = std::max(0, readInt("Window Stall Limit", p.windowStallLimitMs));
 
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)
