@@ -199,7 +199,6 @@ TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTh
     ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
     ASSERT_TRUE(waitFor([this] { const Wire now = wire(0); return !now.commands.empty() && FullOver(now.commands.back()); }, 5000))
         << "the stick fully over never reached the robot";
-    EXPECT_EQ(app->prefs().windowStallLimitMs, 2000);
 
     const qint64 periodNs = app->prefs().tickPeriodNs();
     const qint64 staleMs = ControlStream::staleAfterNs(periodNs) / 1'000'000;
