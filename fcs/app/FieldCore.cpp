@@ -49,13 +49,13 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
             m_window.matchMarked(mark);
     };
     const DriverInputsHandOver* drivers = clockServices.drivers;
+    m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
     // On the program's clock the controllers are read on the window's thread,
     // which may stall: a reading the stream would call stale counts as not read.
     if (dynamic_cast<const SteadyClock*>(&app.clock()))
-        clockServices.driversStale = [this](const DriverInputs& reading) {
+        m_clock->setDriversStale([this](const DriverInputs& reading) {
             return reading.staleAt(MonotonicNowNs(), ControlStream::staleAfterNs(m_prefs.tickPeriodNs()));
-        };
-    m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
+        });
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},

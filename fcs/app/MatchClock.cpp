@@ -51,7 +51,7 @@ void MatchClock::OnTick()
     // messages and the lost count never mix two polls.
     DriverInputs reading = m_s.drivers ? m_s.drivers->latest() : DriverInputs{};
     // A reading from before a stall of the poll says nothing of the sticks now.
-    if (m_s.drivers && m_s.driversStale && m_s.driversStale(reading))
+    if (m_s.drivers && m_driversStale && m_driversStale(reading))
         reading.markNotRead();
     const DriverInputs* drivers = m_s.drivers ? &reading : nullptr;
     m_s.log.LogTick(-1, QStringLiteral("Timer Tick"));

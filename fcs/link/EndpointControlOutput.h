@@ -14,6 +14,7 @@ public:
     explicit EndpointControlOutput(SocketEndpoint& endpoint) : m_endpoint(endpoint) {}
     Written write(const quint8* bytes, int length) override;
     void setPeriod(qint64 periodNs) override { m_periodNs.store(periodNs); }
+    qint64 period() const { return m_periodNs.load(); }
 
 private:
     SocketEndpoint& m_endpoint;

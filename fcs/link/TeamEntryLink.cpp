@@ -114,7 +114,7 @@ void TeamEntry::WriteControl()
     // robot gets the tick's message after the link is back (ControlHold.h).
     const SendFigures figures = m_link.endpoint.Figures();
     const bool stalled = ControlHold::stalled(figures);
-    if (stalled || ControlHold::hold(figures, kControlMessageSize, m_prefs.tickPeriodNs())) {
+    if (stalled || ControlHold::hold(figures, kControlMessageSize, m_output.period())) {
         if (statsState == 1)
             ++lostJoysticks;
         if (!stalled)

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(StreamDriversTest, AReadingPastTheStaleLimitGoesOutAsNotReadAndTheStallIsLoggedOnce)
 {
-    const QByteArray fullOver = "7f000000000000";
-    const QByteArray notRead = "000000000000ff";
+    const QByteArray fullOver = "7f0000000000ff"; // the hat centred
+    const QByteArray notRead = "000000000000ff"; // neutral, as a controller not read
     publish(1000, 127);
     EXPECT_EQ(written(1000), fullOver);
     EXPECT_EQ(written(1100), fullOver) << "at the limit, still the drivers'";
