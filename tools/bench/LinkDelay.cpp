@@ -12,7 +12,6 @@
 // a private network namespace on interfaces made for it.
 
 #include <linux/if_packet.h>
-#include <linux/virtio_net.h>
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <arpa/inet.h>
@@ -93,7 +92,8 @@ int main(int argc, char** argv)
     std::deque<Frame> queues[2];
     long long carried[2] = {0, 0};
     long long lost = 0;
-    std::vector<char> buffer(65536 + sizeof(virtio_net_hdr));
+    // The offload header (struct virtio_net_hdr, 10 bytes), then up to 64 KiB of frame.
+    std::vector<char> buffer(65536 + 10);
     while (!g_stop && nowNs() < endNs) {
         long long next = endNs;
         for (const auto& queue : queues)
