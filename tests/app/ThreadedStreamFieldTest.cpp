@@ -224,29 +224,32 @@ TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTh
     EXPECT_GT(red1.joystickLosses, 0);
     EXPECT_EQ(red1.statusLevel, StatusError) << red1.statusText.toStdString();
 
-    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
-                        5000))
-        << "phase " << static_cast<int>(field()->phase);
     const Wire seen = wire(0);
     // The wire log stamps whole milliseconds on arrival; a few allowed for both.
     const qint64 lastFullOverAllowed = heldFromMs + staleMs + 3;
     size_t firstStop = seen.commands.size();
     int notRead = 0;
+    int lateFullOver = 0;
+    qint64 firstLateMs = -1;
     for (size_t k = before[0]; k < seen.commands.size(); ++k) {
         if (seen.atMs[k] < heldFromMs)
             continue;
-        EXPECT_FALSE(FullOver(seen.commands[k]) && seen.atMs[k] > lastFullOverAllowed)
-            << "full over " << seen.atMs[k] - heldFromMs << " ms into the hold";
+        if (FullOver(seen.commands[k]) && seen.atMs[k] > lastFullOverAllowed && lateFullOver++ == 0)
+            firstLateMs = seen.atMs[k] - heldFromMs;
         if (firstStop == seen.commands.size() && IsStop(seen.commands[k]))
             firstStop = k;
         if (firstStop == seen.commands.size() && NotRead(seen.commands[k]))
             ++notRead;
     }
+    EXPECT_EQ(lateFullOver, 0) << "full over " << firstLateMs << " ms into the hold (stale limit " << staleMs << " ms)";
     EXPECT_GT(notRead, 0) << "no message sent the sticks as not read";
     // Halted by the field during the hold, two seconds after the window's last answer.
     ASSERT_LT(firstStop, seen.commands.size()) << "no stop";
     EXPECT_GE(seen.atMs[firstStop], heldFromMs + 2000 - 2 * periodNs / 1'000'000);
     EXPECT_LT(seen.atMs[firstStop], heldUntilMs) << "the field waited for the window";
+    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
+                        5000))
+        << "phase " << static_cast<int>(field()->phase);
     ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
     for (const QString& row : csvRows())
         EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
