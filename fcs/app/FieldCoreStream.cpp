@@ -4,6 +4,7 @@
 #include "fcs/app/MatchClock.h"
 #include "fcs/app/StreamDrivers.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/EStopAll.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/ControlStream.h"
 #include "fcs/field/FieldCommandQueue.h"
@@ -95,15 +96,7 @@ void FieldCore::haltIfWindowStalled()
     // As E-Stop All does it: every linked robot's stop, then Stop All for
     // whatever they did not end. Posted on this thread, they are carried out at
     // once, and the stream's thread has its stops before that.
-    const FieldSnapshot field = read();
-    std::vector<FieldCommand> stops;
-    for (int t = 0; t < 4; ++t) {
-        const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
-        if (position.connected && !position.eStop)
-            stops.push_back(FieldCommand::eStop(t));
-    }
-    stops.push_back(FieldCommand::stopAll());
-    m_commands->postAll(std::move(stops));
+    m_commands->postAll(EStopAllCommands(read()));
 }
 
 void FieldCore::collectStream()

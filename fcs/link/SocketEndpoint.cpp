@@ -312,13 +312,7 @@ SendFigures SocketEndpoint::Figures() const
 
 bool SocketEndpoint::IsStalled() const
 {
-    const std::lock_guard lock(m_sendMutex);
-    const int fd = m_socket.load();
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (fd == -1 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return false;
-    return info.tcpi_unacked > 0 && info.tcpi_retransmits > 0;
+    return ControlHold::stalled(Figures());
 }
 
 int SocketEndpoint::GetSocketType() const

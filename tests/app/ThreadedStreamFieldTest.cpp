@@ -92,6 +92,13 @@ protected:
             EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
     }
 
+    // The debug log as written so far.
+    QString debugLogText() const
+    {
+        app->debugLog().Flush();
+        return QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    }
+
     // Gone after the program, which the fixture's TearDown ends: the sticks
     // outlive the program's joystick manager.
     VirtualJoystickRig rig;
@@ -167,8 +174,7 @@ TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows
     // The last robot's halt stopped the match; Stop All found it ended: no
     // second stop of it (the foghorn again, the scheduled match marked unplayed).
     ASSERT_TRUE(app->debugLog().isOpen());
-    app->debugLog().Flush();
-    const QString log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    const QString log = debugLogText();
     EXPECT_EQ(log.count(QStringLiteral("Stop Match Requested")), 1) << log.right(2000).toStdString();
     // Let anything the stream still held reach the robots.
     QThread::msleep(200);
@@ -257,8 +263,7 @@ TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTh
     ASSERT_TRUE(app->debugLog().isOpen());
     QString log;
     waitFor([&] {
-        app->debugLog().Flush();
-        log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+        log = debugLogText();
         return log.contains(QStringLiteral("Controllers not read for"));
     }, 5000);
     EXPECT_EQ(log.count(QStringLiteral("Window not answering for")), 1) << log.right(3000).toStdString();
@@ -286,8 +291,7 @@ TEST_F(ThreadedStreamField, ReplyRequiredKeepsTheMessagesOnTheTickAndEveryRobotA
     waitFor([&] { return steadyClock.nowMs() >= until; }, TeamEntry::kReplyTimeoutMs + 5000);
 
     ASSERT_TRUE(app->debugLog().isOpen());
-    app->debugLog().Flush();
-    const QString log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    const QString log = debugLogText();
     EXPECT_FALSE(log.contains("Timeout TCP Request")) << log.right(3000).toStdString();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);
