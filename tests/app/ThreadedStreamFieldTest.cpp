@@ -92,6 +92,16 @@ protected:
             EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
     }
 
+    // The match over, every position's row written "Halted".
+    void expectEndedHaltedWithItsRows()
+    {
+        ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
+                            5000))
+            << "phase " << static_cast<int>(field()->phase);
+        ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
+        for (const QString& row : csvRows())
+            EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    }
     // The debug log as written so far.
     QString debugLogText() const
     {
@@ -165,12 +175,7 @@ TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows
     window->show();
     QTest::keyClick(window->control(170), Qt::Key_Space);
 
-    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
-                        5000))
-        << "phase " << static_cast<int>(field()->phase);
-    ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
-    for (const QString& row : csvRows())
-        EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectEndedHaltedWithItsRows());
     // The last robot's halt stopped the match; Stop All found it ended: no
     // second stop of it (the foghorn again, the scheduled match marked unplayed).
     ASSERT_TRUE(app->debugLog().isOpen());
@@ -253,12 +258,7 @@ TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTh
     ASSERT_LT(firstStop, seen.commands.size()) << "no stop";
     EXPECT_GE(seen.atMs[firstStop], heldFromMs + 2000 - 2 * periodNs / 1'000'000);
     EXPECT_LT(seen.atMs[firstStop], heldUntilMs) << "the field waited for the window";
-    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
-                        5000))
-        << "phase " << static_cast<int>(field()->phase);
-    ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
-    for (const QString& row : csvRows())
-        EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectEndedHaltedWithItsRows());
     // One line for the halt, one for the stall of the controllers once it ended.
     ASSERT_TRUE(app->debugLog().isOpen());
     QString log;
