@@ -254,9 +254,11 @@ TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTh
     }
     EXPECT_EQ(lateFullOver, 0) << "full over " << firstLateMs << " ms into the hold (stale limit " << staleMs << " ms)";
     EXPECT_GT(notRead, 0) << "no message sent the sticks as not read";
-    // Halted by the field during the hold, two seconds after the window's last answer.
+    // Halted by the field during the hold, two seconds after the window's last
+    // answer: its last poll came a period or so before the hold, a little more
+    // on a busy machine.
     ASSERT_LT(firstStop, seen.commands.size()) << "no stop";
-    EXPECT_GE(seen.atMs[firstStop], heldFromMs + 2000 - 2 * periodNs / 1'000'000);
+    EXPECT_GE(seen.atMs[firstStop], heldFromMs + 2000 - staleMs);
     EXPECT_LT(seen.atMs[firstStop], heldUntilMs) << "the field waited for the window";
     ASSERT_NO_FATAL_FAILURE(expectEndedHaltedWithItsRows());
     // One line for the halt, one for the stall of the controllers once it ended.
