@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QPlainTextEdit;
 class CTervoFCSApp;
+class DriverPollTimer;
 class TeamEntry;
 class CTinyTimer;
 class CTimerDisplay;
@@ -228,10 +229,10 @@ private:
     std::unique_ptr<DriverPoll> m_driverPoll;
     // When the field runs on a thread of its own: the thread, the clock's
     // view handed to the window's thread, and the controllers' poll, which
-    // stays with the window.
+    // stays with the window and answers the field's watch of it.
     std::unique_ptr<FieldThread> m_fieldThread;
     std::unique_ptr<QueuedClockView> m_queuedView;
-    QTimer* m_driverPollTimer = nullptr;
+    DriverPollTimer* m_driverPollTimer = nullptr;
     std::unique_ptr<FieldCore> m_core;
     // The teams' logo files: kept by the window, never by the field.
     std::unique_ptr<TeamLogoFiles> m_logoFiles;

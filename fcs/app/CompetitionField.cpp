@@ -14,11 +14,15 @@
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/field/FieldCommandQueue.h"
+#include "fcs/field/ControlStream.h"
 #include "fcs/joystick/DriverPoll.h"
+#include "fcs/joystick/DriverPollTimer.h"
+#include "platform/Clock.h"
 #include "fcs/resources/StringTable.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 
 using namespace CompetitionIds;
 
@@ -40,13 +44,24 @@ void CCompetition::makeField(MatchClock::Services services, const MatchSettings&
     m_fieldThread->call([&] {
         m_core = std::make_unique<FieldCore>(m_app, std::move(services), settings, std::move(window));
     });
-    // The controllers are SDL's and SDL wants this thread: they are read here
-    // on the tick's period and handed over; the tick takes the latest reading.
-    if (m_driverPoll) {
-        m_driverPollTimer = new QTimer(this);
-        m_driverPollTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_driverPollTimer, &QTimer::timeout, this, [this] { m_driverPoll->poll(); });
-    }
+    // The controllers are SDL's and SDL wants this thread: they are read here,
+    // just before each write of the control stream, which takes the newest
+    // reading. Each read answers the field's watch of this thread, controllers
+    // or none.
+    const ControlStream* stream = nullptr;
+    WindowWatchdog* watchdog = nullptr;
+    m_fieldThread->call([&] {
+        stream = &m_core->stream();
+        watchdog = &m_core->windowWatchdog();
+    });
+    m_driverPollTimer = new DriverPollTimer(
+        [this, watchdog] {
+            if (m_driverPoll)
+                m_driverPoll->poll();
+            watchdog->answered(MonotonicNowNs());
+        },
+        {[stream](qint64 nowNs) { return stream->nextWriteAfter(nowNs); }, [stream] { return stream->period(); }},
+        this);
 }
 
 FieldCore::Window CCompetition::fieldWindow()
@@ -127,6 +142,8 @@ void CCompetition::endField()
 {
     if (!m_fieldThread)
         return;
+    // The poll reads the field's stream and answers its watch: it goes first.
+    delete std::exchange(m_driverPollTimer, nullptr);
     onField([this] { m_core.reset(); });
     m_fieldThread.reset();
 }
@@ -135,16 +152,14 @@ void CCompetition::postSettings(const MatchSettings& settings)
 {
     fieldCommands().post(
         FieldCommand::settingsChanged(settings, std::make_shared<const Preferences>(m_app.prefs())));
-    // The controllers are read on the tick's period.
-    if (m_driverPollTimer && m_driverPollTimer->isActive())
-        m_driverPollTimer->start(m_app.prefs().timerPeriodMs());
+    // The controllers' poll follows the stream's new period by itself.
 }
 
 void CCompetition::StartTickTimer()
 {
     onField([this] { m_core->startTicks(); });
     if (m_driverPollTimer)
-        m_driverPollTimer->start(m_app.prefs().timerPeriodMs());
+        m_driverPollTimer->start();
 }
 
 void CCompetition::StopTickTimer()

@@ -4,6 +4,7 @@
 #include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/StopKeys.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/EStopAll.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/resources/StringTable.h"
@@ -46,21 +47,10 @@ void CCompetition::StopAllRobots()
     if (!matchInProgress())
         return;
     // Every linked robot is E-stopped; the last one ends the match as "Halted".
-    // A position's stop changes no other position: one reading serves all four.
     // Read, not published, so that no repaint comes before the stops.
     // Posted together: every robot's stop is on its way before the field
     // carries out the first one and shows what it changed.
-    const FieldSnapshot field = fieldForStops();
-    std::vector<FieldCommand> stops;
-    for (int t = 0; t < 4; ++t) {
-        const PositionSnapshot& position = field.positions[static_cast<size_t>(t)];
-        if (position.connected && !position.eStop)
-            stops.push_back(FieldCommand::eStop(t));
-    }
-    // Whatever no robot's stop ended, Stop All ends: the field ignores it
-    // once the last robot's stop has ended the match.
-    stops.push_back(FieldCommand::stopAll());
-    fieldCommands().postAll(std::move(stops));
+    fieldCommands().postAll(EStopAllCommands(fieldForStops()));
     UpdateControls();
 }
 

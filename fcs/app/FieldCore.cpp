@@ -14,8 +14,10 @@
 #include "fcs/field/FieldLoopNotifier.h"
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
+#include "fcs/joystick/DriverInputs.h"
 #include "fcs/link/ModuleDirectory.h"
 #include "fcs/link/TeamEntry.h"
+#include "platform/Clock.h"
 
 #include <utility>
 
@@ -48,6 +50,12 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     };
     const DriverInputsHandOver* drivers = clockServices.drivers;
     m_clock = std::make_unique<MatchClock>(std::move(clockServices), settings);
+    // On the program's clock the controllers are read on the window's thread,
+    // which may stall: a reading the stream would call stale counts as not read.
+    if (dynamic_cast<const SteadyClock*>(&app.clock()))
+        m_clock->setDriversStale([this](const DriverInputs& reading) {
+            return reading.staleAt(MonotonicNowNs(), ControlStream::staleAfterNs(m_prefs.tickPeriodNs()));
+        });
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
@@ -80,7 +88,7 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     FieldLoopHandler& handler = *this;
     m_loop = std::make_unique<FieldLoop>(handler, *m_commands, m_prefs.tickPeriodNs(), MonotonicNowNs());
     m_loopHost = std::make_unique<FieldLoopNotifier>(*m_loop, *m_commands);
-    setUpStream();
+    setUpStream(drivers);
     // The window's first paint shows this field.
     publish();
 }
@@ -117,6 +125,7 @@ void FieldCore::startTicks()
 {
     m_tickPeriodMs = m_prefs.timerPeriodMs();
     m_loop->setPeriod(m_prefs.tickPeriodNs(), MonotonicNowNs());
+    m_stream->setWriteGrid(m_loop->nextDeadline());
     m_loopHost->start();
     startStream();
 }
@@ -230,6 +239,7 @@ void FieldCore::tick(int lateTicks)
         for (int t = 0; t < 4; ++t)
             if (m_entries[static_cast<size_t>(t)]->connected)
                 m_lateMessages[static_cast<size_t>(t)] += lateTicks;
+    haltIfWindowStalled();
     runTick();
 }
 

@@ -5,6 +5,7 @@
 #include "fcs/core/FieldSnapshot.h"
 #include "fcs/core/MatchLogRecord.h"
 #include "fcs/field/FieldLoopHandler.h"
+#include "fcs/field/WindowWatchdog.h"
 
 #include <QtGlobal>
 #include <array>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class CTervoFCSApp;
+class ControlDrivers;
 class ControlStream;
 class FieldCommandQueue;
 class FieldLoop;
@@ -91,6 +93,11 @@ public:
     bool streamOnOwnThread() const { return m_streamThread != nullptr; }
     // The stream's thread joined: nothing it still holds is written after this.
     void stopStream();
+    // Any thread, for as long as the field lives: when the stream writes next
+    // (the window reads the controllers just before), and the watch the
+    // window answers each time it reads them.
+    const ControlStream& stream() const { return *m_stream; }
+    WindowWatchdog& windowWatchdog() { return m_windowWatchdog; }
 
     // A match has started and its rows are not yet written (Waiting included).
     bool matchInProgress() const;
@@ -122,10 +129,12 @@ private:
     void showFetchedLogo(int position, const QString& teamNumber);
 
     // The control stream (FieldCoreStream.cpp).
-    void setUpStream();
+    void setUpStream(const DriverInputsHandOver* drivers);
     void startStream();
     void collectStream();
     void holdStopped(const FieldCommand& command);
+    // A match whose window has not answered for the limit is halted (FieldCoreStream.cpp).
+    void haltIfWindowStalled();
 
     CTervoFCSApp& m_app;
     Window m_window;
@@ -137,7 +146,10 @@ private:
     std::unique_ptr<FieldCommandQueue> m_commands;
     std::unique_ptr<FieldLoop> m_loop;
     std::unique_ptr<FieldLoopNotifier> m_loopHost;
+    // Outlives the stream's thread, which reads it.
+    std::unique_ptr<ControlDrivers> m_streamDrivers;
     std::unique_ptr<ControlStream> m_stream;
+    WindowWatchdog m_windowWatchdog;
     std::unique_ptr<FieldCommandQueue> m_streamCommands;
     std::unique_ptr<FieldLoop> m_streamLoop;
     std::unique_ptr<FieldLoopThread> m_streamThread;
@@ -150,6 +162,8 @@ private:
     };
     std::array<StreamSeen, 4> m_streamSeen{};
     bool m_realtimeLogged = false;
+    // The window answers the watch (the program's clock only).
+    bool m_watchWindow = false;
     int m_tickPeriodMs = 0;
     // Control messages of this match that went out on a late tick, per position.
     std::array<qint32, 4> m_lateMessages{};

@@ -2,7 +2,9 @@
 
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/MatchClock.h"
+#include "fcs/app/StreamDrivers.h"
 #include "fcs/app/TervoFCSApp.h"
+#include "fcs/core/EStopAll.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/ControlStream.h"
 #include "fcs/field/FieldCommandQueue.h"
@@ -12,7 +14,7 @@
 #include "fcs/link/TeamEntry.h"
 #include "platform/Clock.h"
 
-void FieldCore::setUpStream()
+void FieldCore::setUpStream(const DriverInputsHandOver* drivers)
 {
     const qint64 periodNs = m_prefs.tickPeriodNs();
     m_stream = std::make_unique<ControlStream>(MonotonicNowNs, periodNs);
@@ -31,8 +33,16 @@ void FieldCore::setUpStream()
         if (!ownThread)
             entry.planWriteNow = [this, t] { return m_stream->writeNow(t, MonotonicNowNs()); };
     }
+    // The window answers the watch whenever it reads the controllers, which it
+    // does only on the program's clock, with the field on a thread of its own.
+    m_watchWindow = dynamic_cast<const SteadyClock*>(&m_app.clock()) != nullptr;
     if (!ownThread)
         return;
+    // The stream writes the drivers' newest reading itself.
+    if (drivers) {
+        m_streamDrivers = std::make_unique<StreamDrivers>(*drivers, m_app.debugLog());
+        m_stream->setDrivers(m_streamDrivers.get());
+    }
     m_streamCommands = std::make_unique<FieldCommandQueue>();
     m_streamLoop = std::make_unique<FieldLoop>(*m_stream, *m_streamCommands, periodNs, MonotonicNowNs());
     m_streamThread = std::make_unique<FieldLoopThread>(*m_streamLoop, *m_streamCommands);
@@ -48,6 +58,7 @@ void FieldCore::startStream()
     const qint64 periodNs = m_prefs.tickPeriodNs();
     m_stream->setPeriod(periodNs);
     m_streamLoop->setPeriod(periodNs, MonotonicNowNs());
+    m_stream->setWriteGrid(m_streamLoop->nextDeadline());
     if (!m_streamThread->start()) {
         m_app.debugLog().LogEvent(-1, QStringLiteral("Control stream thread could not start"));
         return;
@@ -72,6 +83,20 @@ void FieldCore::holdStopped(const FieldCommand& command)
     for (int t = 0; t < 4; ++t)
         if (command.kind == FieldCommand::Kind::StopAll || command.position == t)
             m_stream->hold(t);
+}
+
+void FieldCore::haltIfWindowStalled()
+{
+    m_windowWatchdog.setLimitNs(m_watchWindow ? qint64(m_prefs.windowStallLimitMs) * 1'000'000 : 0);
+    const qint64 stallNs = m_windowWatchdog.check(MonotonicNowNs(), matchInProgress());
+    if (stallNs == 0)
+        return;
+    m_app.debugLog().LogEvent(
+        -1, QStringLiteral("Window not answering for %1 ms: match halted by the field").arg(stallNs / 1'000'000));
+    // As E-Stop All does it: every linked robot's stop, then Stop All for
+    // whatever they did not end. Posted on this thread, they are carried out at
+    // once, and the stream's thread has its stops before that.
+    m_commands->postAll(EStopAllCommands(read()));
 }
 
 void FieldCore::collectStream()

@@ -49,7 +49,10 @@ void MatchClock::OnTick()
     const qint32 now = m_s.clock.nowMs();
     // One reading of the drivers serves the whole tick: the icons, the control
     // messages and the lost count never mix two polls.
-    const DriverInputs reading = m_s.drivers ? m_s.drivers->latest() : DriverInputs{};
+    DriverInputs reading = m_s.drivers ? m_s.drivers->latest() : DriverInputs{};
+    // A reading from before a stall of the poll says nothing of the sticks now.
+    if (m_s.drivers && m_driversStale && m_driversStale(reading))
+        reading.markNotRead();
     const DriverInputs* drivers = m_s.drivers ? &reading : nullptr;
     m_s.log.LogTick(-1, QStringLiteral("Timer Tick"));
 

@@ -57,6 +57,9 @@ public:
     MatchClock(Services services, const MatchSettings& settings);
 
     void OnTick();
+    // Whether the drivers' reading is too old to drive with (the thread that
+    // polls stalled): it then counts as "not read". None: every reading holds.
+    void setDriversStale(std::function<bool(const DriverInputs&)> stale) { m_driversStale = std::move(stale); }
     // Starts the match, or its next period, with what the operator answered
     // before: without a team at all it starts only when that was allowed.
     void StartMatch(const StartRequest& request = {});
@@ -120,6 +123,7 @@ private:
     TeamEntry& entry(int position) { return *m_s.positions[static_cast<size_t>(position)]; }
 
     Services m_s;
+    std::function<bool(const DriverInputs&)> m_driversStale;
     MatchSettings m_settings;
     MatchPhase m_phase = MatchPhase::Idle;
     qint32 m_periodStart = 0;

@@ -38,6 +38,10 @@ struct Preferences {
     int monitorForeignOrigins = 0;
     // 1: each match's telemetry CSV is uploaded with the match log.
     int uploadTelemetry = 0;
+    // How long (ms) the window's thread may leave the field unanswered during
+    // a match before the field halts it, since nobody can stop the robots
+    // from a frozen window ("Window Stall Limit"); 0 turns the watch off.
+    int windowStallLimitMs = 2000;
 
     // Not stored under these names by load; see PreferencesStore.
     int programVersionMajor = -1;

@@ -82,6 +82,9 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
     p.monitorAddress = readText("Field Monitor", p.monitorAddress);
     p.monitorPerAddress = readInt("Field Monitor Viewers Per Address", p.monitorPerAddress);
     p.monitorForeignOrigins = readInt("Field Monitor Foreign Origins", p.monitorForeignOrigins);
+    // Set by hand too, and not written back: a field that must run on through
+    // a stalled window sets it to 0.
+    p.windowStallLimitMs = std::max(0, readInt("Window Stall Limit", p.windowStallLimitMs));
 
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)

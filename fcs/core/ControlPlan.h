@@ -23,4 +23,9 @@ struct ControlPlan {
     qint64 composedAtNs = 0;
     // The Start the plan belongs to: a later one lifts a stop command's hold.
     quint64 start = 0;
+    // The go message carries the drivers' input: when the stream has the
+    // drivers' readings, it writes the newest into it as it sends it (a
+    // reading too old goes out as "not read"), so a stick reaches the wire
+    // on the stream's next tick, not a tick of the field later.
+    bool driven = false;
 };

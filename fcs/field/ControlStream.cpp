@@ -11,8 +11,19 @@ ControlStream::ControlStream(std::function<qint64()> now, qint64 periodNs)
 
 void ControlStream::setOutput(int position, ControlOutput* output)
 {
-    if (position >= 0 && position < kPositions)
-        m_outputs[static_cast<size_t>(position)] = output;
+    if (position < 0 || position >= kPositions)
+        return;
+    m_outputs[static_cast<size_t>(position)] = output;
+    if (output)
+        output->setPeriod(m_periodNs.load());
+}
+
+void ControlStream::setPeriod(qint64 periodNs)
+{
+    m_periodNs.store(periodNs);
+    for (ControlOutput* output : m_outputs)
+        if (output)
+            output->setPeriod(periodNs);
 }
 
 void ControlStream::handOver(int position, const ControlPlan& plan)
@@ -21,6 +32,17 @@ void ControlStream::handOver(int position, const ControlPlan& plan)
         return;
     const std::lock_guard lock(m_planMutex);
     m_plans[static_cast<size_t>(position)] = plan;
+}
+
+qint64 ControlStream::nextWriteAfter(qint64 nowNs) const
+{
+    const qint64 grid = m_gridNs.load();
+    const qint64 period = m_periodNs.load();
+    if (grid == 0 || period <= 0)
+        return 0;
+    if (grid > nowNs)
+        return grid - ((grid - nowNs - 1) / period) * period;
+    return grid + ((nowNs - grid) / period + 1) * period;
 }
 
 ControlPlan ControlStream::planOf(int position) const
@@ -80,11 +102,18 @@ ControlOutput::Written ControlStream::writeByRules(int position, qint64 nowNs, i
         hold.held = false;
     const bool periodOver = nowNs >= plan.moveUntilNs;
     const bool stale = nowNs - plan.composedAtNs > staleAfterNs(m_periodNs.load());
-    return write(position, plan, hold.held || periodOver || stale, lateTicks);
+    const bool stop = hold.held || periodOver || stale;
+    if (stop || !plan.driven || !m_drivers)
+        return write(position, plan, stop, lateTicks);
+    ControlPlan driven = plan;
+    m_drivers->fill(position, driven.go.data(), std::min(driven.length, ControlPlan::kMaxBytes));
+    return write(position, driven, false, lateTicks);
 }
 
 void ControlStream::writeTick(qint64 nowNs, int lateTicks)
 {
+    if (m_drivers)
+        m_drivers->take(nowNs, staleAfterNs(m_periodNs.load()));
     for (int position = 0; position < kPositions; ++position)
         writeByRules(position, nowNs, lateTicks);
 }

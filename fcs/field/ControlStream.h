@@ -20,7 +20,24 @@
 //   staleAfterNs() old (the UI thread stalled), the stop message goes out;
 // - a stop command (stop all, E-stop) writes the stop message at once and
 //   holds the position stopped until a plan of a later Start comes;
-// - a link that comes back gets the current plan only, never a backlog.
+// - a link that comes back gets the current plan only, never a backlog;
+// - a driven plan's go message gets the drivers' newest reading as it is
+//   written (ControlDrivers), so the stick's age on the wire is the poll's,
+//   and a reading older than staleAfterNs() goes out as "not read".
+
+// The drivers' input as the stream writes it, on the stream's thread. The
+// stream knows nothing of the message's bytes: whoever composes the plans
+// fills their driver blocks.
+class ControlDrivers {
+public:
+    virtual ~ControlDrivers() = default;
+    // Once a tick, before any message: takes the newest reading, which is
+    // "not read" when it is more than staleAfterNs old.
+    virtual void take(qint64 nowNs, qint64 staleAfterNs) = 0;
+    // Writes the taken reading into a driven go message of the position.
+    virtual void fill(int position, quint8* go, int length) = 0;
+};
+
 class ControlStream : public FieldLoopHandler {
 public:
     static constexpr int kPositions = 4;
@@ -47,7 +64,16 @@ public:
 
     // Set before the stream runs; null leaves the position unwritten.
     void setOutput(int position, ControlOutput* output);
-    void setPeriod(qint64 periodNs) { m_periodNs.store(periodNs); }
+    void setPeriod(qint64 periodNs);
+    // Set before the stream runs; null: the go messages go out as composed.
+    void setDrivers(ControlDrivers* drivers) { m_drivers = drivers; }
+    // Where the messages are written: a deadline of the writes' grid (the
+    // stream loop's when it runs on its own thread, the tick's otherwise).
+    void setWriteGrid(qint64 deadlineNs) { m_gridNs.store(deadlineNs); }
+    // Any thread: the first write deadline after nowNs, so the controllers
+    // can be read just before it; 0 while no grid is set.
+    qint64 nextWriteAfter(qint64 nowNs) const;
+    qint64 period() const { return m_periodNs.load(); }
 
     // Any thread (the UI's tick): the position's plan from now on.
     void handOver(int position, const ControlPlan& plan);
@@ -89,6 +115,8 @@ private:
 
     const std::function<qint64()> m_now;
     std::atomic<qint64> m_periodNs;
+    std::atomic<qint64> m_gridNs{0};
+    ControlDrivers* m_drivers = nullptr;
     std::array<ControlOutput*, kPositions> m_outputs{};
     mutable std::mutex m_planMutex;
     std::array<ControlPlan, kPositions> m_plans{};

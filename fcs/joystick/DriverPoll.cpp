@@ -2,25 +2,30 @@
 
 #include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/joystick/JoystickMgr.h"
+#include "platform/Clock.h"
 
 #include <cstddef>
 
 static_assert(DriverInputs::kDrivers == CJoystickMgr::kDriverPositions);
 
-DriverPoll::DriverPoll(CJoystickMgr& joysticks, DriverInputsHandOver& handOver)
-    : m_joysticks(joysticks), m_handOver(handOver)
+DriverPoll::DriverPoll(CJoystickMgr& joysticks, DriverInputsHandOver& handOver, std::function<qint64()> now)
+    : m_joysticks(joysticks), m_handOver(handOver), m_now(now ? std::move(now) : std::function<qint64()>(MonotonicNowNs))
 {
 }
 
 void DriverPoll::poll()
 {
     m_joysticks.PollAll();
+    // Stamped once read: the age counts from what the drivers held then.
+    m_polledAtNs = m_now();
     publish();
 }
 
 void DriverPoll::publish()
 {
-    m_handOver.publish(Read(m_joysticks));
+    DriverInputs inputs = Read(m_joysticks);
+    inputs.polledAtNs = m_polledAtNs;
+    m_handOver.publish(inputs);
 }
 
 DriverInputs DriverPoll::Read(const CJoystickMgr& joysticks)

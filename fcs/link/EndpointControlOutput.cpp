@@ -6,8 +6,8 @@ ControlOutput::Written EndpointControlOutput::write(const quint8* bytes, int len
 {
     if (!m_endpoint.isOpen())
         return Written::Down;
-    // A message behind one the network has not taken would arrive late, in a burst.
-    if (m_endpoint.IsStalled() || m_endpoint.UnsentBytes() >= length)
+    // A message behind a stalled link, or a long queue, would arrive late, in a burst.
+    if (ControlHold::hold(m_endpoint.Figures(), length, m_periodNs.load()))
         return Written::Held;
     const int sent = m_endpoint.Write(bytes, length);
     if (sent == length)

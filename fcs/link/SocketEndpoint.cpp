@@ -291,15 +291,28 @@ int SocketEndpoint::UnsentBytes() const
     return unsent;
 }
 
-bool SocketEndpoint::IsStalled() const
+SendFigures SocketEndpoint::Figures() const
 {
     const std::lock_guard lock(m_sendMutex);
     const int fd = m_socket.load();
+    SendFigures figures;
     tcp_info info{};
     socklen_t length = sizeof info;
-    if (fd == -1 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return false;
-    return info.tcpi_unacked > 0 && info.tcpi_retransmits > 0;
+    int unsent = 0;
+    if (fd == -1 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0)
+        return figures;
+    figures.known = true;
+    figures.unsentBytes = unsent;
+    figures.unacked = info.tcpi_unacked;
+    figures.retransmits = info.tcpi_retransmits;
+    figures.probes = info.tcpi_probes;
+    return figures;
+}
+
+bool SocketEndpoint::IsStalled() const
+{
+    return ControlHold::stalled(Figures());
 }
 
 int SocketEndpoint::GetSocketType() const

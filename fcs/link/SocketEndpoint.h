@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fcs/link/ControlHold.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -49,6 +51,8 @@ public:
     void SetAbortiveClose(bool on) { m_abortive.store(on); }
     // Bytes written but not yet sent by the network (0 when unknown).
     int UnsentBytes() const;
+    // The sending side's figures the control messages are held by (ControlHold.h).
+    SendFigures Figures() const;
     // A stream whose sent data the peer has stopped acknowledging: the
     // network is retransmitting it (a link that went away).
     bool IsStalled() const;

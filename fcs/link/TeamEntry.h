@@ -146,6 +146,8 @@ public:
     quint64 planStart = 0;
     // Plans handed over so far: a tick that handed none ends the stream's plan.
     quint64 plansHandedOver = 0;
+    // The control message carries the drivers' input (tele-op, no stop).
+    bool controlDriven = false;
     // The link as the control stream writes to it.
     ControlOutput& controlOutput() { return m_output; }
     // The stream's write to the link failed: closed as a failed send is.

@@ -68,6 +68,7 @@ void TeamEntry::QueueControlMessage(const JoystickState* driver1, const Joystick
         stopFlag = 1;
     }
     WriteControlFrame(control, autonomousFlag, stopFlag);
+    controlDriven = stopFlag == 0 && (driver1 || driver2);
     if (driver1 && driver1->status == JS_NOT_READ) {
         ++lostJoysticks;
         joystickLost = true;
@@ -108,11 +109,12 @@ void TeamEntry::WriteControl()
             ++lostJoysticks; // the robot did not get this tick's message
         return;
     }
-    // A message the network has not even taken from the last one, or one
-    // behind data it keeps retransmitting, would only arrive late, in a burst
-    // with the others: the robot gets the tick's message after the link is back.
-    const bool stalled = m_link.endpoint.IsStalled();
-    if (stalled || m_link.endpoint.UnsentBytes() >= kControlMessageSize) {
+    // A message behind data the network keeps retransmitting, or behind a
+    // long queue, would only arrive late, in a burst with the others: the
+    // robot gets the tick's message after the link is back (ControlHold.h).
+    const SendFigures figures = m_link.endpoint.Figures();
+    const bool stalled = ControlHold::stalled(figures);
+    if (stalled || ControlHold::hold(figures, kControlMessageSize, m_output.period())) {
         if (statsState == 1)
             ++lostJoysticks;
         if (!stalled)
@@ -154,6 +156,7 @@ int TeamEntry::SendPlan(bool replyWanted)
     plan.composedAtNs = MonotonicNowNs();
     plan.moveUntilNs = control[6] == 0 ? plan.composedAtNs + qint64(moveUntilMs - now()) * 1'000'000 : 0;
     plan.start = planStart;
+    plan.driven = controlDriven && control[6] == 0;
     planHandOver(plan);
     ++plansHandedOver;
     const QByteArrayView view(control.data(), kControlMessageSize);

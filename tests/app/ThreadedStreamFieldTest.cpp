@@ -9,7 +9,11 @@
 
 #include "fcs/app/MatchLog.h"
 #include "fcs/core/FieldSnapshotFeed.h"
+#include "fcs/field/ControlStream.h"
+#include "fcs/joystick/JoystickMgr.h"
+#include "platform/Clock.h"
 #include "tests/support/FieldWindow.h"
+#include "tests/support/VirtualJoystickRig.h"
 
 #include <QTest>
 #include <QThread>
@@ -87,7 +91,32 @@ protected:
         for (size_t k = firstStop; k < after.commands.size(); ++k)
             EXPECT_FALSE(IsDriving(after.commands[k])) << "driving message " << k - firstStop << " after the stop";
     }
+
+    // The match over, every position's row written "Halted".
+    void expectEndedHaltedWithItsRows()
+    {
+        ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
+                            5000))
+            << "phase " << static_cast<int>(field()->phase);
+        ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
+        for (const QString& row : csvRows())
+            EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    }
+    // The debug log as written so far.
+    QString debugLogText() const
+    {
+        app->debugLog().Flush();
+        return QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    }
+
+    // Gone after the program, which the fixture's TearDown ends: the sticks
+    // outlive the program's joystick manager.
+    VirtualJoystickRig rig;
 };
+
+// Red 1's first driver block: x1 is byte 7 of the control message, the read status's hat byte 13.
+bool FullOver(const QByteArray& c) { return IsDriving(c) && quint8(c[7]) == 127; }
+bool NotRead(const QByteArray& c) { return IsDriving(c) && c.mid(7, 7) == QByteArray::fromHex("000000000000ff"); }
 
 TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothingDrivesAfterThem)
 {
@@ -146,19 +175,101 @@ TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows
     window->show();
     QTest::keyClick(window->control(170), Qt::Key_Space);
 
-    ASSERT_TRUE(waitFor([this] { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; },
-                        5000))
-        << "phase " << static_cast<int>(field()->phase);
-    ASSERT_TRUE(waitFor([this] { return csvRows().size() == 4; }, 5000)) << csvRows().join('\n').toStdString();
-    for (const QString& row : csvRows())
-        EXPECT_TRUE(row.contains(",\"Halted\",")) << row.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectEndedHaltedWithItsRows());
     // The last robot's halt stopped the match; Stop All found it ended: no
     // second stop of it (the foghorn again, the scheduled match marked unplayed).
     ASSERT_TRUE(app->debugLog().isOpen());
-    app->debugLog().Flush();
-    const QString log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    const QString log = debugLogText();
     EXPECT_EQ(log.count(QStringLiteral("Stop Match Requested")), 1) << log.right(2000).toStdString();
     // Let anything the stream still held reach the robots.
+    QThread::msleep(200);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "robot " << i);
+        expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
+    }
+}
+
+// The window's thread held by a slot that blocks, while Red 1's driver holds
+// the stick fully over in tele-op: the field and the stream run on. The
+// controllers are read on the window's thread, so the reading ages: no
+// message that drives the robot fully over may leave later than the stale
+// limit after the window stopped answering (the sticks go out as "not read"),
+// and after two seconds of it the field halts the match itself, since nobody
+// can stop the robots from that window.
+TEST_F(ThreadedStreamField, AHeldWindowSendsTheSticksAsNotReadAndTheFieldHaltsTheMatch)
+{
+    ASSERT_TRUE(rig.ok());
+    ASSERT_GE(rig.plug(), 0) << SDL_GetError();
+    CJoystickMgr* joysticks = app->joystickManager();
+    ASSERT_NE(joysticks, nullptr);
+    joysticks->Enumerate();
+    ASSERT_EQ(joysticks->GetCount(), 1);
+    joysticks->SetMappedJoystick(0, 0);
+    rig.axisRaw(0, 0, 65535);
+    std::vector<size_t> before;
+    ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
+    ASSERT_TRUE(waitFor([this] { const Wire now = wire(0); return !now.commands.empty() && FullOver(now.commands.back()); }, 5000))
+        << "the stick fully over never reached the robot";
+
+    const qint64 periodNs = app->prefs().tickPeriodNs();
+    const qint64 staleMs = ControlStream::staleAfterNs(periodNs) / 1'000'000;
+    qint64 heldFromMs = 0;
+    qint64 heldUntilMs = 0;
+    std::shared_ptr<const FieldSnapshot> duringHold;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            heldFromMs = MonotonicNowNs() / 1'000'000;
+            // Past the stale limit, before the field gives up on the window.
+            QThread::msleep(static_cast<unsigned long>(staleMs + 400));
+            duringHold = field();
+            QThread::msleep(2600 - static_cast<unsigned long>(staleMs + 400));
+            heldUntilMs = MonotonicNowNs() / 1'000'000;
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return heldUntilMs != 0; }, 10000));
+
+    // The position's status says the controllers are not read.
+    ASSERT_TRUE(duringHold);
+    const PositionSnapshot& red1 = duringHold->positions[0];
+    EXPECT_GT(red1.joystickLosses, 0);
+    EXPECT_EQ(red1.statusLevel, StatusError) << red1.statusText.toStdString();
+
+    const Wire seen = wire(0);
+    // The wire log stamps whole milliseconds on arrival; a few allowed for both.
+    const qint64 lastFullOverAllowed = heldFromMs + staleMs + 3;
+    size_t firstStop = seen.commands.size();
+    int notRead = 0;
+    int lateFullOver = 0;
+    qint64 firstLateMs = -1;
+    for (size_t k = before[0]; k < seen.commands.size(); ++k) {
+        if (seen.atMs[k] < heldFromMs)
+            continue;
+        if (FullOver(seen.commands[k]) && seen.atMs[k] > lastFullOverAllowed && lateFullOver++ == 0)
+            firstLateMs = seen.atMs[k] - heldFromMs;
+        if (firstStop == seen.commands.size() && IsStop(seen.commands[k]))
+            firstStop = k;
+        if (firstStop == seen.commands.size() && NotRead(seen.commands[k]))
+            ++notRead;
+    }
+    EXPECT_EQ(lateFullOver, 0) << "full over " << firstLateMs << " ms into the hold (stale limit " << staleMs << " ms)";
+    EXPECT_GT(notRead, 0) << "no message sent the sticks as not read";
+    // Halted by the field during the hold, two seconds after the window's last
+    // answer: its last poll came a period or so before the hold, a little more
+    // on a busy machine.
+    ASSERT_LT(firstStop, seen.commands.size()) << "no stop";
+    EXPECT_GE(seen.atMs[firstStop], heldFromMs + 2000 - staleMs);
+    EXPECT_LT(seen.atMs[firstStop], heldUntilMs) << "the field waited for the window";
+    ASSERT_NO_FATAL_FAILURE(expectEndedHaltedWithItsRows());
+    // One line for the halt, one for the stall of the controllers once it ended.
+    ASSERT_TRUE(app->debugLog().isOpen());
+    QString log;
+    waitFor([&] {
+        log = debugLogText();
+        return log.contains(QStringLiteral("Controllers not read for"));
+    }, 5000);
+    EXPECT_EQ(log.count(QStringLiteral("Window not answering for")), 1) << log.right(3000).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Controllers not read for")), 1) << log.right(3000).toStdString();
     QThread::msleep(200);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);
@@ -182,8 +293,7 @@ TEST_F(ThreadedStreamField, ReplyRequiredKeepsTheMessagesOnTheTickAndEveryRobotA
     waitFor([&] { return steadyClock.nowMs() >= until; }, TeamEntry::kReplyTimeoutMs + 5000);
 
     ASSERT_TRUE(app->debugLog().isOpen());
-    app->debugLog().Flush();
-    const QString log = QString::fromLatin1(FieldWire::ReadFile(app->debugLog().filePath()));
+    const QString log = debugLogText();
     EXPECT_FALSE(log.contains("Timeout TCP Request")) << log.right(3000).toStdString();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);

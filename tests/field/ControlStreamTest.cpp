@@ -226,3 +226,99 @@ TEST(ControlStreamStopTap, StopsPostedByTheViewsReachTheStreamAndTheWindowAlike)
     EXPECT_EQ(stream.takeAll(), (std::vector<FieldCommand>{FieldCommand::eStop(2), FieldCommand::stopAll()}));
     EXPECT_EQ(views.takeAll(), posted);
 }
+
+namespace {
+// The drivers as the stream sees them: the newest reading's age decides, and
+// the fill writes the taken reading's mark ('F' fresh, 'N' not read) and the
+// reading's number into the go message.
+class FakeDrivers : public ControlDrivers {
+public:
+    void take(qint64 nowNs, qint64 staleAfterNs) override
+    {
+        ++takes;
+        takenMark = nowNs - polledAtNs > staleAfterNs ? 'N' : 'F';
+        takenNumber = number;
+    }
+    void fill(int, quint8* go, int length) override
+    {
+        if (length >= 4) {
+            go[2] = static_cast<quint8>(takenMark);
+            go[3] = static_cast<quint8>('0' + takenNumber);
+        }
+    }
+    qint64 polledAtNs = 0;
+    int number = 0;
+    int takes = 0;
+    char takenMark = '?';
+    int takenNumber = 0;
+};
+}
+
+// The stream writes the drivers' newest reading into a driven go message when
+// it sends it, not the reading the plan was composed with; a stop message and
+// an undriven plan go out as composed.
+TEST_F(ControlStreamTest, ADrivenPlanGoesOutWithTheNewestReadingAndAStaleOneAsNotRead)
+{
+    FakeDrivers drivers;
+    stream.setDrivers(&drivers);
+    ControlPlan driven = planAt(clock, 10'000);
+    driven.length = 4;
+    driven.driven = true;
+    stream.handOver(0, driven);
+    ControlPlan undriven = driven;
+    undriven.driven = false;
+    stream.handOver(1, undriven);
+
+    const auto sent = [this](int position) {
+        const std::string& last = outputs[static_cast<size_t>(position)].wire.back();
+        return last.substr(0, 1) + last.substr(2, 2);
+    };
+    struct Step {
+        qint64 pollAgoMs; // the newest reading's age when the tick runs
+        int number;       // which reading it is
+        std::string position0;
+    };
+    // At 20 ms a period the stale limit is the 100 ms floor.
+    const Step steps[] = {
+        {0, 1, "GF1"},
+        {5, 2, "GF2"},
+        {100, 3, "GF3"},
+        {101, 3, "GN3"},
+        {400, 3, "GN3"},
+        {1, 4, "GF4"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.position0);
+        clock.advance(kPeriodMs);
+        // The plan stays fresh: only the reading ages.
+        driven.composedAtNs = now();
+        stream.handOver(0, driven);
+        drivers.polledAtNs = now() - step.pollAgoMs * kMs;
+        drivers.number = step.number;
+        stream.writeTick(now());
+        EXPECT_EQ(sent(0), step.position0);
+        EXPECT_EQ(outputs[1].wire.back().substr(2, 2), std::string(2, '\0')) << "an undriven plan is not filled";
+    }
+    EXPECT_EQ(drivers.takes, 6) << "one reading a tick for every position";
+
+    // Stopped: the stop message, untouched.
+    stream.applyStop(0);
+    EXPECT_EQ(sent(0).substr(0, 1), "S");
+    EXPECT_EQ(outputs[0].wire.back().substr(2, 2), std::string(2, '\0'));
+}
+
+// The write grid the controllers are read ahead of: the first deadline after a
+// time, whichever side of the grid's known deadline it lies.
+TEST(ControlStreamGrid, NextWriteIsTheFirstDeadlineAfterTheTime)
+{
+    ControlStream stream([] { return qint64(0); }, 10 * kMs);
+    EXPECT_EQ(stream.nextWriteAfter(5 * kMs), 0) << "no grid yet";
+    stream.setWriteGrid(1000 * kMs);
+    const std::pair<qint64, qint64> cases[] = {
+        {1000 * kMs, 1010 * kMs},     {999 * kMs, 1000 * kMs},     {1001 * kMs, 1010 * kMs},
+        {1009 * kMs, 1010 * kMs},     {1010 * kMs, 1020 * kMs},    {951 * kMs, 960 * kMs},
+        {950 * kMs, 960 * kMs},       {949 * kMs + 1, 950 * kMs},  {5000 * kMs + 3, 5010 * kMs},
+    };
+    for (const auto& [now, next] : cases)
+        EXPECT_EQ(stream.nextWriteAfter(now), next) << now;
+}

@@ -3,6 +3,7 @@
 // hand-over gives a reader on another thread whole readings only.
 #include "fcs/joystick/DriverInputsHandOver.h"
 #include "fcs/joystick/DriverPoll.h"
+#include "fcs/joystick/DriverPollTimer.h"
 #include "fcs/joystick/JoystickDevices.h"
 #include "fcs/joystick/JoystickMgr.h"
 
@@ -66,6 +67,54 @@ TEST(DriverPoll, PublishesWhatThePollReadAndAnAssignmentWithoutReadingAgain)
         EXPECT_EQ(seen.isMapped(d), d == 5) << d;
         EXPECT_EQ(seen.state(d).x1, 1) << d;
     }
+}
+
+// Each reading carries the time of its poll; handing over a new assignment
+// keeps the poll's time, since nothing was read. The age makes a reading
+// "not read" for the assigned drivers only.
+TEST(DriverPoll, StampsEachReadingWithItsPollAndAnOldOneCountsAsNotRead)
+{
+    CountingSticks sticks;
+    DriverInputsHandOver handOver;
+    qint64 clockNs = 5'000'000'000;
+    DriverPoll poll(sticks, handOver, [&clockNs] { return clockNs; });
+    EXPECT_EQ(handOver.latest().polledAtNs, 0) << "nothing read yet";
+    EXPECT_TRUE(handOver.latest().staleAt(clockNs, 100'000'000)) << "never read is stale";
+    poll.poll();
+    clockNs += 40'000'000;
+    sticks.assigned = 3;
+    poll.publish();
+    DriverInputs seen = handOver.latest();
+    EXPECT_EQ(seen.polledAtNs, 5'000'000'000) << "the assignment's hand-over keeps the poll's time";
+
+    const std::pair<qint64, bool> ages[] = {{0, false}, {100'000'000, false}, {100'000'001, true}, {-1, false}};
+    for (const auto& [ageNs, stale] : ages)
+        EXPECT_EQ(seen.staleAt(seen.polledAtNs + ageNs, 100'000'000), stale) << ageNs;
+
+    seen.markNotRead();
+    for (int d = 0; d < DriverInputs::kDrivers; ++d)
+        EXPECT_EQ(seen.state(d).status, d == 3 ? JS_NOT_READ : JS_READ) << d;
+}
+
+// The controllers are read half a period before each write of the stream, and
+// a poll that comes late serves the next write, never its own twice.
+TEST(DriverPollTimer, PollsHalfAPeriodBeforeTheNextWrite)
+{
+    constexpr qint64 kMs = 1'000'000;
+    // Writes at 1000 + 10k ms.
+    const DriverPollTimer::Grid grid{[](qint64 nowNs) { return 1000 * kMs + ((nowNs - 1000 * kMs) / (10 * kMs) + 1) * 10 * kMs; },
+                                     [] { return 10 * kMs; }};
+    const std::pair<qint64, qint64> cases[] = {
+        {1000, 1005}, // just after a write: before the next
+        {1004, 1005},
+        {1005, 1015}, // polled on time: the next poll is for the next write
+        {1007, 1015}, // late for 1010: the poll that already ran served it
+        {1016, 1025},
+    };
+    for (const auto& [nowMs, pollMs] : cases)
+        EXPECT_EQ(DriverPollTimer::nextPollNs(nowMs * kMs, grid), pollMs * kMs) << nowMs;
+    const DriverPollTimer::Grid none{[](qint64) { return qint64(0); }, [] { return 10 * kMs; }};
+    EXPECT_EQ(DriverPollTimer::nextPollNs(7 * kMs, none), 17 * kMs) << "no grid yet: a period from now";
 }
 
 // Reading `n` changes every byte of every driver's record and the assignment,

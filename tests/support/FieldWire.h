@@ -13,6 +13,7 @@ namespace FieldWire {
 struct Wire {
     int connections = 0;              // control connections started
     std::vector<QByteArray> commands; // since the log began
+    std::vector<qint64> atMs;         // each command's arrival, CLOCK_MONOTONIC ms
     size_t sinceConnection = 0;       // the first command after the latest connection
 };
 
@@ -35,6 +36,7 @@ inline Wire Read(const QString& wireLog)
                 wire.sinceConnection = wire.commands.size();
             }
         } else {
+            wire.atMs.push_back(trimmed.left(trimmed.indexOf(' ')).toLongLong());
             wire.commands.push_back(QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", "")));
         }
     }

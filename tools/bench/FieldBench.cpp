@@ -6,7 +6,14 @@
 //
 //   bench_field [--frequency N] [--autonomous S] [--teleop S] [--matches K]
 //               [--server none|gone] [--out DIR] [--stall-watch on|off]
-//               [--viewers N] [--impair KINDS]
+//               [--viewers N] [--impair KINDS] [--stick-to-wire N]
+//
+// --stick-to-wire N: in the first tele-operated period, Red 1's first stick
+// (the others keep moving) is moved N times to a new position, at varied
+// phases of the period; each move's time to the first control message that
+// carries it, as robot 1's wire log stamps its arrival, is reported (median,
+// worst, and both in periods). The sticks are SDL virtual sticks in this
+// process: they are read as a real controller is, at the program's poll.
 //
 // --impair: robot 2 (Red 2) gets an impaired link for the tele-operated period
 // (tervana-sim fault kinds, e.g. "link-delay:300", "loss:10", "outage:3000",
@@ -36,6 +43,7 @@
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/NxtDiscovery.h"
+#include "fcs/link/NxtProtocol.h"
 #include "fcs/link/TeamEntry.h"
 #include "fcs/monitor/MonitorServer.h"
 #include "platform/Clock.h"
@@ -185,6 +193,7 @@ struct Options {
     int viewers = 0;
     QString out = QStringLiteral("bench-field");
     QString impair;
+    int stickToWire = 0;
 };
 
 // The robot whose link --impair impairs.
@@ -214,6 +223,8 @@ Options parse(const QStringList& arguments)
             o.viewers = std::max(0, value.toInt());
         else if (key == QLatin1String("--impair"))
             o.impair = value;
+        else if (key == QLatin1String("--stick-to-wire"))
+            o.stickToWire = std::clamp(value.toInt(), 0, 100);
     }
     return o;
 }
@@ -310,6 +321,48 @@ void writeHistogram(const QString& path, const std::vector<double>& intervals, d
         << "<text x=\"" << width / 2 << "\" y=\"" << height - 6
         << "\" text-anchor=\"middle\">interval between control messages (ms); bar height: count, log scale</text>\n"
         << "</svg>\n";
+}
+
+// Red 1's first stick moved `moves` times in the tele-operated period: the
+// time (ms) from each move to the arrival of the first control message that
+// carries it on robot 1, read from its wire log (stamped on arrival with the
+// same monotonic clock, in whole ms).
+std::vector<double> moveStick(VirtualJoystickRig& rig, const QString& wireLog, int moves, int frequency,
+                              const std::function<bool()>& teleop)
+{
+    std::vector<double> latencies;
+    waitFor(teleop, 5000);
+    waitFor([] { return false; }, 500);
+    const double periodMs = 1000.0 / frequency;
+    for (int k = 0; k < moves && teleop(); ++k) {
+        // Varied phases: waits that are no multiple of the period.
+        waitFor([] { return false; }, 150 + static_cast<int>(std::fmod(k * 0.37 * periodMs, periodMs)));
+        const int x = k % 2 == 0 ? 40 + k : -40 - k;
+        const QByteArray hex = QByteArray::number(static_cast<quint8>(x), 16).rightJustified(2, '0');
+        const double movedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        rig.axisRaw(0, 0, (x + 127) * 257);
+        double arrivedMs = -1;
+        waitFor([&] {
+            QFile file(wireLog);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            while (!file.atEnd()) {
+                const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
+                // Time, then the 22 bytes: x1 of the first driver is byte 7.
+                if (parts.size() != 1 + NxtProtocol::kControlMessageSize || parts[2] != "09" || parts[7] != "00")
+                    continue;
+                const double at = parts[0].toDouble();
+                if (at + 1 >= movedMs && parts[8] == hex) {
+                    arrivedMs = at;
+                    return true;
+                }
+            }
+            return false;
+        }, 2000);
+        if (arrivedMs >= 0)
+            latencies.push_back(std::max(0.0, arrivedMs - movedMs));
+    }
+    return latencies;
 }
 
 double cpuSeconds()
@@ -431,7 +484,7 @@ int main(int argc, char** argv)
         int phase = 0;
         QObject::connect(&sticks, &QTimer::timeout, [&] {
             ++phase;
-            for (int n = 0; n < rig.count(); ++n)
+            for (int n = options.stickToWire > 0 ? 1 : 0; n < rig.count(); ++n)
                 for (int a = 0; a < 4; ++a)
                     rig.axisRaw(n, a, 32768 + static_cast<int>(30000 * std::sin((phase + n * 7 + a * 3) / 10.0)));
         });
@@ -466,6 +519,7 @@ int main(int argc, char** argv)
         if (options.stallWatch && !watching)
             std::fprintf(stderr, "bench_field: bench_stall_watch did not start; machine stalls are not told apart\n");
         std::vector<int> received(4, 0);
+        std::vector<double> stickToWire;
         double cpu = 0;
         double stolen = 0;
         double wallSeconds = 0;
@@ -524,6 +578,9 @@ int main(int argc, char** argv)
                             std::fprintf(stderr, "bench_field: the impairment was not switched on\n");
                     });
                 }
+                if (m == 0 && options.stickToWire > 0)
+                    stickToWire = moveStick(rig, field.wireLogPath(0), options.stickToWire, options.frequency,
+                                            [&] { return phaseNow() == MatchPhase::TeleopRunning; });
                 waitFor([&] { return phaseNow() == MatchPhase::MatchOver
                                      || phaseNow() == MatchPhase::Idle; },
                         limit);
@@ -686,6 +743,16 @@ int main(int argc, char** argv)
                         options.viewers, seen.value(0, "?").constData(), seen.value(1, "?").constData(),
                         seen.value(2, "?").constData(), seen.value(3, "?").constData(),
                         app.monitor()->counters().droppedSlow.load(), open);
+        }
+        if (options.stickToWire > 0) {
+            const double median = percentile(stickToWire, 0.5);
+            const double worst = stickToWire.empty() ? 0.0 : *std::max_element(stickToWire.begin(), stickToWire.end());
+            std::printf("  stick to wire (%zu of %d moves seen): median %.1f ms (%.2f periods), worst %.1f ms (%.2f periods)\n",
+                        stickToWire.size(), options.stickToWire, median, median / period, worst, worst / period);
+            std::printf("  stick to wire ms:");
+            for (double v : stickToWire)
+                std::printf(" %.1f", v);
+            std::printf("\n");
         }
         std::printf("  tick us: median %.1f  p99 %.1f  max %.1f  (n=%zu)\n",
                     percentile(application.tickMicros, 0.5), percentile(application.tickMicros, 0.99),

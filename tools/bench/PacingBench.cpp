@@ -24,6 +24,11 @@
 // viewers (the field monitor on, 64 idle viewers on its live feed);
 // telemetry-off (the telemetry folder on a full tmpfs, so the recording stops
 // at its first write: the program has no switch for it).
+// delay300 (or delayMS): robot 2 of each sender (10.77.0.12 and 10.77.0.16)
+// behind a link with 300 ms each way (bench_link_delay, frames held in user
+// space between the bridge and the robot's cable, since this kernel has no
+// netem), from before the robots are linked: both senders' figures for that
+// robot alone follow the row.
 // --rows none runs none of them (e.g. for the soak alone).
 // --soak-minutes M then plays matches back to back in one run of the program
 // for M minutes at 30 per second, each as a referee plays it: 30 s autonomous,
@@ -105,6 +110,10 @@ struct RowResult {
     QString row;
     PacingFigures fcs;
     PacingFigures reference;
+    // A delay row: the two robots behind the long link, one of each sender.
+    bool longLink = false;
+    PacingFigures fcsLong;
+    PacingFigures referenceLong;
     long rssStartKiB = -1;
     long rssEndKiB = -1;
     double seconds = 0;
@@ -213,6 +222,58 @@ bool waitUntil(const std::function<bool()>& done, int limitMs, int stepMs = 100)
     return true;
 }
 
+// Robot 2 of each sender behind a long link: its cable leaves the bridge and a
+// veth pair of its own takes its place, bench_link_delay carrying the frames
+// between the two. Undone when it goes.
+class LongLinks {
+public:
+    static constexpr int kRobots[] = {1, 5}; // 10.77.0.12 (tervofcs) and 10.77.0.16 (the reference)
+
+    LongLinks(NetnsField& field, int delayMs, int seconds) : m_field(field)
+    {
+        for (int i : kRobots) {
+            const QString cable = QStringLiteral("tvpc%1").arg(i);
+            const QString bridgeSide = QStringLiteral("tvdl%1a").arg(i);
+            const QString delaySide = QStringLiteral("tvdl%1b").arg(i);
+            m_field.Ip({"link", "del", bridgeSide}); // left over by an earlier run, if at all
+            if (!m_field.Ip({"link", "set", cable, "nomaster"})
+                || !m_field.Ip({"link", "add", bridgeSide, "type", "veth", "peer", "name", delaySide})
+                || !m_field.Ip({"link", "set", bridgeSide, "master", "tvbr0", "up"})
+                || !m_field.Ip({"link", "set", delaySide, "up"})) {
+                m_error = m_field.ipError();
+                return;
+            }
+            auto delay = std::make_unique<QProcess>();
+            delay->start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_link_delay")),
+                         {delaySide, cable, QString::number(delayMs), QString::number(seconds)});
+            if (!delay->waitForStarted(5000))
+                m_error = QStringLiteral("bench_link_delay did not start");
+            m_delays.push_back(std::move(delay));
+        }
+    }
+    ~LongLinks()
+    {
+        for (auto& delay : m_delays) {
+            delay->terminate();
+            if (!delay->waitForFinished(5000))
+                delay->kill();
+            delay->waitForFinished(5000);
+        }
+        for (int i : kRobots) {
+            m_field.Ip({"link", "del", QStringLiteral("tvdl%1a").arg(i)});
+            m_field.Ip({"link", "set", QStringLiteral("tvpc%1").arg(i), "master", "tvbr0", "up"});
+        }
+    }
+    LongLinks(const LongLinks&) = delete;
+    LongLinks& operator=(const LongLinks&) = delete;
+    QString error() const { return m_error; }
+
+private:
+    NetnsField& m_field;
+    std::vector<std::unique_ptr<QProcess>> m_delays;
+    QString m_error;
+};
+
 std::vector<std::vector<std::int64_t>> timesOf(const WireCapture& capture, const int (&octets)[4])
 {
     std::vector<std::vector<std::int64_t>> robots;
@@ -264,6 +325,16 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     if (row == QLatin1String("telemetry-off"))
         setup.fullFolder = QStringLiteral("Tervana FCS/Telemetry");
 
+    // The long link is in place before the robots are linked, as a radio's would be.
+    const int delayMs = row.startsWith(QLatin1String("delay")) ? row.mid(5).toInt() : 0;
+    std::unique_ptr<LongLinks> longLinks;
+    if (delayMs > 0) {
+        longLinks = std::make_unique<LongLinks>(m_field, delayMs, teleopSeconds + 300);
+        if (!longLinks->error().isEmpty()) {
+            result.note = QStringLiteral("no long link: ") + longLinks->error();
+            return result;
+        }
+    }
     // Linked afresh for each row, as a field is between matches.
     for (int i = 0; i < 4; ++i)
         m_field.StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "bench",
@@ -372,6 +443,12 @@ RowResult PacingBench::Run(int program, int rate, const QString& row, int teleop
     result.reference = PacingFigures::Of(timesOf(m_capture, kReferenceRobots), periodMs, from, to);
     result.seconds = to > from ? static_cast<double>(to - from) / 1e9 : 0;
     result.load = loadAverage();
+    if (longLinks) {
+        result.longLink = true;
+        result.fcsLong = PacingFigures::Of({m_capture.DrivingTimes(kFcsRobots[LongLinks::kRobots[0]])}, periodMs, from, to);
+        result.referenceLong =
+            PacingFigures::Of({m_capture.DrivingTimes(kReferenceRobots[LongLinks::kRobots[1] - 4])}, periodMs, from, to);
+    }
     return result;
 }
 
@@ -565,6 +642,9 @@ QString verdict(const RowResult& r)
         misses << QStringLiteral("missing");
     if (r.row == QLatin1String("flood") && r.fcs.longestGapPeriods > 2)
         misses << QStringLiteral("gap %1 periods").arg(r.fcs.longestGapPeriods, 0, 'f', 1);
+    // Over the long link: the worst gap within two periods of the plain writer's on it.
+    if (r.longLink && r.fcsLong.longestGapPeriods > r.referenceLong.longestGapPeriods + 2)
+        misses << QStringLiteral("long link gap %1 periods").arg(r.fcsLong.longestGapPeriods, 0, 'f', 1);
     return misses.isEmpty() ? QStringLiteral("meets") : QStringLiteral("misses: ") + misses.join(QStringLiteral(", "));
 }
 
@@ -582,6 +662,17 @@ void printRow(const RowResult& r)
                 r.rate, qPrintable(r.row),
                 qPrintable(figures(r.fcs)), qPrintable(figures(r.reference)), r.fcs.longestGapPeriods, r.seconds,
                 r.rssStartKiB, r.rssEndKiB, qPrintable(verdict(r)), qPrintable(r.load), qPrintable(r.note));
+    if (r.longLink) {
+        auto gap = [](const PacingFigures& f) {
+            return QStringLiteral("max |interval - period| %1 ms, longest gap %2 periods, missing %3, %4 messages")
+                .arg(f.maxMs, 0, 'f', 1)
+                .arg(f.longestGapPeriods, 0, 'f', 2)
+                .arg(f.missing)
+                .arg(f.messages);
+        };
+        std::printf("|  | | %s, the robot on the long link | %s | %s | | | | | |\n", qPrintable(r.row),
+                    qPrintable(gap(r.fcsLong)), qPrintable(gap(r.referenceLong)));
+    }
     std::fflush(stdout);
 }
 
