@@ -13,6 +13,7 @@ namespace FieldWire {
 struct Wire {
     int connections = 0;              // control connections started
     std::vector<QByteArray> commands; // since the log began
+    std::vector<qint64> times;        // when each command arrived: CLOCK_MONOTONIC, in ms
     size_t sinceConnection = 0;       // the first command after the latest connection
 };
 
@@ -35,7 +36,9 @@ inline Wire Read(const QString& wireLog)
                 wire.sinceConnection = wire.commands.size();
             }
         } else {
-            wire.commands.push_back(QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", "")));
+            const qsizetype space = trimmed.indexOf(' ');
+            wire.times.push_back(trimmed.left(space).toLongLong());
+            wire.commands.push_back(QByteArray::fromHex(trimmed.mid(space + 1).replace(" ", "")));
         }
     }
     return wire;
