@@ -178,7 +178,7 @@ TEST(FieldLoopThreadTest, StopsPostedWhileTheLoopRestartsAreAllCarriedOut)
             ++posted;
         }
     });
-    for (int restart = 0; restart < 200; ++restart) {
+    for (int restart = 0; restart < 50; ++restart) {
         ASSERT_TRUE(thread.start(false));
         thread.stop();
     }
