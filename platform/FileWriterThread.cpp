@@ -18,14 +18,19 @@ FileWriterThread::~FileWriterThread()
     m_thread.join();
 }
 
-void FileWriterThread::attach(int fd)
+void FileWriterThread::push(Job job)
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_jobs.push_back({Job::Kind::Attach, fd, {}});
+        m_jobs.push_back(std::move(job));
         ++m_jobsQueued;
     }
     m_wake.notify_one();
+}
+
+void FileWriterThread::attach(int fd)
+{
+    push({Job::Kind::Attach, fd, {}, {}});
 }
 
 bool FileWriterThread::write(QByteArray bytes)
@@ -37,7 +42,7 @@ bool FileWriterThread::write(QByteArray bytes)
             return false;
         }
         m_queuedBytes += bytes.size();
-        m_jobs.push_back({Job::Kind::Write, -1, std::move(bytes)});
+        m_jobs.push_back({Job::Kind::Write, -1, std::move(bytes), {}});
         ++m_jobsQueued;
     }
     m_wake.notify_one();
@@ -46,12 +51,12 @@ bool FileWriterThread::write(QByteArray bytes)
 
 void FileWriterThread::close()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_jobs.push_back({Job::Kind::Close, -1, {}});
-        ++m_jobsQueued;
-    }
-    m_wake.notify_one();
+    push({Job::Kind::Close, -1, {}, {}});
+}
+
+void FileWriterThread::afterWritten(std::function<void()> done)
+{
+    push({Job::Kind::Done, -1, {}, std::move(done)});
 }
 
 void FileWriterThread::drain()
@@ -94,6 +99,10 @@ void FileWriterThread::run()
             break;
         case Job::Kind::Close:
             closeFile();
+            break;
+        case Job::Kind::Done:
+            if (job.done)
+                job.done();
             break;
         case Job::Kind::Write: {
             const char* data = job.bytes.constData();

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,20 +28,26 @@ public:
     bool write(QByteArray bytes);
     // Closes the file after what was queued for it.
     void close();
-    // Waits until everything queued so far is written (a file about to be
-    // read or sent, tests); what other threads queue meanwhile is not waited for.
+    // Runs `done` on the writer's thread once everything queued before it is
+    // written (and a file left before it closed): whoever hands a finished
+    // file on does it from there, without waiting for the disk.
+    void afterWritten(std::function<void()> done);
+    // Waits until everything queued so far is written (tests); what other
+    // threads queue meanwhile is not waited for.
     void drain();
     quint64 droppedWrites() const;
 
 private:
     struct Job {
-        enum class Kind { Attach, Write, Close } kind;
+        enum class Kind { Attach, Write, Close, Done } kind;
         int fd = -1;
         QByteArray bytes;
+        std::function<void()> done;
     };
 
     void run();
     void closeFile();
+    void push(Job job);
 
     const qsizetype m_queueLimit;
     mutable std::mutex m_mutex;

@@ -2,6 +2,7 @@
 
 #include "fcs/app/CompetitionIds.h"
 #include "fcs/app/FieldThread.h"
+#include "fcs/app/QueuedCall.h"
 #include "fcs/app/QueuedClockView.h"
 #include "fcs/app/AboutDlg.h"
 #include "fcs/app/FieldSnapshotSource.h"
@@ -132,9 +133,15 @@ CCompetition::CCompetition(CTervoFCSApp& app, QWidget* parent) : CDialogResizing
         setWindowIcon(QIcon(icon));
     setSizeGripEnabled(true);
     buildControls();
-    // The window shows the field as the latest snapshot has it.
-    connect(&app.fieldFeed(), &FieldSnapshotFeed::published, this,
-            [this] { showField(*m_app.fieldFeed().latest()); });
+    // The window shows the field as the latest snapshot has it. From the
+    // field's own thread, which publishes every tick of a match, one paint
+    // waits at a time and shows the latest when it runs.
+    auto paint = [this] { showField(*m_app.fieldFeed().latest()); };
+    if (m_fieldThread)
+        connect(&app.fieldFeed(), &FieldSnapshotFeed::published, this, QueuedCall::once(this, paint),
+                Qt::DirectConnection);
+    else
+        connect(&app.fieldFeed(), &FieldSnapshotFeed::published, this, paint);
     MainWindowLayout::Install(*this);
     setMinimumSize(layout()->minimumSize().expandedTo(QSize(kTemplateWidth, kTemplateHeight)));
     resize(minimumSize().expandedTo(QSize(MainWindowLayout::kDefaultWidth, MainWindowLayout::kDefaultHeight)));
@@ -380,9 +387,14 @@ void CCompetition::closeEvent(QCloseEvent* event)
                 event->ignore();
             return;
         }
-        // Nothing the stream still holds may follow the stops.
-        onField([this] { m_core->stopStream(); });
+        // The stops first, and on the stream's own thread, which never waits
+        // for the field's: it writes them at once and holds every robot
+        // stopped, so that nothing it still holds can follow them. Then the
+        // match is aborted on the field's thread, however busy that is, and
+        // only then is the stream joined.
+        m_core->stopAllOnStream();
         AbortMatch();
+        onField([this] { m_core->stopStream(); });
     }
     m_closed = true;
     StopTickTimer();

@@ -110,6 +110,9 @@ public:
     // Whether the control stream runs on a thread of its own (the program's
     // clock, no reply asked of control messages) or is written by the tick.
     bool streamOnOwnThread() const { return m_core->streamOnOwnThread(); }
+    // For tests: an object on the field's own thread, where a queued call to
+    // it runs; none when the field runs on this one.
+    QObject* fieldContext() const;
     // Per-position buttons: Choose (133 + t) and Details (129 + t).
     void ChooseModule(int position);
     void ShowDetails(int position);

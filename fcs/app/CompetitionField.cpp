@@ -10,6 +10,7 @@
 #include "fcs/app/ScheduleHandOver.h"
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/app/ScoringServerLink.h"
+#include "fcs/app/TeamLogoFiles.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/TimerDisplay.h"
@@ -18,6 +19,7 @@
 #include "fcs/joystick/DriverPoll.h"
 #include "fcs/joystick/DriverPollTimer.h"
 #include "platform/Clock.h"
+#include "fcs/link/LogoStore.h"
 #include "fcs/resources/StringTable.h"
 
 #include <QCoreApplication>
@@ -84,6 +86,12 @@ FieldCore::Window CCompetition::fieldWindow()
             display->SetTeam(position, nullptr);
     };
     window.timerLogoStored = [this](int position) { scoringTimerLogoStored(position); };
+    // The logo files are the window's: a logo a module served is stored
+    // here, never on the field's thread, and the field takes the outcome.
+    window.logoFetched = [this](int position, const QString& teamNumber, const QByteArray& bytes) {
+        auto stored = std::make_shared<const StoredLogo>(m_logoFiles->storeFetched(bytes, teamNumber));
+        fieldCommands().post(FieldCommand::logoStored(position, teamNumber, std::move(stored)));
+    };
     window.matchMarked = [this](const MatchMark& mark) {
         if (m_schedule)
             m_schedule->mark(mark);
@@ -103,7 +111,14 @@ FieldCore::Window CCompetition::fieldWindow()
     window.rowFinished = QueuedCall::to(this, std::move(window.rowFinished));
     window.displayTeamCleared = QueuedCall::to(this, std::move(window.displayTeamCleared));
     window.timerLogoStored = QueuedCall::to(this, std::move(window.timerLogoStored));
-    window.statusDatagram = QueuedCall::to(this, std::move(window.statusDatagram));
+    window.logoFetched = QueuedCall::to(this, std::move(window.logoFetched));
+    // One datagram waits at a time, the field as the latest tick left it; a
+    // match that ended in a tick it replaced is still told.
+    using Datagram = std::tuple<std::shared_ptr<const FieldSnapshot>, bool>;
+    window.statusDatagram = QueuedCall::latest(this, std::move(window.statusDatagram),
+                                               {[](Datagram& latest, const Datagram& replaced) {
+                                                   std::get<1>(latest) = std::get<1>(latest) || std::get<1>(replaced);
+                                               }});
     window.matchMarked = QueuedCall::to(this, std::move(window.matchMarked));
     // A team's page redrawn is always counted: the display, opened or not,
     // draws what the latest snapshot holds.
@@ -113,9 +128,11 @@ FieldCore::Window CCompetition::fieldWindow()
 
 void CCompetition::queueScoringHooks(MatchClock::Services& services)
 {
-    // The link is the window's: the datagram's own test of integration is
-    // made there, on the snapshot the field hands over with it.
-    services.integrationActive = [] { return true; };
+    // Whether integration is on is read where the tick asks (the link keeps
+    // it for any thread), so that no datagram is made and queued without it;
+    // the link tests it again when the datagram reaches the window.
+    CTervoFCSApp& app = m_app;
+    services.integrationActive = [&app] { return app.integrationActive(); };
     services.uploadPendingMatchLog = QueuedCall::once(this, std::move(services.uploadPendingMatchLog));
     services.matchEnded = QueuedCall::to(this, std::move(services.matchEnded));
 }
@@ -136,6 +153,11 @@ void CCompetition::readField(const std::function<void()>& read) const
         m_fieldThread->call(read);
     else
         read();
+}
+
+QObject* CCompetition::fieldContext() const
+{
+    return m_fieldThread ? m_fieldThread->context() : nullptr;
 }
 
 void CCompetition::endField()

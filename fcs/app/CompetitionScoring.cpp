@@ -7,11 +7,13 @@
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/schedule/MatchArray.h"
 #include "platform/Prompt.h"
+#include "platform/TeamNumber.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -147,9 +149,11 @@ void CCompetition::scoringMatchLoaded()
     if (!link || !m_app.integrationActive())
         return;
     const QPointer<CCompetition> window(this);
-    const auto field = fieldNow();
+    // The teams the boxes have just posted: the field may carry their
+    // AssignTeam out later (on its own thread), and until then its snapshot
+    // still names the teams of the match before.
     for (int t = 0; t < 4; ++t) {
-        const QString team = field->positions[static_cast<size_t>(t)].teamNumber;
+        const QString team = TeamNumber::Checked(m_teamEdits[static_cast<size_t>(t)]->text());
         if (team.isEmpty())
             continue;
         // A logo that arrives while the team is still in its position shows at once.

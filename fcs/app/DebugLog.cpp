@@ -8,6 +8,7 @@
 #include "platform/UiQueue.h"
 #include "platform/WallClock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,10 +245,24 @@ void DebugLog::upload(const QString& localPath)
 {
     if (!m_uploader)
         return;
-    // What is sent is the whole file.
+    // What is sent is the whole file: it goes once the writer has written
+    // every line queued for it, told from the writer's thread. The UI thread
+    // never waits for the disk here (a size limit reached mid-match, the end
+    // of a match): on a stalled disk the file goes up when the disk is back.
+    const QString remote = Str(kRemoteDebugLogDir) + QLatin1Char('/') + QFileInfo(localPath).fileName();
+    m_writer.afterWritten([this, localPath, remote] {
+        postToUi(&m_uiContext, [this, localPath, remote] {
+            if (m_uploader)
+                m_uploader(localPath, remote);
+        });
+    });
+}
+
+void DebugLog::Flush()
+{
     m_writer.drain();
-    const QFileInfo local(localPath);
-    m_uploader(localPath, Str(kRemoteDebugLogDir) + QLatin1Char('/') + local.fileName());
+    if (onUiThread())
+        QCoreApplication::sendPostedEvents(&m_uiContext, QEvent::MetaCall);
 }
 
 bool DebugLog::OpenDebugLog(int folderId, const QString& name)

@@ -34,7 +34,9 @@ class DataFolders;
 // lines are in the file in the order it logged them. Everything else (opening,
 // closing and rotating the log, Flush, purging, the setters) is for the
 // thread that made the log, the UI thread: that is where files are created and
-// finished ones sent, outside the lock. A file is switched in one step under
+// finished ones sent, outside the lock. A finished file is sent once the
+// writer has written it, a queued call from the writer's thread: the UI
+// thread never waits for the disk. A file is switched in one step under
 // the lock, so a line logged meanwhile on another thread goes to the file
 // open when it was logged or to the next one. A log that reaches its size
 // limit on another thread is continued on the UI thread, a queued call.
@@ -65,8 +67,9 @@ public:
     void PurgeDebugLogs();
     void RotateMatchLog(const QString* currentMatchNumber);
     void CloseMatchLog();
-    // Waits until every line logged so far is in the file.
-    void Flush() { m_writer.drain(); }
+    // Waits until every line logged so far is in the file and, on the UI
+    // thread, every finished file has gone up (tests).
+    void Flush();
 
     void setIdentity(const QString& fcsIdentity) { m_identity = fcsIdentity; }
     void setIntegrationActive(bool active) { m_integrationActive = active; }
@@ -138,7 +141,8 @@ private:
     bool m_integrationActive = false;
     Uploader m_uploader;
     std::function<QDateTime(const QFileInfo&)> m_creationTime;
-    // Where a continuation found due on another thread is handed to the UI thread.
+    // Where a continuation found due on another thread, and a finished file
+    // the writer has written, are handed to the UI thread.
     QObject m_uiContext;
     // Last: joined first, after writing what is queued.
     FileWriterThread m_writer;

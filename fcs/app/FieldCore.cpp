@@ -81,6 +81,12 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
             if (m_window.timerLogoStored)
                 m_window.timerLogoStored(stored.position);
         };
+        // The logo files are the window's, never this thread's.
+        if (m_window.logoFetched)
+            entry->logoFetched = [this](TeamEntry& fetched, const QByteArray& bytes) {
+                if (m_window.logoFetched)
+                    m_window.logoFetched(fetched.position, fetched.GetTeamNumber(), bytes);
+            };
     }
 
     // The tick runs on absolute deadlines of CLOCK_MONOTONIC; the views post commands to it.
@@ -208,6 +214,10 @@ void FieldCore::apply(const FieldCommand& command)
         break;
     case FieldCommand::Kind::MatchLoaded:
         m_clock->setCurrentMatch(command.match);
+        break;
+    case FieldCommand::Kind::LogoStored:
+        if (named && command.storedLogo)
+            takeStoredLogo(t, command.text, *command.storedLogo);
         break;
     }
 }

@@ -22,6 +22,7 @@ class FieldLoopThread;
 class FieldSnapshotSource;
 class TeamEntry;
 struct FieldCommand;
+struct StoredLogo;
 
 // The field the operator runs: the four team positions, the match clock that
 // drives them, the control stream that writes their messages, and the
@@ -48,6 +49,10 @@ public:
         std::function<void(int position)> displayTeamCleared;
         // A position's module handed in the logo approved for the audience display.
         std::function<void(int position)> timerLogoStored;
+        // A position's module served its team's logo: the window, which owns
+        // the logo files, stores it and posts LogoStored with the outcome.
+        // Unset, the position stores it itself.
+        std::function<void(int position, const QString& teamNumber, const QByteArray& bytes)> logoFetched;
         // While integration is active, after a tick of a scheduled match: the
         // scoring server's status datagram, built from the field as the tick left it.
         std::function<void(const std::shared_ptr<const FieldSnapshot>& field, bool matchEndedThisTick)>
@@ -98,6 +103,11 @@ public:
     // window answers each time it reads them.
     const ControlStream& stream() const { return *m_stream; }
     WindowWatchdog& windowWatchdog() { return m_windowWatchdog; }
+    // Any thread: the stream's thread stops every robot at once and holds it
+    // stopped, without the field's thread carrying anything out (the window
+    // closing mid-match while the field may be busy). Nothing when the tick
+    // writes the messages itself.
+    void stopAllOnStream();
 
     // A match has started and its rows are not yet written (Waiting included).
     bool matchInProgress() const;
@@ -127,6 +137,7 @@ private:
     void leaveMatchOver(int position);
     void setTimerLogo(int position, bool shown, const QString& teamNumber);
     void showFetchedLogo(int position, const QString& teamNumber);
+    void takeStoredLogo(int position, const QString& teamNumber, const StoredLogo& stored);
 
     // The control stream (FieldCoreStream.cpp).
     void setUpStream(const DriverInputsHandOver* drivers);

@@ -3,6 +3,7 @@
 #include "fcs/app/TervoFCSApp.h"
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/FieldLoop.h"
+#include "fcs/link/LogoStore.h"
 #include "fcs/link/TeamEntry.h"
 
 // The commands that change the positions and the match between ticks.
@@ -127,6 +128,19 @@ void FieldCore::showFetchedLogo(int t, const QString& teamNumber)
     if (teamNumber.isEmpty() || position.GetTeamNumber() != teamNumber)
         return;
     position.logoOnTimer = true;
+}
+
+void FieldCore::takeStoredLogo(int t, const QString& teamNumber, const StoredLogo& stored)
+{
+    TeamEntry& position = *m_entries[static_cast<size_t>(t)];
+    // Stored for the team whose module served it: a team that took the
+    // position meanwhile keeps its own logo.
+    if (position.GetTeamNumber() != teamNumber)
+        return;
+    position.TakeStoredLogo(stored);
+    // As after a module page: the audience display draws the team again.
+    if (position.pageHandled)
+        position.pageHandled(position);
 }
 
 void FieldCore::connectPosition(const FieldCommand& command)

@@ -75,6 +75,13 @@ void FieldCore::stopStream()
         m_streamThread->stop();
 }
 
+void FieldCore::stopAllOnStream()
+{
+    // The stream's queue is made once, with the field, and takes posts from any thread.
+    if (m_streamCommands)
+        m_streamCommands->post(FieldCommand::stopAll());
+}
+
 void FieldCore::holdStopped(const FieldCommand& command)
 {
     // On its own thread the stream took the stop from the queue already.

@@ -1,43 +1,37 @@
 #include "fcs/app/QueuedClockView.h"
 
-#include "platform/UiQueue.h"
+#include "fcs/app/QueuedCall.h"
 
 #include <QObject>
 
-QueuedClockView::QueuedClockView(QObject& context, MatchClockView& view) : m_context(&context), m_view(view) {}
-
-template <typename Call>
-void QueuedClockView::queue(Call call)
+QueuedClockView::QueuedClockView(QObject& context, MatchClockView& view)
+    : m_showTime(QueuedCall::latest(
+          &context, std::function<void(qint32, TimerStyle)>([&view](qint32 ms, TimerStyle style) {
+              view.showTime(ms, style);
+          }))),
+      // The captions come at a match's start and end, in the order the clock set them.
+      m_showMatchCaption(QueuedCall::to(
+          &context, std::function<void(QString)>([&view](const QString& text) { view.showMatchCaption(text); }))),
+      m_refreshMatchCaptions(QueuedCall::to(&context, std::function<void()>([&view] { view.refreshMatchCaptions(); })))
 {
-    postToUi(m_context, [view = &m_view, call = std::move(call)] { call(*view); });
 }
 
 void QueuedClockView::showTime(qint32 ms, TimerStyle style)
 {
-    queue([ms, style](MatchClockView& view) { view.showTime(ms, style); });
+    m_showTime(ms, style);
 }
 
-void QueuedClockView::showIndicators(PeriodIndicator endGame, PeriodIndicator teleop, PeriodIndicator autonomous)
-{
-    queue([=](MatchClockView& view) { view.showIndicators(endGame, teleop, autonomous); });
-}
-
-void QueuedClockView::showJoystickIcon(int driverPosition, int dialogState, int displayState)
-{
-    queue([=](MatchClockView& view) { view.showJoystickIcon(driverPosition, dialogState, displayState); });
-}
-
-void QueuedClockView::showTeamStatus(int position, int level, const QString& text, int batteryLevel, int linkState)
-{
-    queue([=](MatchClockView& view) { view.showTeamStatus(position, level, text, batteryLevel, linkState); });
-}
+// Painted from the field's snapshots: nothing to hand over.
+void QueuedClockView::showIndicators(PeriodIndicator, PeriodIndicator, PeriodIndicator) {}
+void QueuedClockView::showJoystickIcon(int, int, int) {}
+void QueuedClockView::showTeamStatus(int, int, const QString&, int, int) {}
 
 void QueuedClockView::showMatchCaption(const QString& text)
 {
-    queue([text](MatchClockView& view) { view.showMatchCaption(text); });
+    m_showMatchCaption(text);
 }
 
 void QueuedClockView::refreshMatchCaptions()
 {
-    queue([](MatchClockView& view) { view.refreshMatchCaptions(); });
+    m_refreshMatchCaptions();
 }

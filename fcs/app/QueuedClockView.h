@@ -2,12 +2,19 @@
 
 #include "fcs/app/MatchClockView.h"
 
+#include <functional>
+
 class QObject;
 
-// The match clock's view for a clock on another thread: every call is handed
-// to the window's thread as a queued call carrying copies, so the clock never
-// waits on a repaint. The context outlives the clock: the window ends the
-// field before it goes, and calls still queued then are dropped with it.
+// The match clock's view for a clock on another thread: the calls the window
+// acts on are handed to the window's thread as queued calls carrying copies,
+// so the clock never waits on a repaint. The time, shown every tick, is
+// queued once until it ran and then shows the latest; the indicators, the
+// joystick icons and the team statuses, which the window paints from the
+// field's snapshots instead, are not handed over at all. So a window slower
+// than the tick never finds more than a few calls waiting. The context
+// outlives the clock: the window ends the field before it goes, and calls
+// still queued then are dropped with it.
 class QueuedClockView : public MatchClockView {
 public:
     // The view is a QObject's: its calls run on that object's thread.
@@ -21,9 +28,7 @@ public:
     void refreshMatchCaptions() override;
 
 private:
-    template <typename Call>
-    void queue(Call call);
-
-    QObject* m_context;
-    MatchClockView& m_view;
+    std::function<void(qint32, TimerStyle)> m_showTime;
+    std::function<void(QString)> m_showMatchCaption;
+    std::function<void()> m_refreshMatchCaptions;
 };

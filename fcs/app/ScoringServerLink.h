@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,7 +102,8 @@ public:
     void TurnOffIntegration();
     // The configuration dialog's status line.
     QString IntegrationStatusText() const;
-    bool integrationActive() const { return m_active; }
+    // Any thread (the field's tick asks before it makes a status datagram).
+    bool integrationActive() const { return m_active.load(); }
 
     // The tick's datagram, read from the field's snapshot after the tick; does
     // nothing while integration is inactive.
@@ -185,7 +187,8 @@ private:
     Callbacks m_callbacks;
     Options m_options;
     std::unique_ptr<ScoringServerSocket> m_socket;
-    bool m_active = false;
+    // Changed on the UI thread only.
+    std::atomic<bool> m_active{false};
 
     qint32 m_pendingMatchLog = 0;
     QString m_telemetryFolder;

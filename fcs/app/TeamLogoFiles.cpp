@@ -6,6 +6,7 @@
 #include "fcs/link/TeamLogoFolders.h"
 #include "platform/Prompt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,4 +72,9 @@ TeamLogoFiles::Approval TeamLogoFiles::save(const QString& teamNumber, bool wasA
         return {false, false};
     }
     return {true, true};
+}
+
+StoredLogo TeamLogoFiles::storeFetched(const QByteArray& bytes, const QString& teamNumber) const
+{
+    return store().Save(bytes, teamNumber, QDateTime::currentDateTime());
 }

@@ -5,6 +5,8 @@
 class DataFolders;
 class LogoStore;
 class Prompt;
+class QByteArray;
+struct StoredLogo;
 struct TeamLogoFolders;
 
 // The teams' logo files as the operator's window handles them: the picture
@@ -34,6 +36,9 @@ public:
     // copy or removal that fails is told through prompt and changes nothing.
     // Without a team number there is nothing to approve.
     Approval save(const QString& teamNumber, bool wasApproved, bool ticked, Prompt& prompt) const;
+    // Stores the logo a team's module served as the team's copies (the
+    // positions' rule, see LogoStore).
+    StoredLogo storeFetched(const QByteArray& bytes, const QString& teamNumber) const;
 
 private:
     LogoStore store() const;

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct Preferences;
+struct StoredLogo;
 
 // What the operator settled when pressing Start. The questions are asked by
 // the window before the command is posted, never by the field: the field
@@ -42,6 +43,7 @@ struct FieldCommand {
         FetchedLogo,     // the scoring server's copy of a team's logo (text) is stored
         PreferencesChanged, // only the preferences changed (a dialog cancelled after it changed them)
         MatchLoaded,     // the window's current match changed or was edited (match)
+        LogoStored,      // the window stored the logo a team's (text) module served (storedLogo)
     };
 
     // How Connect asks for the module's exclusive use. Declined: the operator
@@ -67,6 +69,9 @@ struct FieldCommand {
     std::shared_ptr<const Preferences> preferences{};
     // With MatchLoaded: the current match as the window has it now.
     CurrentMatch match{};
+    // With LogoStored: the flags and picture the store left. The window
+    // keeps the logo files; the field takes only this.
+    std::shared_ptr<const StoredLogo> storedLogo{};
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
@@ -103,6 +108,16 @@ struct FieldCommand {
     static FieldCommand fetchedLogo(int position, const QString& teamNumber)
     {
         return {Kind::FetchedLogo, position, -1, teamNumber, {}, Claim::Plain, false};
+    }
+    // Taken only while that team still holds the position.
+    static FieldCommand logoStored(int position, const QString& teamNumber, std::shared_ptr<const StoredLogo> stored)
+    {
+        FieldCommand command;
+        command.kind = Kind::LogoStored;
+        command.position = position;
+        command.text = teamNumber;
+        command.storedLogo = std::move(stored);
+        return command;
     }
     static FieldCommand matchLoaded(const CurrentMatch& match)
     {

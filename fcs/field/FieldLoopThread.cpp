@@ -4,6 +4,7 @@
 #include "fcs/field/FieldLoop.h"
 #include "platform/ThreadPriority.h"
 
+#include <cerrno>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/epoll.h>
@@ -12,11 +13,13 @@
 FieldLoopThread::FieldLoopThread(FieldLoop& loop, FieldCommandQueue& commands)
     : m_loop(loop), m_commands(commands)
 {
+    m_commands.setWake([this](bool) { m_wake.wake(); });
 }
 
 FieldLoopThread::~FieldLoopThread()
 {
     stop();
+    m_commands.setWake({});
 }
 
 bool FieldLoopThread::start(bool askRealtime)
@@ -25,10 +28,23 @@ bool FieldLoopThread::start(bool askRealtime)
         return true;
     if (!m_timer.valid() || !m_wake.valid())
         return false;
+    // Made here, not on the thread: a loop that could not wait would spin
+    // at real-time priority instead of sleeping until its deadline.
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0)
+        return false;
+    for (const int fd : {m_timer.fd(), m_wake.fd()}) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            closeEpoll();
+            return false;
+        }
+    }
     m_askRealtime = askRealtime;
     m_stopping = false;
     m_ready = false;
-    m_commands.setWake([this](bool) { m_wake.wake(); });
     m_thread = std::thread([this] { run(); });
     // The priority is known once the thread has asked for it.
     m_ready.wait(false);
@@ -42,7 +58,14 @@ void FieldLoopThread::stop()
     m_stopping = true;
     m_wake.wake();
     m_thread.join();
-    m_commands.setWake({});
+    closeEpoll();
+}
+
+void FieldLoopThread::closeEpoll()
+{
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    m_epoll = -1;
 }
 
 void FieldLoopThread::run()
@@ -56,21 +79,19 @@ void FieldLoopThread::run()
         // Not what the thread that started it may run at.
         ThreadPriority::RunAtNormalPriority();
     }
-    const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    for (const int fd : {m_timer.fd(), m_wake.fd()}) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = fd;
-        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
-    }
     m_ready = true;
     m_ready.notify_all();
 
     while (!m_stopping.load()) {
         m_timer.armAt(m_loop.nextDeadline());
         epoll_event events[2];
-        const int count = epoll_wait(epoll, events, 2, -1);
+        const int count = epoll_wait(m_epoll, events, 2, -1);
         if (m_stopping.load())
+            break;
+        // Only a signal may interrupt a wait on descriptors start() checked;
+        // anything else would come back at once, every time: the loop ends
+        // rather than spin.
+        if (count < 0 && errno != EINTR)
             break;
         for (int i = 0; i < count; ++i) {
             if (events[i].data.fd == m_wake.fd())
@@ -82,5 +103,4 @@ void FieldLoopThread::run()
         // the clock by the pacer, which runs one tick for any number missed.
         m_loop.step(MonotonicNowNs());
     }
-    ::close(epoll);
 }

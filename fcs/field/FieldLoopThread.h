@@ -23,8 +23,8 @@ public:
     FieldLoopThread(const FieldLoopThread&) = delete;
     FieldLoopThread& operator=(const FieldLoopThread&) = delete;
 
-    // Starts the thread and waits for it to be set up. False when the timer
-    // or the wake-up could not be made.
+    // Starts the thread and waits for it to be set up. False, and no thread,
+    // when the timer, the wake-up or the wait on both could not be made.
     bool start(bool askRealtime = true);
     // Ends the loop after the step it is in and joins the thread.
     void stop();
@@ -34,11 +34,18 @@ public:
 
 private:
     void run();
+    void closeEpoll();
 
     FieldLoop& m_loop;
     FieldCommandQueue& m_commands;
     DeadlineTimerFd m_timer;
+    // Rung by every post, from the queue's wake set once for the thread's
+    // whole life: a post may come from any thread at any time (the window's
+    // stop tap), so the wake is never swapped while the loop starts or stops.
+    // A post while the loop is stopped is taken when it starts again.
     WakeFd m_wake;
+    // The epoll over the timer and the wake-up, made by start() and closed by stop().
+    int m_epoll = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_realtime{false};
     std::atomic<bool> m_ready{false};

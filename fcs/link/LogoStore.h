@@ -7,6 +7,16 @@
 #include <QImage>
 #include <QString>
 
+// What storing a module's logo came to: the position's logo flags and the
+// stored copy's picture. A plain value; the field takes it with the command
+// the window posts once it stored the logo.
+struct StoredLogo {
+    bool useDefaultLogo = false;
+    bool logoWritten = false;
+    bool logoOnTimer = false;
+    QImage picture; // the stored "teamlogo" copy; null when it cannot be loaded
+};
+
 // Stores a logo downloaded from a module as the team's copies: "teamlogo" for
 // the program, "teamtimerlogo" once it is approved for the audience display.
 // A logo too big to be a team logo, or one that cannot be written, gives way
@@ -15,12 +25,7 @@ class LogoStore {
 public:
     static constexpr qsizetype kMaxLogoBytes = 3072;
 
-    struct Outcome {
-        bool useDefaultLogo = false;
-        bool logoWritten = false;
-        bool logoOnTimer = false;
-        QImage picture; // the stored "teamlogo" copy; null when it cannot be loaded
-    };
+    using Outcome = StoredLogo;
 
     explicit LogoStore(TeamLogoFolders folders) : m_folders(std::move(folders)) {}
 

@@ -9,6 +9,7 @@
 #include "fcs/link/NxtProtocol.h"
 #include "fcs/link/PageWorker.h"
 #include "fcs/link/ReplyAssembler.h"
+#include "fcs/link/LogoStore.h"
 #include "fcs/link/TeamLogoFolders.h"
 #include "fcs/link/SocketClientImpl.h"
 
@@ -122,7 +123,10 @@ public:
     int ParseExclusiveResult(const QString& text);
     void ParseDevicePage(const QString& text);
     void ApplyPartialInfo(const QString& text);
+    // The logo the module served: handed to logoFetched when set, else stored here.
     void SaveLogo(const QByteArray& bytes);
+    // The position's logo as the store left it.
+    void TakeStoredLogo(const StoredLogo& stored);
     static qint32 ParseVoltage(const QString& text);
     // The client that fetches the pages (libcurl unless a test hands in another).
     void SetHttpClient(std::shared_ptr<HttpClient> client);
@@ -258,6 +262,12 @@ public:
     // Called when a logo approved for the audience display was stored
     // (the scoring server receives its copy).
     std::function<void(TeamEntry&)> timerLogoStored;
+    // When set, a logo the module served is handed on with the position's
+    // team number to whoever owns the logo files (the main window), which
+    // stores it away from this thread and hands the outcome back to
+    // TakeStoredLogo: storing reads and writes the disk, which the thread
+    // that runs the tick never waits for.
+    std::function<void(TeamEntry&, const QByteArray& bytes)> logoFetched;
 
 protected:
     // Module web pages: takes exclusive use, reads the device and partial

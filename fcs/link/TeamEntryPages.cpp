@@ -196,14 +196,21 @@ qint32 TeamEntry::ParseVoltage(const QString& text)
 
 void TeamEntry::SaveLogo(const QByteArray& bytes)
 {
-    const LogoStore::Outcome outcome =
-        LogoStore(logoFolders).Save(bytes, GetTeamNumber(), QDateTime::currentDateTime());
-    useDefaultLogo = outcome.useDefaultLogo;
-    logoWritten = outcome.logoWritten;
-    logoOnTimer = outcome.logoOnTimer;
-    logo = outcome.picture;
+    flags &= ~WANT_LOGO;
+    if (logoFetched) {
+        logoFetched(*this, bytes);
+        return;
+    }
+    TakeStoredLogo(LogoStore(logoFolders).Save(bytes, GetTeamNumber(), QDateTime::currentDateTime()));
+}
+
+void TeamEntry::TakeStoredLogo(const StoredLogo& stored)
+{
+    useDefaultLogo = stored.useDefaultLogo;
+    logoWritten = stored.logoWritten;
+    logoOnTimer = stored.logoOnTimer;
+    logo = stored.picture;
     if (!logo.isNull() && logoOnTimer && timerLogoStored)
         timerLogoStored(*this);
-    flags &= ~WANT_LOGO;
     displayDirty = true;
 }

@@ -261,10 +261,12 @@ TEST_F(DebugLogFixture, PerMatchLogsRotateOnlyWithIntegration)
     EXPECT_EQ(log.filePath(), temp.dir.filePath("local/Tervana FCS/DebugLog/FIELD1_020509_12_0.log"));
     log.RotateMatchLog(&match);
     EXPECT_TRUE(log.filePath().endsWith(QStringLiteral("FIELD1_020509_12_1.log")));
+    log.Flush(); // the finished file goes up once the writer has written it
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads[0].endsWith(QStringLiteral(">debugLog/FIELD1_020509_12_0.log")));
     log.CloseMatchLog();
     EXPECT_FALSE(log.isOpen());
+    log.Flush();
     EXPECT_EQ(uploads.size(), 2);
 }
 
@@ -340,6 +342,7 @@ TEST_F(DebugLogFixture, PerMatchLogsGoUpUnderTheNamesTheyGot)
     for (int i = 0; i < 6; ++i)
         log.LogEvent(-1, QStringLiteral("a line of the match %1").arg(i));
     log.CloseMatchLog();
+    log.Flush();
     ASSERT_EQ(uploads.size(), 2);
     EXPECT_EQ(uploads[0], QStringLiteral("FIELD1_020509_12_0-2.log>debugLog/FIELD1_020509_12_0-2.log"));
     EXPECT_EQ(uploads[1], QStringLiteral("FIELD1_020509_12_0-3.log>debugLog/FIELD1_020509_12_0-3.log"));

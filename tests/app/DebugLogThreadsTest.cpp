@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,11 @@
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +210,7 @@ TEST_P(DebugLogThreads, EveryLineInOneFileInItsThreadsOrder)
         // A full file found by a logger last is continued now.
         QCoreApplication::processEvents();
         log.CloseMatchLog();
+        log.Flush(); // the last file goes up once the writer has written it
         EXPECT_EQ(log.droppedLines(), 0u);
     }
 
@@ -237,5 +246,147 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"RotatedForEachMatch", true, DebugLog::kSizeLimit},
                       Case{"ContinuedAtTheSizeLimit", false, 4000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A disk that stalls: the log's open file is swapped under the writer for a
+// FIFO whose buffer is full and which nobody reads, so the writer's next
+// write waits until the disk "comes back" (release), or on its own after
+// kGiveUpMs, so that a faulty log cannot hang the test.
+class StalledDisk {
+public:
+    static constexpr int kGiveUpMs = 3000;
+
+    StalledDisk(const QString& folder, const QString& openFile)
+    {
+        const QByteArray fifo = QDir(folder).filePath(QStringLiteral("stalled")).toLocal8Bit();
+        if (mkfifo(fifo.constData(), 0600) != 0)
+            return;
+        m_reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fill = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int stall = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC); // blocks when full
+        const QByteArray chunk(4096, 'x');
+        while (fill >= 0 && ::write(fill, chunk.constData(), static_cast<size_t>(chunk.size())) > 0) {
+        }
+        // The writer's descriptor of the open file now leads into the full FIFO.
+        const QByteArray target = QFileInfo(openFile).canonicalFilePath().toLocal8Bit();
+        for (int fd = 0; fd < 1024 && m_swapped < 0 && stall >= 0; ++fd) {
+            char path[4096];
+            const QByteArray link = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+            const ssize_t n = ::readlink(link.constData(), path, sizeof path);
+            if (n > 0 && QByteArray(path, static_cast<qsizetype>(n)) == target)
+                m_swapped = ::dup2(stall, fd);
+        }
+        for (const int fd : {fill, stall})
+            if (fd >= 0)
+                ::close(fd);
+        m_drainer = std::thread([this] { drain(); });
+    }
+    ~StalledDisk()
+    {
+        release();
+        m_drainer.join();
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+    bool ready() const { return m_reader >= 0 && m_swapped >= 0; }
+    // The disk comes back: the FIFO is read until the writer closes it.
+    void release()
+    {
+        const std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void drain()
+    {
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait_for(lock, std::chrono::milliseconds(kGiveUpMs), [this] { return m_released; });
+        }
+        char buffer[65536];
+        for (int i = 0; i < 100000 && m_reader >= 0; ++i) {
+            pollfd p{m_reader, POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1)
+                return;
+            if (::read(m_reader, buffer, sizeof buffer) == 0)
+                return; // the writer closed it
+        }
+    }
+
+    int m_reader = -1;
+    int m_swapped = -1;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::thread m_drainer;
+};
+
+// Nothing on the window's thread waits for the disk. With the disk stalled
+// mid-match, the per-match log reaches its size limit and goes on in a new
+// file, the next match is loaded and the match ends (each hands a finished
+// file to the scoring server), while a timer of the window's keeps firing.
+// Each finished file goes up once the disk is back and it is written whole.
+TEST(DebugLogStalledDisk, TheWindowsTimerFiresOnTimeAndEachFinishedFileGoesUpWhole)
+{
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    DataFolders folders{temp.folders()};
+    QStringList uploads;
+    QStringList problems;
+    DebugLog log(clock, wall, folders);
+    log.setIdentity(QStringLiteral("FIELD1"));
+    log.setIntegrationActive(true);
+    log.setUploader([&](const QString& local, const QString&) {
+        uploads << QFileInfo(local).fileName();
+        QFile file(local);
+        if (!file.open(QIODevice::ReadOnly))
+            problems << QStringLiteral("unreadable: ") + local;
+        else if (!uploads.last().startsWith(QStringLiteral("FIELD1_Q1_0")) && !file.readAll().contains("last words"))
+            problems << QStringLiteral("sent before it was written whole: ") + local;
+    });
+    const QString first = QStringLiteral("Q1");
+    log.RotateMatchLog(&first);
+    ASSERT_TRUE(log.isOpen());
+    log.setSizeLimit(4000);
+    log.Flush();
+    StalledDisk disk(temp.dir.path(), log.filePath());
+    ASSERT_TRUE(disk.ready());
+
+    QTimer windowTimer;
+    QElapsedTimer sinceLastFire;
+    qint64 longestGapMs = 0;
+    int firesAfterWork = 0;
+    bool workDone = false;
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] {
+        if (sinceLastFire.isValid())
+            longestGapMs = std::max(longestGapMs, sinceLastFire.elapsed());
+        sinceLastFire.start();
+        if (workDone)
+            ++firesAfterWork;
+    });
+    windowTimer.start(10);
+    QTimer::singleShot(30, [&] {
+        // More than the size limit: the log goes on in a new file.
+        for (int i = 0; i < 80; ++i)
+            log.LogEvent(-1, QStringLiteral("a line of the first match, number %1").arg(i));
+        log.LogEvent(-1, QStringLiteral("last words of the first match"));
+        const QString second = QStringLiteral("Q2");
+        log.RotateMatchLog(&second);
+        log.LogEvent(-1, QStringLiteral("last words of the second match"));
+        log.CloseMatchLog(); // the match-ended hook
+        workDone = true;
+    });
+    ASSERT_TRUE(serveUiUntil([&] { return firesAfterWork >= 10; }));
+    windowTimer.stop();
+    EXPECT_LT(longestGapMs, 50) << "the window's thread waited for the disk";
+    EXPECT_TRUE(uploads.isEmpty()) << "sent before the disk took it: " << uploads.join(' ').toStdString();
+
+    disk.release();
+    ASSERT_TRUE(serveUiUntil([&] { return uploads.size() >= 3; })) << uploads.join(' ').toStdString();
+    EXPECT_EQ(uploads, (QStringList{QStringLiteral("FIELD1_Q1_0.log"), QStringLiteral("FIELD1_Q1_0-2.log"),
+                                    QStringLiteral("FIELD1_Q2_1.log")}));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
 
 } // namespace

@@ -295,6 +295,7 @@ TEST_F(ScoringField, ReadConfigIntegratesAndAWholeMatchEndsOnTheServerThenLosing
     // Idle, autonomous, waiting, tele-operated, end game, and the tick the match ended.
     for (const qint32 code : {0, 1, 16, 17, 32, 64})
         EXPECT_TRUE(phaseCodes.count(code)) << "phase code " << code;
+    app->debugLog().Flush(); // the match's finished log goes up once it is written
     ASSERT_TRUE(transfersDone());
 
     // What the match left on the server.

@@ -3,6 +3,7 @@
 // Load From Server, against a real FTP server and a UDP receiver on loopback.
 
 #include "tests/support/FakePlatformWindow.h"
+#include "tests/support/FieldThreadHold.h"
 #include "tests/support/FtpServerFixture.h"
 
 #include "fcs/app/BusyWait.h"
@@ -168,6 +169,15 @@ struct ScoringApp : FakePlatformWindow {
     {
         start({"--matches", scheduleFile()});
         OpenWindow();
+    }
+    // As the program runs: on its own clock, the field on a thread of its own.
+    void startWindowOnItsOwnClock()
+    {
+        Options options = AsStarted({"--matches", scheduleFile()});
+        options.ownClock = true;
+        ASSERT_NO_FATAL_FAILURE(OpenProgram(options));
+        OpenWindow();
+        ASSERT_NE(window->fieldContext(), nullptr);
     }
     QString local(const QString& relative) const { return temp.dir.filePath(relative); }
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -380,8 +390,73 @@ TEST_F(ScoringApp, MatchLoadFetchesLogosAndRotatesThePerMatchDebugLog)
     app->debugLog().LogEvent(-1, QStringLiteral("marker of match 1"));
     qobject_cast<QPushButton*>(window->control(189))->click();
     EXPECT_EQ(app->debugLog().filePath(), local("local/Tervana FCS/DebugLog/FIELD1_020509_2_1.log"));
+    app->debugLog().Flush(); // the finished log goes up once it is written
     ASSERT_TRUE(transfersDone());
     EXPECT_TRUE(server.read("debugLog/FIELD1_020509_1_0.log").contains("marker of match 1"));
+}
+
+// The field takes the teams the boxes post on its own thread, later than the
+// window asks the server for their logos: the logos fetched are those of the
+// match just loaded, not of the one before (the field's thread is kept busy
+// meanwhile, so that it cannot have taken them yet).
+TEST_F(ScoringApp, OnItsOwnThreadTheFieldTakesTheTeamsLaterAndTheLoadedMatchsLogosAreFetched)
+{
+    FtpServerFixture server(kUser, kPassword);
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.write("icons/0056.png", "PNG of team 0056"));
+    integrate(server.port());
+    ASSERT_NO_FATAL_FAILURE(startWindowOnItsOwnClock());
+    ASSERT_TRUE(app->integrationActive());
+    ASSERT_TRUE(transfersDone());
+    {
+        FieldThreadHold busy(window->fieldContext(), 3000);
+        ASSERT_TRUE(busy.waitHeld());
+        qobject_cast<QPushButton*>(window->control(189))->click(); // Load On Deck: match 2 (12, 34, 56, 78)
+    }
+    ASSERT_TRUE(transfersDone());
+    QFile logo(local("local/Tervana FCS/teamtimerlogo/0056.png"));
+    ASSERT_TRUE(logo.open(QIODevice::ReadOnly)) << "the logo of Blue 1 of the loaded match was not fetched";
+    EXPECT_EQ(logo.readAll(), QByteArray("PNG of team 0056"));
+    EXPECT_TRUE(pumpUntil([this] { return app->fieldFeed().latest()->positions[2].logoOnTimer; }))
+        << "a logo fetched for a team in its position shows";
+}
+
+// A window slower than the field's tick (its thread held for a while) finds
+// only the latest of each per-tick notification waiting, not one per tick:
+// the time shown, the paint, the status datagram. Calls the window does
+// nothing with are not queued at all.
+TEST_F(ScoringApp, AWindowSlowerThanTheTickFindsOnlyTheLatestOfEachNotificationQueued)
+{
+    FtpServerFixture server(kUser, kPassword);
+    ASSERT_TRUE(server.running());
+    integrate(server.port());
+    ASSERT_NO_FATAL_FAILURE(startWindowOnItsOwnClock());
+    ASSERT_TRUE(app->integrationActive());
+    ASSERT_TRUE(transfersDone());
+
+    struct QueuedCalls : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++count;
+            return false;
+        }
+    } calls;
+    const quint64 ticksBefore = app->fieldFeed().latest()->sequence;
+    QElapsedTimer held;
+    held.start();
+    QThread::msleep(1500); // the window busy: some 45 ticks of the field
+    const qint64 heldMs = held.elapsed();
+    qApp->installEventFilter(&calls);
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&calls);
+    const int ticks = static_cast<int>(heldMs / window->tickPeriodMs());
+    EXPECT_LE(calls.count, 10) << "queued calls after " << ticks << " ticks (snapshots "
+                               << app->fieldFeed().latest()->sequence - ticksBefore << ")";
+    // The datagrams go on, one per tick the window ran.
+    drain();
+    ASSERT_TRUE(pumpUntil([this] { return !capture.next(200).isEmpty(); }, 5000)) << "no datagram after the hold";
 }
 
 TEST_F(ScoringApp, ApprovedLogosGoUpAndWithdrawnOnesAreRemoved)
@@ -776,6 +851,7 @@ TEST_F(ScoringApp, AWholeMatchLeavesItsLogsAndLogosOnTheServerAndOneDatagramPerT
         runTick();
     EXPECT_EQ(datagrams, ticks) << "one well-formed datagram per tick";
     EXPECT_TRUE(capture.next(50).isEmpty()) << "and no more";
+    app->debugLog().Flush(); // the match's finished log goes up once it is written
     ASSERT_TRUE(transfersDone());
     // Idle, autonomous, waiting, tele-operated, end game, and the tick the match ended.
     for (const qint32 code : {0, 1, 16, 17, 32, 64})
@@ -831,6 +907,7 @@ TEST(PerMatchDebugLogName, AMatchNumberCannotLeadTheLogOutOfItsFolder)
     ASSERT_TRUE(log.isOpen());
     EXPECT_EQ(log.filePath(), temp.dir.filePath("local/Tervana FCS/DebugLog/FIELD1_020509_.._.._x_1_2_0.log"));
     log.CloseMatchLog();
+    log.Flush();
     EXPECT_EQ(uploads, QStringList{QStringLiteral("debugLog/FIELD1_020509_.._.._x_1_2_0.log")});
 }
 

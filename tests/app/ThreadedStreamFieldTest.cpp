@@ -2,7 +2,8 @@
 // network namespaces: the tick runs on its deadlines in the event loop and the
 // control stream on a thread of its own, as in the real program. What matters
 // is what the robots receive, read from their wire logs: closing the window
-// mid-match joins the stream before the stops go out, and with every control
+// mid-match stops every robot at once on the stream's thread, even while the
+// field's thread is busy, and nothing drives after the stops; with every control
 // message to be answered the tick writes them itself and the bricks answer.
 // The field runs on a thread of its own here: the test reads it only from
 // its published snapshots.
@@ -12,6 +13,9 @@
 #include "fcs/field/ControlStream.h"
 #include "fcs/joystick/JoystickMgr.h"
 #include "platform/Clock.h"
+#include "fcs/field/LoopFds.h"
+#include "tests/app/SlowLogoFolder.h"
+#include "tests/support/FieldThreadHold.h"
 #include "tests/support/FieldWindow.h"
 #include "tests/support/VirtualJoystickRig.h"
 
@@ -118,7 +122,7 @@ protected:
 bool FullOver(const QByteArray& c) { return IsDriving(c) && quint8(c[7]) == 127; }
 bool NotRead(const QByteArray& c) { return IsDriving(c) && c.mid(7, 7) == QByteArray::fromHex("000000000000ff"); }
 
-TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothingDrivesAfterThem)
+TEST_F(ThreadedStreamField, ClosingMidMatchStopsEveryRobotAndNothingDrivesAfterTheStops)
 {
     std::vector<size_t> before;
     ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
@@ -161,6 +165,84 @@ TEST_F(ThreadedStreamField, ClosingMidMatchJoinsTheStreamBeforeTheStopsAndNothin
     ASSERT_EQ(rows.size(), 4);
     for (const QString& row : rows)
         EXPECT_TRUE(row.contains(",\"Aborted\",")) << row.toStdString();
+}
+
+// The window closed mid-match while the field's own thread is busy (a long
+// job there): the stream's thread sends every robot its stop within one
+// period of the close, not once the field's thread comes round to the abort
+// (the stream would have gone on driving, or stopped only when its plans
+// went stale), and nothing drives a robot after its stop.
+TEST_F(ThreadedStreamField, ClosingMidMatchWhileTheFieldIsBusyStopsEveryRobotWithinOnePeriod)
+{
+    std::vector<size_t> before;
+    ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
+    window->show();
+    const qint64 periodMs = window->tickPeriodMs();
+    {
+        FieldThreadHold busy(window->fieldContext(), 1000);
+        ASSERT_TRUE(busy.waitHeld());
+        prompt.answers.push_back(Prompt::Answer::Yes);
+        const qint64 closedMs = MonotonicNowNs() / 1'000'000;
+        window->close();
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_FALSE(window->isVisible());
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "robot " << i);
+            qint64 firstStopMs = -1;
+            ASSERT_TRUE(waitFor([&] {
+                const Wire seen = wire(i);
+                for (size_t k = before[static_cast<size_t>(i)]; k < seen.commands.size(); ++k)
+                    if (IsStop(seen.commands[k]) && seen.atMs[k] >= closedMs) {
+                        firstStopMs = seen.atMs[k];
+                        return true;
+                    }
+                return false;
+            }, 5000));
+            EXPECT_LE(firstStopMs - closedMs, periodMs) << "the first stop left " << firstStopMs - closedMs
+                                                        << " ms after the close";
+        }
+    }
+    // Let anything the stream still held reach the robots.
+    QThread::msleep(200);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "robot " << i);
+        expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
+    }
+    for (const QString& row : csvRows())
+        EXPECT_TRUE(row.contains(",\"Aborted\",")) << row.toStdString();
+}
+
+// Every (re)connect fetches the team's logo from the module and stores it in
+// the logo folders, which are the window's. With those folders slow, the
+// robots linking and one of them reconnecting mid-match cost the field's
+// thread no tick: it never waits for the disk.
+TEST_F(ThreadedStreamField, ASlowLogoFolderAcrossAReconnectMidMatchCostsTheFieldNoTick)
+{
+    const SlowLogoFolder slow;
+    std::vector<size_t> before;
+    ASSERT_NO_FATAL_FAILURE(openAndDrive(before));
+    ASSERT_TRUE(waitFor([] { return SlowLogoFolder::opens() > 0; }, 20000)) << "no logo stored";
+
+    // Robot 2's module vanishes and comes back mid-match: its link is made
+    // again, and its logo fetched and stored again.
+    constexpr int kRobot = 2;
+    FieldWindow::field->KillRobot(kRobot);
+    ASSERT_TRUE(waitFor([this] { return !field()->positions[kRobot].connected; }, 20000)) << "the loss not noticed";
+    const int opensBefore = SlowLogoFolder::opens();
+    ASSERT_TRUE(FieldWindow::field->StartRobot(kRobot, startArguments(kRobot)))
+        << FieldWindow::field->error().toStdString();
+    ASSERT_TRUE(waitFor([this] { return field()->positions[kRobot].connected; }, 20000)) << "not reconnected";
+    ASSERT_TRUE(waitFor([&] { return SlowLogoFolder::opens() > opensBefore; }, 20000))
+        << "the logo was not stored again";
+    // A new logo the operator has not looked at, once the field took what was stored.
+    ASSERT_TRUE(waitFor([this] { return field()->positions[kRobot].newLogo; }, 20000));
+    EXPECT_EQ(field()->phase, MatchPhase::TeleopRunning);
+    // An open waited for on the field's thread would cost it a tick and more
+    // (kDelayMs is several periods, each counted late): fewer late ticks than
+    // slow opens leaves room for a busy machine, never for that.
+    const int opens = SlowLogoFolder::opens();
+    EXPECT_LT(window->lateTicks(), static_cast<quint64>(opens))
+        << "the field's thread waited for the logo folder (" << opens << " slow opens)";
 }
 
 // Space on the field's own thread: the window reads the field from its last

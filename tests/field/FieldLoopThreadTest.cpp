@@ -11,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <arpa/inet.h>
+#include <atomic>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -140,6 +143,88 @@ TEST(FieldLoopThreadTest, EndsWhenStoppedMidWaitAndIsDestroyedRunning)
     }
     EXPECT_LT(waited.elapsed(), 60'000);
     EXPECT_EQ(loop.ticks(), 0u);
+}
+
+namespace {
+// Counts the stops the loop carried out.
+class CountingHandler : public FieldLoopHandler {
+public:
+    void apply(const FieldCommand& command) override
+    {
+        if (command.stopsRobots())
+            ++stops;
+    }
+    void tick(int) override {}
+    std::atomic<int> stops{0};
+};
+}
+
+// The window's stop tap posts from the UI thread whenever the operator
+// presses a stop, while the field's thread may be restarting the loop (a
+// settings change alters the period): every stop is carried out, and the
+// two threads never touch the queue's wake-up at once (ThreadSanitizer
+// reports it when start or stop swaps it).
+TEST(FieldLoopThreadTest, StopsPostedWhileTheLoopRestartsAreAllCarriedOut)
+{
+    CountingHandler field;
+    FieldCommandQueue commands;
+    FieldLoop loop(field, commands, kPeriod, MonotonicNowNs());
+    FieldLoopThread thread(loop, commands);
+    std::atomic<bool> restarting{true};
+    int posted = 0;
+    std::thread tap([&] {
+        while (restarting.load()) {
+            commands.post(FieldCommand::eStop(posted % 4));
+            ++posted;
+        }
+    });
+    for (int restart = 0; restart < 50; ++restart) {
+        ASSERT_TRUE(thread.start(false));
+        thread.stop();
+    }
+    restarting = false;
+    tap.join();
+    ASSERT_TRUE(thread.start(false));
+    QElapsedTimer waited;
+    waited.start();
+    while (field.stops.load() < posted && waited.elapsed() < 10'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread.stop();
+    EXPECT_GT(posted, 0);
+    EXPECT_EQ(field.stops.load(), posted);
+}
+
+// A loop that cannot wait on its descriptors would come back from every
+// wait at once and spin at real-time priority: such a loop does not start.
+TEST(FieldLoopThreadTest, DoesNotStartWhenItCannotWaitOnItsDescriptors)
+{
+    CountingHandler field;
+    FieldCommandQueue commands;
+    FieldLoop loop(field, commands, kPeriod, MonotonicNowNs());
+    FieldLoopThread thread(loop, commands);
+    // No descriptor left for the process: every number below the lowest free
+    // one is taken, and the limit allows none above it.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool started = thread.start(false);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(thread.running());
+    thread.stop();
+    // With descriptors to spare it starts as usual.
+    EXPECT_TRUE(thread.start(false));
+    commands.post(FieldCommand::stopAll());
+    QElapsedTimer waited;
+    waited.start();
+    while (field.stops.load() < 1 && waited.elapsed() < 10'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(field.stops.load(), 1);
 }
 
 TEST(FieldLoopNotifierTest, CarriesOutOwnPostsAtOnceAndWakesForOthers)
