@@ -93,14 +93,22 @@ protected:
         waitFor([] { return false; }, 500);
         return receivedAll() == before;
     }
-    void linkAll()
+    // Every robot linked, and a status for each (after a match, "No Program Running" is one).
+    void linkAll(StatusLevel atLeast = StatusGood)
     {
-        ASSERT_TRUE(waitFor([this] {
+        ASSERT_TRUE(waitFor([this, atLeast] {
             const auto f = now();
             return std::all_of(f->positions.begin(), f->positions.end(),
                                [](const PositionSnapshot& p) { return p.connected; })
-                   && f->statusSummary == StatusGood;
-        }, 40000)) << "robots not all linked and good";
+                   && f->statusSummary >= atLeast;
+        }, 40000)) << "robots not all linked, status " << now()->statusSummary;
+    }
+    void start(MatchPhase until)
+    {
+        prompt.asked.clear();
+        button(kStartMatch)->click();
+        ASSERT_TRUE(waitFor([this, until] { return phase() == until; }, 20000))
+            << "phase " << static_cast<int>(phase()) << ", asked: " << prompt.asked.join(" | ").toStdString();
     }
     QJsonObject state() { return monitor_client::get(kLoopback, kMonitorPort, "/api/state").json(); }
     QString telemetryCsv(const QString& match) const
@@ -117,7 +125,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return phase() == MatchPhase::Idle; }, 10000));
         ASSERT_TRUE(waitFor([this] { return quiet(); }, 10000)) << "the robots still get messages";
         ASSERT_TRUE(waitFor([&] { return !telemetryCsv(match).isEmpty(); }, 10000)) << "no telemetry of " << match.toStdString();
-        const QStringList rows = csvRows().mid(firstRow);
+        // One row per robot, in the order their final readings came in.
+        std::map<QString, QStringList> rows;
+        for (const QString& row : csvRows().mid(firstRow))
+            rows[cells(row).value(5)] = cells(row);
         const QJsonArray positions = state()["positions"].toArray();
         ASSERT_EQ(positions.size(), 4);
 
@@ -136,11 +147,11 @@ protected:
             SCOPED_TRACE(testing::Message() << "match " << match.toStdString() << ", robot " << t);
             const int got = received(t) - before[static_cast<size_t>(t)];
             EXPECT_GT(got, 30);
-            const QStringList row = cells(rows[t]);
-            ASSERT_GE(row.size(), 10) << rows[t].toStdString();
+            const QStringList row = rows[QString::number(1001 + t)];
+            ASSERT_GE(row.size(), 18) << "no row of team " << 1001 + t;
             EXPECT_EQ(row[0], match);
-            EXPECT_EQ(row[7].toInt(), got) << "Joystick Sent: " << rows[t].toStdString();
-            EXPECT_EQ(row[8].toInt(), 0) << "Joystick Lost on a clean link: " << rows[t].toStdString();
+            EXPECT_EQ(row[7].toInt(), got) << "Joystick Sent: " << row.join(',').toStdString();
+            EXPECT_EQ(row[8].toInt(), 0) << "Joystick Lost on a clean link: " << row.join(',').toStdString();
             const QJsonObject p = positions[t].toObject();
             EXPECT_EQ(p["messagesSent"].toInt(), got);
             EXPECT_EQ(p["messagesLost"].toInt(), 0);
@@ -159,8 +170,7 @@ TEST_F(MatchFiguresField, SpaceAnEStopInAutonomousAndStopMatchAllCountWhatTheRob
 
     // Match 1: Space in tele-op.
     std::vector<int> before = receivedAll();
-    button(kStartMatch)->click();
-    ASSERT_TRUE(waitFor([this] { return phase() == MatchPhase::TeleopRunning; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(start(MatchPhase::TeleopRunning));
     waitFor([] { return false; }, 500);
     QTest::keyClick(window->control(kTeamBox), Qt::Key_Space);
     ASSERT_NO_FATAL_FAILURE(checkFigures(QStringLiteral("1"), before, 0));
@@ -173,13 +183,14 @@ TEST_F(MatchFiguresField, SpaceAnEStopInAutonomousAndStopMatchAllCountWhatTheRob
     // Match 2: Red 2 E-stopped in autonomous; it drives again in tele-op and the match runs to its end.
     button(kLoadOnDeck)->click();
     ASSERT_TRUE(waitFor([this] { return now()->matchNumber == QStringLiteral("2"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(linkAll(StatusError));
     before = receivedAll();
-    button(kStartMatch)->click();
-    ASSERT_TRUE(waitFor([this] { return phase() == MatchPhase::AutonomousRunning; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(start(MatchPhase::AutonomousRunning));
     waitFor([] { return false; }, 300);
     QTest::keyClick(window->control(kTeamBox), Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([this] { return now()->positions[1].eStop; }, 5000));
-    EXPECT_TRUE(now()->positions[1].statusText.contains(QStringLiteral("E-stopped for autonomous")))
+    EXPECT_TRUE(waitFor([this] { return now()->positions[1].statusText.contains(QStringLiteral("E-stopped for autonomous")); },
+                        2000))
         << now()->positions[1].statusText.toStdString();
     const QJsonObject red2 = state()["positions"].toArray()[1].toObject();
     EXPECT_TRUE(red2["eStopForAutonomous"].toBool());
@@ -193,9 +204,9 @@ TEST_F(MatchFiguresField, SpaceAnEStopInAutonomousAndStopMatchAllCountWhatTheRob
     // Match 3: Stop Match in tele-op.
     button(kLoadOnDeck)->click();
     ASSERT_TRUE(waitFor([this] { return now()->matchNumber == QStringLiteral("3"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(linkAll(StatusError));
     before = receivedAll();
-    button(kStartMatch)->click();
-    ASSERT_TRUE(waitFor([this] { return phase() == MatchPhase::TeleopRunning; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(start(MatchPhase::TeleopRunning));
     waitFor([] { return false; }, 500);
     button(kStopMatch)->click();
     ASSERT_NO_FATAL_FAILURE(checkFigures(QStringLiteral("3"), before, 8));
