@@ -137,6 +137,23 @@ TEST_F(AppFixture, UnusableFrequencyIsLoggedOnce)
 
 // The real store with a file that cannot be read: one message that names the
 // file and says what to do, a debug-log line, and the file as it was.
+// The program's own preferences file in a temporary folder, on the fake platform.
+struct SettingsFileRun {
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    const QString path = temp.dir.filePath("tervofcs.ini");
+
+    void write(const QByteArray& bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
 // TervoDbLg changes a setting while tervofcs runs: tervofcs's exit writes
 // back only what it changed itself, whether or not the file held the
 // setting when tervofcs started, and still fills in what the file lacks.
@@ -153,19 +170,12 @@ TEST(StartupSettings, ASettingChangedElsewhereDuringTheRunSurvivesTheExit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolders temp;
-        FakeClock clock;
-        FixedWallClock wall;
-        RecordingSound sound;
-        ScriptedPrompt prompt;
-        const QString path = temp.dir.filePath("tervofcs.ini");
-        if (!c.atStart.isEmpty()) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.atStart);
-        }
+        SettingsFileRun run;
+        const QString& path = run.path;
+        if (!c.atStart.isEmpty())
+            ASSERT_NO_FATAL_FAILURE(run.write(c.atStart));
         QtSettingsStore settings(path);
-        CTervoFCSApp app({clock, wall, settings, sound, prompt, temp.folders(), "FIELD1"});
+        CTervoFCSApp app({run.clock, run.wall, settings, run.sound, run.prompt, run.temp.folders(), "FIELD1"});
         ASSERT_TRUE(app.Initialise({"tervofcs"}));
         ASSERT_EQ(app.prefs().joystickFrequency, 30);
         {
@@ -225,17 +235,9 @@ TEST(StartupSettings, UnreadablePreferencesAreReportedOnceAndKept)
 
 TEST(StartupSettings, APreferencesFileOpenToOthersIsTightenedWithOneLogLine)
 {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    const QString path = temp.dir.filePath("tervofcs.ini");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Preferences]\nPassword=demo\n");
-    }
+    SettingsFileRun run;
+    auto& [temp, clock, wall, sound, prompt, path] = run;
+    ASSERT_NO_FATAL_FAILURE(run.write("[Preferences]\nPassword=demo\n"));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                     | QFileDevice::ReadOther);
     QtSettingsStore settings(path);

@@ -12,6 +12,8 @@
 #include "fcs/link/TeamEntry.h"
 #include "fcs/telemetry/TelemetryRecorder.h"
 #include "platform/Clock.h"
+#include "tests/app/RecordingView.h"
+#include "tests/link/LoopbackFinder.h"
 #include "tests/link/SimRobot.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingLog.h"
@@ -23,39 +25,10 @@
 
 namespace {
 
-class QuietView : public MatchClockView {
-public:
-    void showTime(qint32, TimerStyle) override {}
-    void showIndicators(PeriodIndicator, PeriodIndicator, PeriodIndicator) override {}
-    void showJoystickIcon(int, int, int) override {}
-    void showTeamStatus(int, int, const QString&, int, int) override {}
-    void showMatchCaption(const QString&) override {}
-    void refreshMatchCaptions() override {}
-};
-
 QString robotName(int t)
 {
-    return QStringLiteral("JRVF%1").arg(t + 1);
+    return LoopbackFinder::NameOf(QStringLiteral("JRVF"), t);
 }
-
-class Finder : public ModuleFinder {
-public:
-    void RequestRefresh() override {}
-    int FindByName(const QString& name, bool& multiple) override
-    {
-        multiple = false;
-        for (int t = 0; t < 4; ++t)
-            if (name == robotName(t))
-                return t;
-        return -1;
-    }
-    bool GetAddresses(int index, QString& moduleAddress, QString& localAddress) override
-    {
-        moduleAddress = QStringLiteral("127.0.0.%1").arg(160 + index);
-        localAddress.clear();
-        return true;
-    }
-};
 
 int controlMessages(const SimRobot& robot)
 {
@@ -154,8 +127,8 @@ protected:
     SteadyClock clock;
     FixedWallClock wallClock;
     RecordingLog log;
-    QuietView view;
-    Finder finder;
+    RecordingView view;
+    LoopbackFinder finder{QStringLiteral("JRVF"), 160};
     Preferences prefs;
     QTemporaryDir logos;
     std::vector<std::unique_ptr<SimRobot>> robots;
