@@ -172,8 +172,9 @@ TEST(StartupSettings, ASettingChangedElsewhereDuringTheRunSurvivesTheExit)
         SCOPED_TRACE(c.name);
         SettingsFileRun run;
         const QString& path = run.path;
-        if (!c.atStart.isEmpty())
+        if (!c.atStart.isEmpty()) {
             ASSERT_NO_FATAL_FAILURE(run.write(c.atStart));
+        }
         QtSettingsStore settings(path);
         CTervoFCSApp app({run.clock, run.wall, settings, run.sound, run.prompt, run.temp.folders(), "FIELD1"});
         ASSERT_TRUE(app.Initialise({"tervofcs"}));
