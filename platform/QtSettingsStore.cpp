@@ -141,6 +141,16 @@ void QtSettingsStore::writeInt(const QString& section, const QString& key, int v
 void QtSettingsStore::writeString(const QString& section, const QString& key, const QString& value)
 {
     m_current.setValue(section, key, value);
+    m_defaults.remove(section + QLatin1Char('/') + key);
+    m_dirty = true;
+}
+
+void QtSettingsStore::writeDefault(const QString& section, const QString& key, const QString& value)
+{
+    if (m_current.contains(section, key))
+        return;
+    m_current.setValue(section, key, value);
+    m_defaults.insert(section + QLatin1Char('/') + key);
     m_dirty = true;
 }
 
@@ -152,6 +162,10 @@ IniText QtSettingsStore::merged(const IniText& onDisk) const
             const QString before = m_loaded.value(section.name, entry.name);
             // Unchanged here but changed in the file: the other program's value stays.
             if (!before.isNull() && before == entry.value && onDisk.contains(section.name, entry.name))
+                continue;
+            // A default filled in here, but the file got a value meanwhile: that one stays.
+            if (m_defaults.contains(section.name + QLatin1Char('/') + entry.name)
+                && onDisk.contains(section.name, entry.name))
                 continue;
             out.setValue(section.name, entry.name, entry.value);
         }
@@ -189,6 +203,7 @@ void QtSettingsStore::sync()
     m_writeError.clear();
     m_loaded = next;
     m_current = next;
+    m_defaults.clear();
     m_dirty = false;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/IniText.h"
 #include "platform/SettingsStore.h"
 
+#include <QSet>
 #include <functional>
 
 // The shared per-user store of tervofcs and TervoDbLg: the file
@@ -33,6 +34,8 @@ public:
     bool contains(const QString& section, const QString& key) const override;
     void writeInt(const QString& section, const QString& key, int value) override;
     void writeString(const QString& section, const QString& key, const QString& value) override;
+    // Written only when the file still lacks the key when it is written.
+    void writeDefault(const QString& section, const QString& key, const QString& value) override;
     void sync() override;
 
     static QString DefaultPath();
@@ -59,6 +62,7 @@ private:
     IniText m_loaded;  // as read at start or last written
     IniText m_current; // what the program sees now
     bool m_dirty = false;
+    QSet<QString> m_defaults; // "section/key" written by writeDefault since the last write
     QString m_problem;
     QString m_loadNotice;
     QString m_writeError;

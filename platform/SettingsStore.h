@@ -13,6 +13,13 @@ public:
     virtual bool contains(const QString& section, const QString& key) const = 0;
     virtual void writeInt(const QString& section, const QString& key, int value) = 0;
     virtual void writeString(const QString& section, const QString& key, const QString& value) = 0;
+    // Fills in a value the store lacks, never over one that another program
+    // wrote meanwhile.
+    virtual void writeDefault(const QString& section, const QString& key, const QString& value)
+    {
+        if (!contains(section, key))
+            writeString(section, key, value);
+    }
     virtual void sync() {}
 
     // Why the store could not be read at start: it is then left as it was,

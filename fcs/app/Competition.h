@@ -9,6 +9,7 @@
 #include "fcs/display/ScreenList.h"
 #include "platform/ScreenSaverInhibitor.h"
 
+#include <QHash>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -265,6 +266,8 @@ private:
     };
     std::array<ShownStatus, 4> m_shownStatus;
     std::optional<MatchSettings> m_shownSettings;
+    // Replays played of each match number in this run, for the rows of the next.
+    QHash<QString, int> m_replays;
     CTinyTimer* m_smallTimer = nullptr;
     QtScreenList m_screens;
     std::unique_ptr<CTimerDisplayHost> m_displayHost;

@@ -147,7 +147,12 @@ void CCompetition::SetupMatches()
 
 void CCompetition::LoadOnDeck()
 {
-    AdvanceToOnDeck(m_app.matchList(), [this](const CMatch& skipped) { WriteSkippedRows(skipped); });
+    if (!AdvanceToOnDeck(m_app.matchList(), [this](const CMatch& skipped) { WriteSkippedRows(skipped); })) {
+        // Said, not done silently: reloading the last match would look like the next one.
+        const CMatch* last = m_app.matchList().GetCurrentMatch();
+        m_app.prompt().show(last ? FormatMessage(5106, {last->m_strNumber}) : Str(5107));
+        return;
+    }
     LoadCurrentMatch();
 }
 

@@ -8,6 +8,7 @@
 #include "fcs/core/FieldCommand.h"
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/resources/StringTable.h"
+#include "fcs/schedule/MatchArray.h"
 #include "platform/Prompt.h"
 
 #include <QStringList>
@@ -21,6 +22,7 @@ constexpr int kPositionName = 231;
 constexpr int kAskStartWithoutTeams = 202;
 constexpr int kAskStartUnlinked = 5103;
 constexpr int kAskRemoveAll = 5104;
+constexpr int kAskReplay = 5105;
 
 bool robotsMoving(MatchPhase phase)
 {
@@ -50,7 +52,7 @@ void CCompetition::StopAllRobots()
     // Read, not published, so that no repaint comes before the stops.
     // Posted together: every robot's stop is on its way before the field
     // carries out the first one and shows what it changed.
-    fieldCommands().postAll(EStopAllCommands(fieldForStops()));
+    fieldCommands().postAll(EStopAllCommands(fieldForStops(), StopCause::EStopAll));
     UpdateControls();
 }
 
@@ -72,6 +74,18 @@ void CCompetition::StartMatchAsked()
     QStringList unlinked;
     bool anyTeam = false;
     const auto field = fieldNow();
+    // A match that was played or halted is played again only on a Yes, and
+    // its rows say which replay they are.
+    const CMatch* scheduled = m_app.matchList().GetCurrentMatch();
+    const bool newMatch = field->phase == MatchPhase::Idle || field->phase == MatchPhase::MatchOver;
+    const QString number = scheduled ? scheduled->m_strNumber : QString();
+    int replay = 0;
+    if (newMatch && scheduled && scheduled->m_nStatus != 0) {
+        if (m_app.prompt().ask(FormatMessage(kAskReplay, {number}), Prompt::Buttons::YesNo, Prompt::Icon::Question)
+            != Prompt::Answer::Yes)
+            return;
+        replay = m_replays.value(number) + 1;
+    }
     for (int t = 0; t < 4; ++t) {
         const PositionSnapshot& position = field->positions[static_cast<size_t>(t)];
         anyTeam = anyTeam || !position.team.isEmpty();
@@ -86,6 +100,7 @@ void CCompetition::StartMatchAsked()
     // No position has a status yet: asked here, so that the field, which
     // never waits on the operator, only carries the answer out.
     StartRequest request;
+    request.replay = replay;
     if (field->statusSummary == StatusNone) {
         if (m_app.prompt().ask(Str(kAskStartWithoutTeams), Prompt::Buttons::OkCancel, Prompt::Icon::Question)
             != Prompt::Answer::Ok)
@@ -97,6 +112,8 @@ void CCompetition::StartMatchAsked()
     // is handed the match they play before the start reaches it.
     if (request.teamsEdited)
         m_schedule->recordActualTeams(request.teams);
+    if (replay > 0)
+        m_replays[number] = replay;
     fieldCommands().post(FieldCommand::start(request));
     UpdateControls();
 }

@@ -59,12 +59,15 @@ FieldCore::FieldCore(CTervoFCSApp& app, MatchClock::Services clockServices, cons
     m_snapshots = std::make_unique<FieldSnapshotSource>(
         FieldSnapshotSource::Inputs{*m_clock,
                                     {m_entries[0].get(), m_entries[1].get(), m_entries[2].get(), m_entries[3].get()},
-                                    drivers, &m_lateMessages, &m_teamRedraws},
+                                    drivers, &m_lateMessages, &m_teamRedraws,
+                                    [&app] { return app.clock().nowMs(); }},
         app.fieldFeed());
 
     for (auto& entry : m_entries) {
         entry->matchLog = [this](TeamEntry& finished) {
-            // The row is the field as it stands once the position's figures are final.
+            // The row is the field as it stands once the position's figures
+            // are final, with all the stream's thread wrote up to now.
+            collectStream();
             m_snapshots->Refresh();
             if (m_window.rowFinished)
                 m_window.rowFinished(*m_app.fieldFeed().latest(), finished.position);
@@ -169,14 +172,14 @@ void FieldCore::apply(const FieldCommand& command)
         holdStopped(command);
         // E-Stop All ends with it: the last robot's stop may have ended the match.
         if (matchInProgress())
-            m_clock->StopMatch();
+            m_clock->StopMatch(command.cause);
         break;
     case FieldCommand::Kind::EStop:
         holdStopped(command);
         // The stops of one E-Stop All are posted together: one that comes
         // after the last robot's stop ended the match has nothing to end.
         if (matchInProgress())
-            m_clock->HaltPosition(t);
+            m_clock->HaltPosition(t, command.cause);
         break;
     case FieldCommand::Kind::AssignTeam:
         if (named)
@@ -297,7 +300,9 @@ void FieldCore::abortMatch(const QString& statusText)
     m_clock->matchLogRecord().statusText = statusText;
     m_clock->markMatchInPlay(MatchMark::Halted);
     // Every position of the match writes its row now, with the figures known
-    // at this moment: no module page is asked for on the way out.
+    // at this moment: no module page is asked for on the way out. What the
+    // stream's thread wrote up to now is in them.
+    collectStream();
     for (auto& entry : m_entries) {
         if (entry->statsState != 1)
             continue;

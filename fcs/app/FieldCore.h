@@ -167,6 +167,7 @@ private:
     // What collectStream has taken of the stream's figures, per position.
     struct StreamSeen {
         quint64 sent = 0;
+        quint64 lost = 0;
         quint64 late = 0;
         quint64 failed = 0;
         quint64 plans = 0;

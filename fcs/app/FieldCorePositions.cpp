@@ -63,7 +63,7 @@ void FieldCore::disconnectPosition(int t)
         // Mid-match the robot is stopped before its link goes, and the
         // position keeps its figures for the row the match ends with.
         position.StopNow(m_clock->autonomousFlag());
-        m_clock->HaltPosition(t);
+        m_clock->HaltPosition(t, StopCause::Disconnect);
         position.CloseLink();
         position.autoConnect = false;
         return;

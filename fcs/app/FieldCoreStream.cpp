@@ -103,7 +103,7 @@ void FieldCore::haltIfWindowStalled()
     // As E-Stop All does it: every linked robot's stop, then Stop All for
     // whatever they did not end. Posted on this thread, they are carried out at
     // once, and the stream's thread has its stops before that.
-    m_commands->postAll(EStopAllCommands(read()));
+    m_commands->postAll(EStopAllCommands(read(), StopCause::WindowStalled));
 }
 
 void FieldCore::collectStream()
@@ -116,10 +116,12 @@ void FieldCore::collectStream()
         StreamSeen& seen = m_streamSeen[static_cast<size_t>(t)];
         const ControlStream::Figures figures = m_stream->figures(t);
         entry.messagesSent += static_cast<qint32>(figures.sent - seen.sent);
+        entry.lostDuringMatch += static_cast<qint32>(figures.lost - seen.lost);
         if (running)
             m_lateMessages[static_cast<size_t>(t)] += static_cast<qint32>(figures.late - seen.late);
         const bool failed = figures.failed != seen.failed;
         seen.sent = figures.sent;
+        seen.lost = figures.lost;
         seen.late = figures.late;
         seen.failed = figures.failed;
         if (failed)

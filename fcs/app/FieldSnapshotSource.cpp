@@ -42,6 +42,7 @@ PositionSnapshot readPosition(const Inputs& in, const DriverInputs* drivers, int
     p.roundTripMs = entry.roundTripMs;
     p.messagesSent = entry.messagesSent;
     p.messagesLost = entry.lostDuringMatch;
+    p.messagesUnanswered = MessageFigures::Unanswered(entry.repliesAsked, entry.repliesReceived);
     p.messagesAnswered = entry.repliesThisMatch;
     if (in.lateMessages)
         p.messagesLate = (*in.lateMessages)[static_cast<size_t>(t)];
@@ -49,6 +50,7 @@ PositionSnapshot readPosition(const Inputs& in, const DriverInputs* drivers, int
     p.joystickLosses = entry.lostJoysticks;
     p.reconnects = entry.reconnects;
     p.eStop = entry.halted;
+    p.stop = in.clock.positionStop(t);
     p.stopFlag = entry.halted || !robotsEnabled;
     p.program = entry.currentProgram;
     p.programRunning = !entry.currentProgram.isEmpty();
@@ -108,7 +110,27 @@ FieldSnapshotSource::FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed)
 
 bool FieldSnapshotSource::Refresh()
 {
-    return m_feed.publish(ReadField(m_inputs));
+    FieldSnapshot field = ReadField(m_inputs);
+    if (m_inputs.nowMs) {
+        const qint32 now = m_inputs.nowMs();
+        for (size_t t = 0; t < 4; ++t)
+            m_recentLoss[t].add(now, field.positions[t].messagesSent, field.positions[t].messagesLost);
+    }
+    stampRecentLoss(field);
+    return m_feed.publish(std::move(field));
+}
+
+FieldSnapshot FieldSnapshotSource::Read() const
+{
+    FieldSnapshot field = ReadField(m_inputs);
+    stampRecentLoss(field);
+    return field;
+}
+
+void FieldSnapshotSource::stampRecentLoss(FieldSnapshot& field) const
+{
+    for (size_t t = 0; t < 4; ++t)
+        field.positions[t].recentLossPercent = m_recentLoss[t].percent();
 }
 
 FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
@@ -139,6 +161,13 @@ FieldSnapshot FieldSnapshotSource::ReadField(const Inputs& in)
         s.positions[static_cast<size_t>(t)] = readPosition(in, drivers, t, enabled);
     // main window
     s.modeColourRole = in.clock.modeColourRole();
+    // A halted match does not look like one not yet started.
+    s.matchStop = in.clock.matchStop();
+    s.haltText = MatchStop::MatchText(in.clock.haltedMatch(), s.matchStop);
+    if (!s.haltText.isEmpty() && (s.phase == MatchPhase::Idle || s.phase == MatchPhase::MatchOver)) {
+        s.modeText = s.haltText;
+        s.modeColourRole = 2;
+    }
     s.statusSummary = levelOf(in.clock.TeamStatusSummary());
     s.settings = in.clock.settings();
     return s;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fcs/core/FieldSnapshot.h"
+#include "fcs/core/MessageFigures.h"
 
 #include <array>
+#include <functional>
 
 class DriverInputsHandOver;
 class FieldSnapshotFeed;
@@ -25,6 +27,8 @@ public:
         const std::array<qint32, 4>* lateMessages = nullptr;
         // Times the link asked for each position's team to be drawn again.
         const std::array<quint32, 4>* teamRedraws = nullptr;
+        // The program's clock in ms; without it no recent loss is kept.
+        std::function<qint32()> nowMs = {};
     };
 
     FieldSnapshotSource(Inputs inputs, FieldSnapshotFeed& feed);
@@ -33,13 +37,16 @@ public:
     bool Refresh();
     // The field as it stands, published to nobody: a stop reads it without
     // waiting for the views that a published change would repaint.
-    FieldSnapshot Read() const { return ReadField(m_inputs); }
+    FieldSnapshot Read() const;
 
     static FieldSnapshot ReadField(const Inputs& inputs);
     // The entry's values a result row records: team, programs, versions, match figures.
     static void ReadResultFigures(const TeamEntry& entry, PositionSnapshot& position);
 
 private:
+    void stampRecentLoss(FieldSnapshot& field) const;
+
     Inputs m_inputs;
+    std::array<MessageFigures::RecentLoss, 4> m_recentLoss;
     FieldSnapshotFeed& m_feed;
 };

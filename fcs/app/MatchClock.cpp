@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/WallClock.h"
 
+#include <algorithm>
+
 namespace {
 // Cue names by string number.
 constexpr int kCueCharge = 105;
@@ -24,6 +26,7 @@ constexpr qint32 kReconnectIntervalMs = 1000;
 constexpr qint32 kIdleConnectIntervalMs = 5000;
 constexpr qint32 kDiscoveryNudgeMs = 10000;
 constexpr qint32 kMatchOverShowMs = 5000;
+constexpr int kDisabledStatus = 2106; // "**Disabled**"
 
 QString minutesSeconds(int seconds)
 {
@@ -296,6 +299,12 @@ void MatchClock::StartMatch(const StartRequest& request)
         m_match.start();
         if (currentMatch().loaded())
             m_record.matchName = currentMatch().number;
+        m_record.replay = request.replay;
+        m_record.haltText.clear();
+        m_stops = {};
+        m_matchStop = {};
+        m_haltedMatch.clear();
+        m_playedMs = 0;
         for (int t = 0; t < 4; ++t) {
             if (!entry(t).GetTeamName().isEmpty())
                 entry(t).BeginMatchStats();
@@ -366,8 +375,10 @@ bool MatchClock::EndPeriod()
         m_phase = MatchPhase::TeleopEnded;
         return false;
     case MatchPhase::AutonomousEnded:
+        m_playedMs = m_periodSeconds * 1000;
         if (m_settings.teleopEnabled) {
             m_phase = MatchPhase::Waiting;
+            // An E-Stop in autonomous stops the robot for that period only.
             ClearEStops();
             return false;
         }
@@ -418,9 +429,15 @@ void MatchClock::ClearEStops()
         entry(t).halted = false;
 }
 
-void MatchClock::StopMatch()
+void MatchClock::StopMatch(StopCause cause)
 {
     m_s.log.LogEvent(-1, QStringLiteral("Stop Match Requested"));
+    if (inMatch()) {
+        m_matchStop = {cause, matchTimeMs(), false};
+        m_haltedMatch = matchInPlay().loaded() ? matchInPlay().number : QString();
+        m_record.haltText = MatchStop::MatchText(m_haltedMatch, m_matchStop);
+        m_s.log.LogEvent(-1, m_record.haltText);
+    }
     playCue(kCueFoghorn);
     for (int t = 0; t < 4; ++t)
         entry(t).StopRobot(m_autonomousFlag);
@@ -432,17 +449,48 @@ void MatchClock::StopMatch()
         entry(t).SetBatteryLatch(false);
 }
 
-void MatchClock::HaltPosition(int position)
+void MatchClock::HaltPosition(int position, StopCause cause)
 {
     if (position < 0 || position > 3)
         return;
     m_s.log.LogEvent(position, QStringLiteral("Halt Requested"));
+    if (!entry(position).halted) {
+        // Stopped in autonomous, a robot drives again in tele-op; stopped in
+        // the pause or in tele-op, it stays stopped for the rest of the match.
+        const bool autonomous = m_phase == MatchPhase::AutonomousStarting || m_phase == MatchPhase::AutonomousRunning
+                                || m_phase == MatchPhase::AutonomousEnded;
+        m_stops[static_cast<size_t>(position)] = {cause, matchTimeMs(), autonomous && m_settings.teleopEnabled};
+        const QString said = MatchStop::PositionText(m_stops[static_cast<size_t>(position)]);
+        m_s.log.LogEvent(position, said);
+        entry(position).notes += said + QStringLiteral(" - ");
+    }
     entry(position).halted = true;
     entry(position).StopRobot(m_autonomousFlag);
     for (int t = 0; t < 4; ++t)
         if (entry(t).connected && !entry(t).halted)
             return;
-    StopMatch();
+    StopMatch(cause);
+}
+
+qint32 MatchClock::matchTimeMs() const
+{
+    switch (m_phase) {
+    case MatchPhase::AutonomousRunning:
+    case MatchPhase::AutonomousEnded:
+    case MatchPhase::TeleopRunning:
+    case MatchPhase::TeleopEnded:
+        return m_playedMs + std::clamp<qint32>(m_s.clock.nowMs() - m_periodStart, 0, m_periodSeconds * 1000);
+    default:
+        return m_playedMs;
+    }
+}
+
+void MatchClock::setCurrentMatch(const CurrentMatch& match)
+{
+    // Another match loaded: the halt of the one before is no longer what the field shows.
+    if (m_matchStop.stopped() && !inMatch() && (!match.loaded() || match.number != m_haltedMatch))
+        m_matchStop = {};
+    m_match.load(match);
 }
 
 void MatchClock::runningService()
@@ -454,7 +502,7 @@ void MatchClock::runningService()
             if (position.lastReply + kAutoEStopSilenceMs < now) {
                 position.notes += QStringLiteral("Auto E-Stop - ");
                 m_s.log.LogEvent(t, QStringLiteral("Auto E-Stop"));
-                HaltPosition(t);
+                HaltPosition(t, StopCause::AutoEStop);
             } else if (position.nextConnectTry < now) {
                 // The drop itself was counted by the entry; attempts are not drops.
                 position.nextConnectTry = now + kReconnectIntervalMs;
@@ -530,6 +578,10 @@ void MatchClock::refreshStatus(int t, bool inMatch)
     TeamEntry& position = entry(t);
     QString text;
     const int level = position.EvaluateStatus(text, inMatch, m_phase);
+    // A stopped robot's status says by what and when, in place of the bare mark.
+    const StopNote& stop = m_stops[static_cast<size_t>(t)];
+    if (position.halted && stop.stopped())
+        text.replace(Str(kDisabledStatus), QStringLiteral("**") + MatchStop::PositionText(stop) + QStringLiteral("**"));
     const auto i = static_cast<size_t>(t);
     if (level == m_levels[i] && text == m_texts[i])
         return;

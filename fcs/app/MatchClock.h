@@ -63,12 +63,12 @@ public:
     // Starts the match, or its next period, with what the operator answered
     // before: without a team at all it starts only when that was allowed.
     void StartMatch(const StartRequest& request = {});
-    void StopMatch();
-    void HaltPosition(int position);
+    void StopMatch(StopCause cause = StopCause::StopMatch);
+    void HaltPosition(int position, StopCause cause = StopCause::EStop);
     void ClearEStops();
 
     // The match the window has loaded, handed over whenever it changes.
-    void setCurrentMatch(const CurrentMatch& match) { m_match.load(match); }
+    void setCurrentMatch(const CurrentMatch& match);
     const CurrentMatch& currentMatch() const { return m_match.loaded(); }
     // The match a stop, an abort or the end records against: the one the
     // running match was started for, or between matches the loaded one.
@@ -96,6 +96,15 @@ public:
     MatchLogRecord& matchLogRecord() { return m_record; }
     const MatchLogRecord& matchLogRecord() const { return m_record; }
     qint32 autonomousFlag() const { return m_autonomousFlag; }
+    // Time played of the match: the periods' running time, the pause left out.
+    qint32 matchTimeMs() const;
+    // How a position was stopped in the current or latest match; none when it was not.
+    const StopNote& positionStop(int position) const { return m_stops[static_cast<size_t>(position)]; }
+    // How the latest match was halted before its time; none once it ended
+    // normally, or another match is started or loaded.
+    const StopNote& matchStop() const { return m_matchStop; }
+    // The match that halt is of: "3"; empty without a match loaded.
+    const QString& haltedMatch() const { return m_haltedMatch; }
 
     // Leaves MatchOver for Idle (Remove All Teams, configuration OK, and the
     // Connect/Disconnect rule of the main window).
@@ -143,4 +152,8 @@ private:
     int m_summary = 0;
     MatchLogRecord m_record;
     MatchInPlay m_match;
+    qint32 m_playedMs = 0; // match time of the periods before the current one
+    std::array<StopNote, 4> m_stops{};
+    StopNote m_matchStop;
+    QString m_haltedMatch;
 };

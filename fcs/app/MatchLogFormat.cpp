@@ -59,8 +59,16 @@ QList<MatchLogCell> Cells(const MatchLogRow& row)
     const auto current = [&row](R::Current c) { return row.current[static_cast<size_t>(c)]; };
     const QString position =
         row.position >= 0 && row.position < 4 ? Str(kRedTeam1 + row.position) : QString();
-    const QString notes = QString::asprintf("P%d.%d F%d.%d S", row.protocolMajor, row.protocolMinor,
-                                            row.firmwareMajor, row.firmwareMinor)
+    // A replay's rows say so first: three sets of one match's rows must not
+    // read as one match. Then how a halted match was halted.
+    QString said;
+    if (row.record.replay > 0)
+        said += FormatMessage(5108, {row.record.replay}) + QStringLiteral(" - ");
+    if (!row.record.haltText.isEmpty())
+        said += row.record.haltText + QStringLiteral(" - ");
+    const QString notes = said
+                          + QString::asprintf("P%d.%d F%d.%d S", row.protocolMajor, row.protocolMinor,
+                                              row.firmwareMajor, row.firmwareMinor)
                           + row.moduleVersionText + QLatin1Char(' ') + row.notes;
     const QDateTime started = QDateTime::fromSecsSinceEpoch(row.record.startTime);
 

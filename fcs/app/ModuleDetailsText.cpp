@@ -1,5 +1,6 @@
 #include "fcs/app/ModuleDetailsText.h"
 
+#include "fcs/core/MessageFigures.h"
 #include "fcs/resources/StringTable.h"
 
 namespace ModuleDetailsText {
@@ -41,5 +42,21 @@ QString FreeFlash(quint32 bytes)
 QString Version(int major, int minor)
 {
     return FormatMessage(QStringLiteral("V %1!d!.%2!d!"), {major, minor});
+}
+
+QString Messages(qint32 sent, qint32 lost, qint32 unanswered)
+{
+    QString text = QStringLiteral("%1 sent, %2 lost").arg(sent).arg(lost);
+    const int percent = MessageFigures::LossPercent(sent, lost);
+    if (percent >= 0)
+        text += QStringLiteral(" (%1%)").arg(percent);
+    if (unanswered > 0)
+        text += QStringLiteral(", %1 unanswered").arg(unanswered);
+    return text;
+}
+
+QString RoundTrip(qint32 ms)
+{
+    return ms < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(ms);
 }
 }

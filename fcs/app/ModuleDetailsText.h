@@ -16,4 +16,8 @@ Tint TeleopProgramTint(const QString& program);
 Tint CurrentProgramTint(const QString& program);
 QString FreeFlash(quint32 bytes);
 QString Version(int major, int minor);
+// "1234 sent, 3 lost (0%)", and ", 2 unanswered" when replies went missing.
+QString Messages(qint32 sent, qint32 lost, qint32 unanswered);
+// "12 ms"; "-" before the first answer.
+QString RoundTrip(qint32 ms);
 }

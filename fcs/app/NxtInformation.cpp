@@ -72,6 +72,9 @@ CNXTInformation::CNXTInformation(const ModuleDetails& details, Colours colours, 
     addText(grid, row++, 205, QStringLiteral("Protocol"), Version(details.protocolMajor, details.protocolMinor));
     addText(grid, row++, 203, QStringLiteral("Bluetooth"), details.bluetooth);
     addText(grid, row++, 222, QStringLiteral("Last Error"), details.lastError);
+    addText(grid, row++, 225, QStringLiteral("Control Messages"),
+            Messages(details.messagesSent, details.messagesLost, details.messagesUnanswered));
+    addText(grid, row++, 226, QStringLiteral("Round Trip"), RoundTrip(details.roundTripMs));
     grid->setColumnStretch(1, 1);
     root->addLayout(grid);
 

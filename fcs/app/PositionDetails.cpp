@@ -38,6 +38,10 @@ ModuleDetails Read(const PositionSnapshot& position, quint16 httpPort, const QSt
     d.protocolMinor = position.protocolMinor;
     d.bluetooth = Bluetooth(position.bluetoothAddress, position.bluetoothSignal);
     d.lastError = position.lastError;
+    d.messagesSent = position.messagesSent;
+    d.messagesLost = position.messagesLost;
+    d.messagesUnanswered = position.messagesUnanswered;
+    d.roundTripMs = position.roundTripMs;
     d.logoOnTimer = position.logoOnTimer;
     d.useDefaultLogo = position.useDefaultLogo;
     return d;

@@ -38,8 +38,59 @@ QString formatDottedAddress(quint32 address)
         .arg(address & 0xff);
 }
 
+namespace {
+// Writes each value; with a baseline, only what this run changed, and the
+// values the file lacks filled in without covering another program's.
+void write(SettingsStore& store, const Preferences& p, const Preferences* asStored)
+{
+    auto put = [&](const char* name, const QString& value, bool changed) {
+        const QString key = QString::fromLatin1(name);
+        if (!asStored || changed)
+            store.writeString(kSec, key, value);
+        else if (!store.contains(kSec, key))
+            store.writeDefault(kSec, key, value);
+    };
+    auto writeInt = [&](const char* key, auto Preferences::*field) {
+        put(key, QString::number(p.*field), asStored && p.*field != asStored->*field);
+    };
+    auto writeText = [&](const char* key, QString Preferences::*field) {
+        put(key, p.*field, asStored && p.*field != asStored->*field);
+    };
+
+    writeInt("Version Major", &Preferences::programVersionMajor);
+    writeInt("Version Minor", &Preferences::programVersionMinor);
+    writeInt("Error color", &Preferences::errorColor);
+    writeInt("OK Color", &Preferences::okColor);
+    writeInt("Caution Color", &Preferences::cautionColor);
+    writeInt("Red Team Color", &Preferences::redTeamColor);
+    writeInt("Blue Team Color", &Preferences::blueTeamColor);
+    writeInt("Autonomous Time Limit", &Preferences::autonomousTimeLimit);
+    writeInt("Teleop Time Limit", &Preferences::teleopTimeLimit);
+    writeInt("Warn End of Match Limit", &Preferences::warnEndOfMatchLimit);
+    writeInt("Joystick Frequency", &Preferences::joystickFrequency);
+    writeInt("Joystick Reply Required", &Preferences::joystickReplyRequired);
+    writeInt("Debug Fake Messaging", &Preferences::fakeModuleMode);
+    writeText("Password", &Preferences::password);
+    writeText("Scoring Password", &Preferences::scoringPassword);
+    writeText("Username", &Preferences::username);
+    writeInt("SS Integration", &Preferences::ssIntegration);
+    writeInt("SS Division", &Preferences::ssDivision);
+    writeInt("SS Key 1", &Preferences::ssKey1);
+    writeInt("SS Key 2", &Preferences::ssKey2);
+    // The "no address" value goes back as the empty default, not as a broadcast address.
+    put("SS IPAddr", p.ssAddress == 0xFFFFFFFFu ? QString() : formatDottedAddress(p.ssAddress),
+        asStored && p.ssAddress != asStored->ssAddress);
+    writeInt("SS FtpPort", &Preferences::ssFtpPort);
+    writeInt("SS MsgPort", &Preferences::ssMsgPort);
+    writeInt("Tervana Major", &Preferences::minModuleMajor);
+    writeInt("Tervana Minor", &Preferences::minModuleMinor);
+    writeInt("Upload Telemetry", &Preferences::uploadTelemetry);
+    store.sync();
+}
+}
+
 Preferences load(const SettingsStore& store, int programMajor, int programMinor,
-                 const std::function<QString()>& newPassword)
+                 const std::function<QString()>& newPassword, Preferences* asStored)
 {
     Preferences p;
     auto readInt = [&](const char* key, int def) {
@@ -85,6 +136,13 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
     // Set by hand too, and not written back: a field that must run on through
     // a stalled window sets it to 0.
     p.windowStallLimitMs = std::max(0, readInt("Window Stall Limit", p.windowStallLimitMs));
+    if (asStored) {
+        *asStored = p;
+        asStored->password = readText("Password", QString());
+        asStored->programVersionMajor = storedMajor;
+        asStored->programVersionMinor = storedMinor;
+        asStored->fakeModuleMode = readInt("Debug Fake Messaging", 0);
+    }
 
     // Version 2.1 shipped a 40 s autonomous default; bring it to 30 once.
     if (storedMajor == 2 && storedMinor == 1 && p.autonomousTimeLimit == 40)
@@ -100,41 +158,12 @@ Preferences load(const SettingsStore& store, int programMajor, int programMinor,
 
 void save(SettingsStore& store, const Preferences& p)
 {
-    auto writeInt = [&](const char* key, int value) {
-        store.writeInt(kSec, QString::fromLatin1(key), value);
-    };
-    auto writeText = [&](const char* key, const QString& value) {
-        store.writeString(kSec, QString::fromLatin1(key), value);
-    };
+    write(store, p, nullptr);
+}
 
-    writeInt("Version Major", p.programVersionMajor);
-    writeInt("Version Minor", p.programVersionMinor);
-    writeInt("Error color", p.errorColor);
-    writeInt("OK Color", p.okColor);
-    writeInt("Caution Color", p.cautionColor);
-    writeInt("Red Team Color", p.redTeamColor);
-    writeInt("Blue Team Color", p.blueTeamColor);
-    writeInt("Autonomous Time Limit", p.autonomousTimeLimit);
-    writeInt("Teleop Time Limit", p.teleopTimeLimit);
-    writeInt("Warn End of Match Limit", p.warnEndOfMatchLimit);
-    writeInt("Joystick Frequency", p.joystickFrequency);
-    writeInt("Joystick Reply Required", p.joystickReplyRequired);
-    writeInt("Debug Fake Messaging", p.fakeModuleMode);
-    writeText("Password", p.password);
-    writeText("Scoring Password", p.scoringPassword);
-    writeText("Username", p.username);
-    writeInt("SS Integration", p.ssIntegration);
-    writeInt("SS Division", p.ssDivision);
-    writeInt("SS Key 1", p.ssKey1);
-    writeInt("SS Key 2", p.ssKey2);
-    // The "no address" value goes back as the empty default, not as a broadcast address.
-    writeText("SS IPAddr", p.ssAddress == 0xFFFFFFFFu ? QString() : formatDottedAddress(p.ssAddress));
-    writeInt("SS FtpPort", p.ssFtpPort);
-    writeInt("SS MsgPort", p.ssMsgPort);
-    writeInt("Tervana Major", p.minModuleMajor);
-    writeInt("Tervana Minor", p.minModuleMinor);
-    writeInt("Upload Telemetry", p.uploadTelemetry);
-    store.sync();
+void save(SettingsStore& store, const Preferences& p, const Preferences& asStored)
+{
+    write(store, p, &asStored);
 }
 
 }

@@ -91,7 +91,7 @@ bool CTervoFCSApp::Initialise(const QStringList& arguments)
     int minor = -1;
     programVersion(major, minor);
     const QDateTime startTime = m_platform.wallClock.now();
-    m_prefs = PreferencesStore::load(m_platform.settings, major, minor);
+    m_prefs = PreferencesStore::load(m_platform.settings, major, minor, {}, &m_prefsAsStored);
     // Said once, before anything else is asked: the run goes on with defaults.
     const QString settingsProblem = m_platform.settings.problem();
     if (!settingsProblem.isEmpty())
@@ -273,7 +273,8 @@ void CTervoFCSApp::Shutdown()
     if (m_telemetry)
         m_telemetry->Finish();
     m_telemetry.reset();
-    PreferencesStore::save(m_platform.settings, m_prefs);
+    // Only what this run changed: TervoDbLg may have changed others meanwhile.
+    PreferencesStore::save(m_platform.settings, m_prefs, m_prefsAsStored);
     m_finder.reset();
     m_moduleList.reset();
     m_nxtDiscovery.reset();

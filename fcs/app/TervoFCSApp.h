@@ -103,6 +103,8 @@ private:
     Platform m_platform;
     DataFolders m_folders;
     Preferences m_prefs;
+    // The preferences as the file held them at start: what is written back at exit differs from them.
+    Preferences m_prefsAsStored;
     DebugLog m_debugLog;
     CMatchArray m_matchList;
     FieldSnapshotFeed m_fieldFeed;

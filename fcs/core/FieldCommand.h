@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fcs/core/CurrentMatch.h"
+#include "fcs/core/MatchStop.h"
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ struct StartRequest {
     // (Red 1, Red 2, Blue 1, Blue 2) as typed, recorded against the match.
     bool teamsEdited = false;
     std::array<QString, 4> teams;
+    // A match already played, started again on the operator's Yes: its
+    // replays so far, this one included (0 for a match's first play).
+    int replay = 0;
 
     bool operator==(const StartRequest&) const = default;
 };
@@ -72,6 +76,8 @@ struct FieldCommand {
     // With LogoStored: the flags and picture the store left. The window
     // keeps the logo files; the field takes only this.
     std::shared_ptr<const StoredLogo> storedLogo{};
+    // With StopAll and EStop: what the referee pressed, for what the field says of the stop.
+    StopCause cause = StopCause::None;
 
     // A command that stops robots: it wakes the loop at once.
     bool stopsRobots() const { return kind == Kind::StopAll || kind == Kind::EStop; }
@@ -85,8 +91,18 @@ struct FieldCommand {
         return {Kind::Start, -1, -1, {}, {}, Claim::Plain, false, request};
     }
     static FieldCommand continueMatch() { return {Kind::Continue, -1, -1, {}, {}}; }
-    static FieldCommand stopAll() { return {Kind::StopAll, -1, -1, {}, {}}; }
-    static FieldCommand eStop(int position) { return {Kind::EStop, position, -1, {}, {}}; }
+    static FieldCommand stopAll(StopCause cause = StopCause::StopMatch)
+    {
+        FieldCommand command{Kind::StopAll, -1, -1, {}, {}};
+        command.cause = cause;
+        return command;
+    }
+    static FieldCommand eStop(int position, StopCause cause = StopCause::EStop)
+    {
+        FieldCommand command{Kind::EStop, position, -1, {}, {}};
+        command.cause = cause;
+        return command;
+    }
     static FieldCommand assignTeam(int position, const QString& team, bool logoApproved = false)
     {
         return {Kind::AssignTeam, position, -1, team, {}, Claim::Plain, logoApproved};

@@ -2,6 +2,7 @@
 
 #include "fcs/core/MatchFigures.h"
 #include "fcs/core/MatchLogRecord.h"
+#include "fcs/core/MatchStop.h"
 #include "fcs/core/MatchTypes.h"
 
 #include <QString>
@@ -30,9 +31,12 @@ struct PositionSnapshot {
     qint32 brickBatteryMv = 0;
     qint32 moduleBatteryMv = 0;
     qint32 roundTripMs = -1; // the latest answered command's round trip; -1 before the first
-    qint32 messagesSent = 0; // control messages sent in this match
-    qint32 messagesLost = 0; // counted at the match's end from the module's own count
-    qint32 messagesAnswered = 0; // answers received in this match, counted as they come
+    // The match's control messages as MessageFigures defines them, counted as they go.
+    qint32 messagesSent = 0;       // written to the network
+    qint32 messagesLost = 0;       // due and not written: held, link down, failed
+    qint32 messagesUnanswered = 0; // replies asked for and not received; 0 when none are asked
+    qint32 recentLossPercent = -1; // lost among those due in the last few seconds; -1 with none due
+    qint32 messagesAnswered = 0; // answers to status queries received in this match, counted as they come
     // Control messages of this match written later than half a tick after
     // the deadline of the tick they were made for.
     qint32 messagesLate = 0;
@@ -40,6 +44,9 @@ struct PositionSnapshot {
     qint32 joystickLosses = 0;
     qint32 reconnects = 0;
     bool eStop = false;      // stopped by the operator or by the Auto E-Stop
+    // How and when it was stopped in the current or latest match, also once
+    // an E-Stop of autonomous has ended and the robot drives in tele-op.
+    StopNote stop;
     bool stopFlag = true;    // the stop flag this position's control messages carry now
     bool programRunning = false;
     QString program;         // the program running on the brick; empty when none
@@ -111,6 +118,10 @@ struct FieldSnapshot {
     QString matchCaption;      // the current match as the main window and the audience display title it
     int matchType = 0;         // the current match's type, as the schedule numbers it
     MatchLogRecord matchRecord; // the values every result row of this match copies
+    // The latest match's halt before its time, until another match starts or
+    // is loaded; haltText says it: "Match 3 halted at 0:04 (Stop Match)".
+    StopNote matchStop;
+    QString haltText;
 
     bool operator==(const FieldSnapshot&) const = default;
     // Equal but for the sequence number.

@@ -10,6 +10,8 @@ struct MatchLogRecord {
     QString autonomousText;
     QString teleopText;
     QString statusText;
+    int replay = 0; // 0 for a match's first play, then 1, 2 ... for its replays
+    QString haltText = {}; // "Match 3 halted at 0:04 (Stop Match)"; empty unless halted
 
     bool operator==(const MatchLogRecord&) const = default;
 };

@@ -22,6 +22,11 @@ struct ModuleDetails {
     int protocolMinor = 0;
     QString bluetooth;
     QString lastError;
+    // The match's control messages as MessageFigures counts them.
+    qint32 messagesSent = 0;
+    qint32 messagesLost = 0;
+    qint32 messagesUnanswered = 0;
+    qint32 roundTripMs = -1; // -1 before the first answer
     bool logoOnTimer = false;    // the logo is approved for the audience display
     bool useDefaultLogo = false; // no logo of the team's own: nothing to approve
 };

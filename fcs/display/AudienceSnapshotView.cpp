@@ -21,6 +21,17 @@ bool sameIndicators(const FieldSnapshot& a, const FieldSnapshot& b)
 }
 }
 
+int AudienceSnapshotView::AudienceLevel(const FieldSnapshot& field, const PositionSnapshot& position)
+{
+    // Between matches a warning is the field staff's business (a program that
+    // ended with the match is normal): the audience sees no caution colour
+    // that could read as a card. Errors, such as an E-Stop, show throughout.
+    const bool matchRuns = field.phase != MatchPhase::Idle && field.phase != MatchPhase::MatchOver;
+    if (position.statusLevel == StatusWarning && !matchRuns)
+        return StatusGood;
+    return position.statusLevel;
+}
+
 int AudienceSnapshotView::JoystickPicture(DriverPresence presence)
 {
     switch (presence) {
@@ -46,6 +57,8 @@ void AudienceSnapshotView::Show(CTimerDisplay& display, std::shared_ptr<const Fi
         display.SetIndicators(now.endGameIndicator, now.teleopIndicator, now.autonomousIndicator);
     if (!was || was->matchCaption != now.matchCaption)
         display.SetMatchText(now.matchCaption);
+    if (!was || was->haltText != now.haltText)
+        display.SetHaltText(now.haltText);
     for (int t = 0; t < 4; ++t) {
         const size_t s = static_cast<size_t>(t);
         const PositionSnapshot& p = now.positions[s];
@@ -54,8 +67,8 @@ void AudienceSnapshotView::Show(CTimerDisplay& display, std::shared_ptr<const Fi
             const DisplayTeam team{p.moduleName, p.logoOnTimer, p.teamNumber};
             display.SetTeam(t, &team);
         }
-        if (!before || !sameStatus(*before, p))
-            display.SetTeamStatus(t, p.statusLevel, p.batteryLevel, static_cast<int>(p.link));
+        if (!before || !sameStatus(*before, p) || was->phase != now.phase)
+            display.SetTeamStatus(t, AudienceLevel(now, p), p.batteryLevel, static_cast<int>(p.link));
         for (size_t d = 0; d < 2; ++d)
             if (!before || before->drivers[d] != p.drivers[d])
                 display.SetJoystickIcon(2 * t + static_cast<int>(d), JoystickPicture(p.drivers[d]));

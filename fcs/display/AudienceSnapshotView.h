@@ -17,6 +17,8 @@ public:
 
     // The display's joystick picture for a driver: 0 idle, 1 active, 2 none, 3 lost.
     static int JoystickPicture(DriverPresence presence);
+    // The status colour the display gives a team: a warning shows only while a match runs.
+    static int AudienceLevel(const FieldSnapshot& field, const PositionSnapshot& position);
 
 private:
     std::shared_ptr<const FieldSnapshot> m_shown;

@@ -297,7 +297,8 @@ void CTimerDisplay::showPhase()
 {
     // A running period has its picture; otherwise its place says what comes.
     int caption = -1;
-    if (m_period->GetState() == 0 && m_indicatorsSet) {
+    const bool halted = m_period->GetState() == 0 && !m_haltText.isEmpty();
+    if (m_period->GetState() == 0 && m_indicatorsSet && !halted) {
         const PeriodIndicator teleop = m_indicators[1];
         const PeriodIndicator autonomous = m_indicators[2];
         if (autonomous == PeriodIndicator::Next)
@@ -307,7 +308,7 @@ void CTimerDisplay::showPhase()
         else
             caption = kMatchOver;
     }
-    const QString text = caption == -1 ? QString() : Str(caption);
+    const QString text = halted ? m_haltText.toUpper() : caption == -1 ? QString() : Str(caption);
     if (text != m_phaseCaption->text()) {
         m_phaseCaption->setText(text);
         m_phaseCaption->setAccessibleName(text);
@@ -397,6 +398,13 @@ void CTimerDisplay::SetTeamStatus(int slot, int level, int battery, int wifi)
     case 3: m_batteries[s]->SetState(wifi == 0 ? 1 : 4); break;
     default: break;
     }
+}
+
+void CTimerDisplay::SetHaltText(const QString& text)
+{
+    m_haltText = text;
+    if (m_created)
+        showPhase();
 }
 
 void CTimerDisplay::SetMatchText(const QString& text)

@@ -67,6 +67,9 @@ public:
     void SetTeam(int slot, const DisplayTeam* team);
     void SetTeamStatus(int slot, int level, int battery, int wifi);
     void SetMatchText(const QString& text);
+    // "Match 3 halted at 0:04 (Stop Match)" in place of what comes next,
+    // while no period runs; empty shows what comes next again.
+    void SetHaltText(const QString& text);
     // A string id for the big prompt instead of the clock; -1 brings the clock back.
     void ShowPrompt(int stringId);
 
@@ -144,6 +147,7 @@ private:
     CTeamLabel* m_matchName = nullptr;
     CPictureBox* m_period = nullptr;
     CTeamLabel* m_phaseCaption = nullptr;
+    QString m_haltText;
     std::array<CTeamLabel*, 4> m_names{};
     std::array<CPictureBox*, 4> m_batteries{};
     std::array<CPictureBox*, 4> m_wifis{};

@@ -81,6 +81,7 @@ void TeamEntry::Reset()
     joystickLost = connectedAtTeleopStart = matchOver = false;
     statsState = 0;
     messagesSent = lostJoysticks = receivedDuringMatch = lostDuringMatch = reconnects = 0;
+    repliesAsked = repliesReceived = 0;
     reconnectTries = 0;
     startNxtMv = startModuleMv = startTotal = endNxtMv = endModuleMv = endTotal = 0;
     counterEnd.fill(0);
@@ -307,6 +308,7 @@ void TeamEntry::BeginMatchStats()
 {
     statsState = 1;
     messagesSent = lostJoysticks = receivedDuringMatch = lostDuringMatch = reconnects = 0;
+    repliesAsked = repliesReceived = 0;
     reconnectTries = 0;
     repliesThisMatch = 0;
     autonomousProgram = currentProgram;
@@ -343,7 +345,9 @@ void TeamEntry::TakeFinalReading()
                                                       std::numeric_limits<qint32>::max()));
     };
     receivedDuringMatch = bounded(qint64(endTotal) - startTotal);
-    lostDuringMatch = bounded(qint64(messagesSent) + startTotal - endTotal);
+    // lostDuringMatch is counted as the messages are due, never derived from
+    // the module's count: a page read a moment early or late would make it
+    // negative, or count as lost what the robot got.
     statsState = 0;
 }
 

@@ -179,10 +179,13 @@ public:
     quint8 protocolMinor = 0;
     quint8 firmwareMajor = 0;
     quint8 firmwareMinor = 0;
-    qint32 messagesSent = 0;
-    qint32 lostJoysticks = 0;
-    qint32 receivedDuringMatch = 0;
-    qint32 lostDuringMatch = 0;
+    // Control messages since the match started, as MessageFigures defines them.
+    qint32 messagesSent = 0;    // written to the network
+    qint32 lostJoysticks = 0;   // unreadable driver records met
+    qint32 receivedDuringMatch = 0; // the module's own count of the match, from its pages
+    qint32 lostDuringMatch = 0; // due and not written: held, link down, failed
+    qint32 repliesAsked = 0;    // control messages written asking for a reply
+    qint32 repliesReceived = 0; // replies to control messages read back
     qint32 reconnects = 0; // links that dropped during the match ("NXT Disconnects")
     qint32 reconnectTries = 0; // the match clock's attempts to bring a dropped one back
     qint32 startNxtMv = 0;

@@ -105,8 +105,7 @@ void TeamEntry::QueueControlMessage(const JoystickState* driver1, const Joystick
 void TeamEntry::WriteControl()
 {
     if (!connected || !isSocketOpen()) {
-        if (statsState == 1)
-            ++lostJoysticks; // the robot did not get this tick's message
+        ++lostDuringMatch; // the robot did not get this tick's message
         return;
     }
     // A message behind data the network keeps retransmitting, or behind a
@@ -115,8 +114,7 @@ void TeamEntry::WriteControl()
     const SendFigures figures = m_link.endpoint.Figures();
     const bool stalled = ControlHold::stalled(figures);
     if (stalled || ControlHold::hold(figures, kControlMessageSize, m_output.period())) {
-        if (statsState == 1)
-            ++lostJoysticks;
+        ++lostDuringMatch;
         if (!stalled)
             return;
         if (m_stalledSince < 0) {
@@ -137,10 +135,14 @@ void TeamEntry::WriteControl()
     control[0] = replyWanted ? 0x00 : 0x80;
     const int result = planHandOver ? SendPlan(replyWanted)
                                     : SendCommand(control.data(), kControlMessageSize, replyWanted ? RC_CONTROL : RC_NONE);
-    if (result == 0)
+    // A plan handed to the stream's own thread (2) is counted by the stream.
+    if (result == 0) {
         ++messagesSent;
-    else if (result != 2 && statsState == 1)
-        ++lostJoysticks;
+        if (replyWanted)
+            ++repliesAsked;
+    } else if (result != 2) {
+        ++lostDuringMatch;
+    }
 }
 
 int TeamEntry::SendPlan(bool replyWanted)
@@ -242,6 +244,9 @@ bool TeamEntry::StopNow(int autonomousFlag)
                                                static_cast<int>(bytes.size()));
         m_log.LogDump(position, sent == bytes.size() ? LogSink::ToBrick : LogSink::ToBrickOdd, bytes);
         written = written && sent == bytes.size();
+        // The stop is a control message of the match like any other.
+        if (bytes.size() == kControlMessageSize)
+            ++(sent == bytes.size() ? messagesSent : lostDuringMatch);
     }
     m_log.LogEvent(position, QStringLiteral("Robot Stopped"));
     return written;
@@ -508,6 +513,7 @@ void TeamEntry::OnLinkEvent(int code, int count)
         break;
     case RC_CONTROL:
         flags &= ~CONTROL_PENDING;
+        ++repliesReceived;
         break;
     case RC_FIRMWARE:
         flags &= ~WANT_FIRMWARE;

@@ -46,7 +46,9 @@ void TeamEntry::ScheduleRequest()
     else if (flags & WANT_DEVICE_PAGE)
         StartRequest(url(QLatin1String(ModulePages::kDeviceInfoPath)), HttpRequest::Text,
                      PageCode::kDeviceInfo);
-    else if (flags & WANT_PARTIAL_INFO)
+    // The match's final reading waits for the robot's stop: the module's
+    // count then holds the stop messages the match's figures hold.
+    else if ((flags & WANT_PARTIAL_INFO) && !(statsState == 2 && (flags & STOP_BURST)))
         StartRequest(url(QLatin1String(ModulePages::kPartialInfoPath)), HttpRequest::Text,
                      PageCode::kPartialInfo);
     else if (flags & WANT_LOGO)

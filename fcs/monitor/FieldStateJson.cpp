@@ -97,9 +97,15 @@ QJsonObject position(const PositionSnapshot& p, int index)
         {"roundTripMs", p.roundTripMs < 0 ? QJsonValue() : QJsonValue(p.roundTripMs)},
         {"messagesSent", p.messagesSent},
         {"messagesLost", p.messagesLost},
+        {"messagesUnanswered", p.messagesUnanswered},
+        {"recentLossPercent", p.recentLossPercent < 0 ? QJsonValue() : QJsonValue(p.recentLossPercent)},
         {"joystickLosses", p.joystickLosses},
         {"reconnects", p.reconnects},
         {"eStop", p.eStop},
+        // "E-stopped for autonomous (E-Stop at 0:12)": by what and when; it
+        // stays after an E-Stop of autonomous has ended, so tele-op shows it too.
+        {"stopText", MatchStop::PositionText(p.stop)},
+        {"eStopForAutonomous", p.stop.autonomousOnly},
         {"stopFlag", p.stopFlag},
         {"programRunning", p.programRunning},
         {"program", p.program},
@@ -136,6 +142,7 @@ QJsonObject field(const FieldSnapshot& s)
         {"sequence", static_cast<qint64>(s.sequence)},
         {"phase", phaseName(s.phase)},
         {"modeText", s.modeText},
+        {"haltText", s.haltText},
         {"robotsEnabled", s.robotsEnabled()},
         {"timeLeftMs", s.timeLeftMs},
         {"clock", clockText(s.timeLeftMs)},

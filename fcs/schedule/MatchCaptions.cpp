@@ -42,10 +42,15 @@ MatchCaptions ComputeMatchCaptions(const CMatchArray& schedule)
     return captions;
 }
 
-void AdvanceToOnDeck(CMatchArray& schedule, const std::function<void(const CMatch&)>& skipped)
+bool AdvanceToOnDeck(CMatchArray& schedule, const std::function<void(const CMatch&)>& skipped)
 {
+    // After the last match there is none on deck: the last one is not
+    // skipped, nor loaded again as if it were the next.
+    if (!schedule.GetMatch(schedule.GetNextIndex()))
+        return false;
     if (const CMatch* current = schedule.GetMatch(schedule.GetCurrentIndex());
         current && current->m_nStatus == 0 && skipped)
         skipped(*current);
     schedule.SetCurrentIndex(schedule.GetNextIndex());
+    return true;
 }

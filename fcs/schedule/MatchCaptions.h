@@ -19,6 +19,6 @@ struct MatchCaptions {
 MatchCaptions ComputeMatchCaptions(const CMatchArray& schedule);
 
 // Load On Deck: a current match that was neither played nor halted is handed
-// to skipped first; then the next match becomes current (after the last match
-// the current one stays).
-void AdvanceToOnDeck(CMatchArray& schedule, const std::function<void(const CMatch&)>& skipped);
+// to skipped first; then the next match becomes current. With no next match
+// nothing changes, nothing is skipped, and it returns false.
+bool AdvanceToOnDeck(CMatchArray& schedule, const std::function<void(const CMatch&)>& skipped);

@@ -6,7 +6,7 @@
 namespace {
 const char* const kColumns[] = {"time_s", "phase", "position", "team", "kind", "link",
                                 "brick_mv", "module_mv", "round_trip_ms", "sent", "lost",
-                                "late", "stop", "program", "event"};
+                                "unanswered", "late", "stop", "program", "event"};
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 QString quoted(const QString& text)
@@ -90,6 +90,7 @@ QByteArray line(const TelemetryRow& row)
         row.roundTripMs < 0 ? QString() : QString::number(row.roundTripMs),
         row.kind == TelemetryRow::Kind::Event ? QString() : QString::number(row.sent),
         row.kind == TelemetryRow::Kind::Event ? QString() : QString::number(row.lost),
+        row.kind == TelemetryRow::Kind::Event ? QString() : QString::number(row.unanswered),
         row.kind == TelemetryRow::Kind::Event ? QString() : QString::number(row.late),
         row.stopFlag ? QStringLiteral("1") : QStringLiteral("0"),
         row.programRunning ? QStringLiteral("1") : QStringLiteral("0"),
@@ -128,10 +129,11 @@ std::optional<TelemetryRow> parse(const QString& text)
     row.roundTripMs = f[8].isEmpty() ? -1 : f[8].toInt();
     row.sent = f[9].toInt();
     row.lost = f[10].toInt();
-    row.late = f[11].toInt();
-    row.stopFlag = f[12] == QLatin1String("1");
-    row.programRunning = f[13] == QLatin1String("1");
-    row.event = f[14];
+    row.unanswered = f[11].toInt();
+    row.late = f[12].toInt();
+    row.stopFlag = f[13] == QLatin1String("1");
+    row.programRunning = f[14] == QLatin1String("1");
+    row.event = f[15];
     return row;
 }
 

@@ -22,9 +22,7 @@ void TelemetryRecorder::Start(qint32 nowMs)
     m_startMs = nowMs;
     m_nextSecond = 0;
     m_last.reset();
-    m_sentAtSample.fill(0);
-    m_answeredAtSample.fill(0);
-    m_lateAtSample.fill(0);
+    m_atSample = {};
 }
 
 std::vector<TelemetryRow> TelemetryRecorder::Feed(const FieldSnapshot& field, qint32 nowMs)
@@ -42,16 +40,19 @@ std::vector<TelemetryRow> TelemetryRecorder::Feed(const FieldSnapshot& field, qi
             const auto i = static_cast<size_t>(t);
             const PositionSnapshot& p = field.positions[i];
             TelemetryRow row = rowOf(p, t, field.phase, m_nextSecond);
-            // Counts restart with the match; a drop below the last sample starts afresh.
-            const qint32 sentBase = p.messagesSent < m_sentAtSample[i] ? 0 : m_sentAtSample[i];
-            const qint32 answeredBase = p.messagesAnswered < m_answeredAtSample[i] ? 0 : m_answeredAtSample[i];
-            row.sent = p.messagesSent - sentBase;
-            row.lost = std::max<qint32>(0, row.sent - (p.messagesAnswered - answeredBase));
-            const qint32 lateBase = p.messagesLate < m_lateAtSample[i] ? 0 : m_lateAtSample[i];
-            row.late = p.messagesLate - lateBase;
-            m_sentAtSample[i] = p.messagesSent;
-            m_answeredAtSample[i] = p.messagesAnswered;
-            m_lateAtSample[i] = p.messagesLate;
+            // This second's share of the match's running counts. Counts
+            // restart with the match; a drop below the last sample starts afresh.
+            const Counts now{p.messagesSent, p.messagesLost, p.messagesUnanswered, p.messagesLate};
+            Counts& at = m_atSample[i];
+            Counts delta{};
+            for (size_t k = 0; k < now.size(); ++k) {
+                delta[k] = now[k] - (now[k] < at[k] ? 0 : at[k]);
+                at[k] = now[k];
+            }
+            row.sent = delta[0];
+            row.lost = delta[1];
+            row.unanswered = delta[2];
+            row.late = delta[3];
             rows.push_back(std::move(row));
         }
         m_nextSecond += kSecondMs;
@@ -95,8 +96,16 @@ void TelemetryRecorder::addEvents(const FieldSnapshot& field, qint32 matchMs, st
             else
                 events << QStringLiteral("link lost");
         }
-        if (is.eStop != was.eStop)
-            events << (is.eStop ? QStringLiteral("E-stop") : QStringLiteral("E-stop cleared"));
+        if (is.eStop != was.eStop) {
+            if (is.eStop)
+                events << (is.stop.stopped() ? QStringLiteral("E-stop: %1").arg(MatchStop::PositionText(is.stop))
+                                             : QStringLiteral("E-stop"));
+            // An E-Stop in autonomous lasts for autonomous only: the robot drives in tele-op.
+            else if (was.stop.autonomousOnly)
+                events << QStringLiteral("E-stop for autonomous ended");
+            else
+                events << QStringLiteral("E-stop cleared");
+        }
         if (is.stopFlag != was.stopFlag && is.eStop == was.eStop)
             events << (is.stopFlag ? QStringLiteral("stopped") : QStringLiteral("enabled"));
         if (is.program != was.program) {

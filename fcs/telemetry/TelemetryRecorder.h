@@ -30,7 +30,7 @@ private:
     qint32 m_startMs = 0;
     qint32 m_nextSecond = 0; // the next sample's time into the match
     std::optional<FieldSnapshot> m_last;
-    std::array<qint32, 4> m_sentAtSample{};
-    std::array<qint32, 4> m_answeredAtSample{};
-    std::array<qint32, 4> m_lateAtSample{};
+    // A position's running counts at the last sample: sent, lost, unanswered, late.
+    using Counts = std::array<qint32, 4>;
+    std::array<Counts, 4> m_atSample{};
 };

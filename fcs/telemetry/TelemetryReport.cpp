@@ -157,11 +157,12 @@ QString TelemetryReport::linkPlot() const
 QString TelemetryReport::totals() const
 {
     QString html = QStringLiteral("<table><thead><tr><th>Robot</th><th>Seconds linked</th><th>Links lost</th>"
-                                  "<th>Module resets</th><th>Messages sent</th><th>Messages lost</th><th>Messages late</th>"
+                                  "<th>Module resets</th><th>Messages sent</th><th>Messages lost</th>"
+                                  "<th>Replies missing</th><th>Messages late</th>"
                                   "<th>Lowest battery (mV)</th><th>Longest round trip (ms)</th></tr></thead><tbody>");
     for (int t = 0; t < 4; ++t) {
         QString team;
-        int linked = 0, linksLost = 0, resets = 0, sent = 0, lost = 0, late = 0, worstTrip = -1;
+        int linked = 0, linksLost = 0, resets = 0, sent = 0, lost = 0, unanswered = 0, late = 0, worstTrip = -1;
         qint32 lowest = 0;
         for (const TelemetryRow& r : m_rows) {
             if (r.position != t)
@@ -175,15 +176,16 @@ QString TelemetryReport::totals() const
             linked += r.link == LinkState::Linked;
             sent += r.sent;
             lost += r.lost;
+            unanswered += r.unanswered;
             late += r.late;
             worstTrip = std::max(worstTrip, r.roundTripMs);
             if (r.brickBatteryMv > 0 && (lowest == 0 || r.brickBatteryMv < lowest))
                 lowest = r.brickBatteryMv;
         }
         html += QStringLiteral("<tr><td style=\"color:%1\">%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td>"
-                               "<td>%7</td><td>%8</td><td>%9</td><td>%10</td></tr>")
+                               "<td>%7</td><td>%8</td><td>%9</td><td>%10</td><td>%11</td></tr>")
                     .arg(QLatin1String(kColours[static_cast<size_t>(t)]), esc(robotName(t, team)))
-                    .arg(linked).arg(linksLost).arg(resets).arg(sent).arg(lost).arg(late)
+                    .arg(linked).arg(linksLost).arg(resets).arg(sent).arg(lost).arg(unanswered).arg(late)
                     .arg(lowest ? QString::number(lowest) : QStringLiteral("-"))
                     .arg(worstTrip >= 0 ? QString::number(worstTrip) : QStringLiteral("-"));
     }

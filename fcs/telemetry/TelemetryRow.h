@@ -18,8 +18,10 @@ struct TelemetryRow {
     qint32 brickBatteryMv = 0;
     qint32 moduleBatteryMv = 0;
     qint32 roundTripMs = -1;
-    qint32 sent = 0;            // control messages sent in this second
-    qint32 lost = 0;            // sent in this second and not answered
+    // This second's control messages, as MessageFigures defines them.
+    qint32 sent = 0;            // written to the network
+    qint32 lost = 0;            // due and not written
+    qint32 unanswered = 0;      // replies asked for and not received; 0 when none are asked
     qint32 late = 0;            // written in this second later than their tick allowed
     bool stopFlag = true;
     bool programRunning = false;

@@ -4,6 +4,7 @@
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ScriptedPrompt.h"
 
+#include "fcs/app/FieldSnapshotSource.h"
 #include "fcs/app/MatchClock.h"
 #include "fcs/resources/StringTable.h"
 #include "fcs/schedule/MatchArray.h"
@@ -637,6 +638,146 @@ TEST_F(ClockFixture, ModeTextsAndColoursByPhase)
     EXPECT_EQ(match->modeColourRole(), 2);
     match->StartMatch();
     EXPECT_EQ(Str(match->modeTextId()), QStringLiteral("Teleop"));
+}
+
+} // namespace
+
+namespace {
+
+// --- stops: who was stopped, by what and at what match time -----------------
+
+// Autonomous 10 s, a pause, tele-op 20 s; match 3 loaded, every robot linked.
+struct StopsFixture : ClockFixture {
+    void SetUp() override
+    {
+        ClockFixture::SetUp();
+        settings.autonomousSeconds = 10;
+        settings.teleopSeconds = 20;
+        settings.pauseBetweenPeriods = true;
+        matches.AddMatch(QStringLiteral("3"), 1, {}, {}, {}, {}, {}, {}, {});
+        matches.SetCurrentIndex(0);
+        for (int t = 0; t < 4; ++t)
+            pos(t)->connected = true;
+        startReadyMatch();
+    }
+    // Ticks until the match has run exactly this long, its pause left out.
+    void playUntil(qint32 matchMs)
+    {
+        for (int i = 0; i < 10000 && match->matchTimeMs() < matchMs; ++i) {
+            if (match->phase() == MatchPhase::Waiting)
+                match->StartMatch();
+            const bool running =
+                match->phase() == MatchPhase::AutonomousRunning || match->phase() == MatchPhase::TeleopRunning;
+            tick(running ? std::min(kTick, matchMs - match->matchTimeMs()) : kTick);
+        }
+    }
+    void playToTheEnd()
+    {
+        for (int i = 0; i < 10000 && match->phase() != MatchPhase::Idle; ++i) {
+            if (match->phase() == MatchPhase::Waiting)
+                match->StartMatch();
+            tick();
+        }
+    }
+    FieldSnapshot field() const
+    {
+        return FieldSnapshotSource::ReadField({*match, {pos0(), pos1(), pos2(), pos3()}});
+    }
+    const TeamEntry* pos0() const { return positions[0].get(); }
+    const TeamEntry* pos1() const { return positions[1].get(); }
+    const TeamEntry* pos2() const { return positions[2].get(); }
+    const TeamEntry* pos3() const { return positions[3].get(); }
+};
+
+struct StopCase {
+    const char* name;
+    qint32 at;             // match time of the stop
+    bool inPause;          // the stop comes in the pause after autonomous
+    std::function<void(MatchClock&)> stop;
+    int position;          // the position whose note is checked
+    StopNote note;         // its note
+    bool drivesInTeleop;   // the robot is no longer halted once tele-op runs
+    StopNote matchNote;    // the match's halt; none: it runs to its end
+    const char* status;    // the position's status text while halted; null: not checked
+    const char* modeText;  // the window's mode text at the end
+};
+
+class Stops : public StopsFixture, public ::testing::WithParamInterface<StopCase> {
+};
+
+TEST_P(Stops, SaySoWhoByWhatAndWhen)
+{
+    const StopCase& c = GetParam();
+    pos(c.position)->statusText = QStringLiteral("**Disabled**\r\nNXT: 8.000V");
+    playUntil(c.at);
+    if (c.inPause) {
+        while (match->phase() != MatchPhase::Waiting)
+            tick();
+    }
+    c.stop(*match);
+    EXPECT_EQ(match->positionStop(c.position), c.note);
+    if (c.status && pos(c.position)->halted) {
+        tick();
+        EXPECT_EQ(match->cachedText(c.position), QString::fromUtf8(c.status));
+    }
+    if (!c.matchNote.stopped()) {
+        for (int i = 0; i < 10000 && match->phase() != MatchPhase::TeleopRunning; ++i) {
+            if (match->phase() == MatchPhase::Waiting)
+                match->StartMatch();
+            tick();
+        }
+        EXPECT_EQ(pos(c.position)->halted, !c.drivesInTeleop) << "in tele-op";
+        playToTheEnd();
+    }
+    EXPECT_EQ(match->matchStop(), c.matchNote);
+    const FieldSnapshot now = field();
+    EXPECT_EQ(now.positions[static_cast<size_t>(c.position)].stop, c.note) << "the snapshot keeps the note";
+    EXPECT_EQ(now.modeText, QString::fromUtf8(c.modeText));
+    EXPECT_EQ(now.matchRecord.haltText, c.matchNote.stopped() ? QString::fromUtf8(c.modeText) : QString());
+}
+
+const StopCase kStops[] = {
+    {"EStopInAutonomousLastsForAutonomous", 4000, false, [](MatchClock& m) { m.HaltPosition(1); }, 1,
+     {StopCause::EStop, 4000, true}, true, {}, "**E-stopped for autonomous (E-Stop at 0:04)**\r\nNXT: 8.000V",
+     "Idle"},
+    {"EStopInThePauseHolds", 10000, true, [](MatchClock& m) { m.HaltPosition(2); }, 2,
+     {StopCause::EStop, 10000, false}, false, {}, "**E-stopped (E-Stop at 0:10)**\r\nNXT: 8.000V", "Idle"},
+    {"EStopInTeleopHolds", 15000, false, [](MatchClock& m) { m.HaltPosition(3); }, 3,
+     {StopCause::EStop, 15000, false}, false, {}, "**E-stopped (E-Stop at 0:15)**\r\nNXT: 8.000V", "Idle"},
+    {"StopMatch", 4000, false, [](MatchClock& m) { m.StopMatch(); }, 0, {}, false,
+     {StopCause::StopMatch, 4000, false}, nullptr, "Match 3 halted at 0:04 (Stop Match)"},
+    {"EStopAll", 12000, false,
+     [](MatchClock& m) {
+         for (int t = 0; t < 4; ++t)
+             m.HaltPosition(t, StopCause::EStopAll);
+     },
+     0, {StopCause::EStopAll, 12000, false}, false, {StopCause::EStopAll, 12000, false}, nullptr,
+     "Match 3 halted at 0:12 (E-Stop All)"},
+    {"LastRobotsEStopEndsTheMatch", 25000, false,
+     [](MatchClock& m) {
+         for (int t = 0; t < 4; ++t)
+             m.HaltPosition(t);
+     },
+     3, {StopCause::EStop, 25000, false}, false, {StopCause::EStop, 25000, false}, nullptr,
+     "Match 3 halted at 0:25 (E-Stop)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MatchClock, Stops, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Loading another match leaves the halted one's words behind; starting one clears them too.
+TEST_F(StopsFixture, TheHaltIsShownUntilAnotherMatchIsLoaded)
+{
+    playUntil(4000);
+    match->StopMatch();
+    ASSERT_EQ(field().modeText, QStringLiteral("Match 3 halted at 0:04 (Stop Match)"));
+    match->setCurrentMatch(CurrentMatchOf(matches)); // the same match handed over again
+    EXPECT_EQ(field().haltText, QStringLiteral("Match 3 halted at 0:04 (Stop Match)"));
+    matches.AddMatch(QStringLiteral("4"), 1, {}, {}, {}, {}, {}, {}, {});
+    matches.SetCurrentIndex(1);
+    match->setCurrentMatch(CurrentMatchOf(matches));
+    EXPECT_EQ(field().haltText, QString());
+    EXPECT_EQ(field().modeText, QStringLiteral("Idle"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "fcs/controls/ColorStatic.h"
 #include "fcs/display/DisplayColours.h"
 #include "fcs/display/PictureBox.h"
+#include "fcs/schedule/MatchArray.h"
 #include "fcs/display/TimerDisplay.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
@@ -72,6 +73,9 @@ struct OperatorSafety : FakePlatformWindow {
     void startMatch()
     {
         prompt.answers = {Answer::Yes, Answer::Ok};
+        // A match played before is started again on the replay question's Yes.
+        if (const CMatch* current = app->matchList().GetCurrentMatch(); current && current->m_nStatus != 0)
+            prompt.answers.push_front(Answer::Yes);
         button(112)->click();
         tick();
     }

@@ -137,6 +137,67 @@ TEST_F(AppFixture, UnusableFrequencyIsLoggedOnce)
 
 // The real store with a file that cannot be read: one message that names the
 // file and says what to do, a debug-log line, and the file as it was.
+// The program's own preferences file in a temporary folder, on the fake platform.
+struct SettingsFileRun {
+    TempFolders temp;
+    FakeClock clock;
+    FixedWallClock wall;
+    RecordingSound sound;
+    ScriptedPrompt prompt;
+    const QString path = temp.dir.filePath("tervofcs.ini");
+
+    void write(const QByteArray& bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+// TervoDbLg changes a setting while tervofcs runs: tervofcs's exit writes
+// back only what it changed itself, whether or not the file held the
+// setting when tervofcs started, and still fills in what the file lacks.
+TEST(StartupSettings, ASettingChangedElsewhereDuringTheRunSurvivesTheExit)
+{
+    struct Case {
+        const char* name;
+        QByteArray atStart; // the file when tervofcs starts; empty: no file
+    };
+    const Case cases[] = {
+        {"no file at start", {}},
+        {"file without the setting", "[Preferences]\r\nError color=255\r\n"},
+        {"file with the setting", "[Preferences]\r\nJoystick Frequency=30\r\nJoystick Reply Required=0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFileRun run;
+        const QString& path = run.path;
+        if (!c.atStart.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(run.write(c.atStart));
+        }
+        QtSettingsStore settings(path);
+        CTervoFCSApp app({run.clock, run.wall, settings, run.sound, run.prompt, run.temp.folders(), "FIELD1"});
+        ASSERT_TRUE(app.Initialise({"tervofcs"}));
+        ASSERT_EQ(app.prefs().joystickFrequency, 30);
+        {
+            // TervoDbLg's own store on the same file, saved while tervofcs runs.
+            QtSettingsStore debugSettings(path);
+            debugSettings.writeInt("Preferences", "Joystick Frequency", 50);
+            debugSettings.writeInt("Preferences", "Joystick Reply Required", 1);
+            debugSettings.sync();
+        }
+        app.prefs().autonomousTimeLimit = 45; // changed by tervofcs itself
+        app.Shutdown();
+
+        const QtSettingsStore after(path);
+        EXPECT_EQ(after.readInt("Preferences", "Joystick Frequency", -1), 50);
+        EXPECT_EQ(after.readInt("Preferences", "Joystick Reply Required", -1), 1);
+        EXPECT_EQ(after.readInt("Preferences", "Autonomous Time Limit", -1), 45);
+        EXPECT_EQ(after.readInt("Preferences", "Teleop Time Limit", -1), 120) << "what the file lacked is filled in";
+        EXPECT_EQ(after.readString("Preferences", "Password", {}), app.prefs().password);
+    }
+}
+
 TEST(StartupSettings, UnreadablePreferencesAreReportedOnceAndKept)
 {
     TempFolders temp;
@@ -175,17 +236,9 @@ TEST(StartupSettings, UnreadablePreferencesAreReportedOnceAndKept)
 
 TEST(StartupSettings, APreferencesFileOpenToOthersIsTightenedWithOneLogLine)
 {
-    TempFolders temp;
-    FakeClock clock;
-    FixedWallClock wall;
-    RecordingSound sound;
-    ScriptedPrompt prompt;
-    const QString path = temp.dir.filePath("tervofcs.ini");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Preferences]\nPassword=demo\n");
-    }
+    SettingsFileRun run;
+    auto& [temp, clock, wall, sound, prompt, path] = run;
+    ASSERT_NO_FATAL_FAILURE(run.write("[Preferences]\nPassword=demo\n"));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                     | QFileDevice::ReadOther);
     QtSettingsStore settings(path);

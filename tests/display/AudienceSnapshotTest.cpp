@@ -1,6 +1,7 @@
 // The audience display takes what it shows from the field's snapshots: a
 // hand-made snapshot published into the feed is what an open display shows.
 
+#include "fcs/controls/PackedColor.h"
 #include "fcs/controls/TeamLabel.h"
 #include "fcs/core/FieldSnapshotFeed.h"
 #include "fcs/display/AudienceSnapshotView.h"
@@ -141,6 +142,53 @@ TEST_F(AudienceSnapshotTest, OnlyWhatChangedIsSetAgain)
     ++next.positions[0].teamRedraws;
     ASSERT_TRUE(feed.publish(next));
     EXPECT_EQ(display->nameLabel(0)->text(), QStringLiteral("4321"));
+}
+
+
+// A warning, such as "No Program Running" once the programs ended with the
+// match, shows in the caution colour only while the match runs; an error
+// keeps its colour. A halted match says so where the next period would be
+// named, and not as a match not yet started.
+TEST_F(AudienceSnapshotTest, TheEndOfAMatchShowsNoCautionAndAHaltSaysSo)
+{
+    host.ToggleButton();
+    CTimerDisplay* display = host.display();
+    ASSERT_NE(display, nullptr);
+    const QColor caution = FromPacked(65535);
+    const QColor error = FromPacked(3947775);
+    struct Case {
+        const char* name;
+        MatchPhase phase;
+        QString haltText;
+        bool cautionShown;
+        const char* caption; // the phase caption; null: a period runs, no caption
+    };
+    const Case cases[] = {
+        {"tele-op", MatchPhase::TeleopRunning, {}, true, nullptr},
+        {"match over", MatchPhase::MatchOver, {}, false, "AUTONOMOUS NEXT"},
+        {"idle", MatchPhase::Idle, {}, false, "AUTONOMOUS NEXT"},
+        {"halted", MatchPhase::Idle, QStringLiteral("Match 12 halted at 0:04 (Stop Match)"), false,
+         "MATCH 12 HALTED AT 0:04 (STOP MATCH)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldSnapshot f = endGame();
+        f.phase = c.phase;
+        f.haltText = c.haltText;
+        if (!c.caption) {
+            f.endGameIndicator = PeriodIndicator::Running;
+        } else {
+            f.endGameIndicator = PeriodIndicator::Pending;
+            f.teleopIndicator = PeriodIndicator::Pending;
+            f.autonomousIndicator = PeriodIndicator::Next;
+        }
+        ASSERT_TRUE(feed.publish(f));
+        EXPECT_EQ(display->nameLabel(1)->backColour() == caution, c.cautionShown) << "Red 2's warning";
+        EXPECT_EQ(display->nameLabel(2)->backColour(), error) << "Blue 1's error";
+        if (c.caption) {
+            EXPECT_EQ(display->phaseCaption()->text(), QString::fromUtf8(c.caption));
+        }
+    }
 }
 
 }

@@ -9,6 +9,7 @@
 #include "fcs/joystick/JoystickMgr.h"
 #include "fcs/link/TeamEntry.h"
 #include "platform/Clock.h"
+#include "tests/link/LoopbackFinder.h"
 #include "tests/link/SimRobot.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingLog.h"
@@ -34,26 +35,6 @@ public:
     void refreshMatchCaptions() override {}
     std::array<int, 4> levels{};
     std::array<QString, 4> texts;
-};
-
-// Discovery as the idle service sees it: robot t answers at 127.0.0.(20 + t).
-class LoopbackFinder : public ModuleFinder {
-public:
-    void RequestRefresh() override {}
-    int FindByName(const QString& name, bool& multiple) override
-    {
-        multiple = false;
-        for (int t = 0; t < 4; ++t)
-            if (name == QStringLiteral("JRV100%1").arg(t + 1))
-                return t;
-        return -1;
-    }
-    bool GetAddresses(int index, QString& moduleAddress, QString& localAddress) override
-    {
-        moduleAddress = QStringLiteral("127.0.0.%1").arg(20 + index);
-        localAddress.clear();
-        return true;
-    }
 };
 
 // Every driver holds its stick at a position of its own.
@@ -98,7 +79,7 @@ TEST(MatchEndToEnd, FourRobotsPlayAWholeMatch)
     RecordingLog log;
     ScriptedPrompt prompt;
     NullView view;
-    LoopbackFinder finder;
+    LoopbackFinder finder{QStringLiteral("JRV100"), 20};
     SteadySticks sticks;
     // The sticks never move: one reading handed over serves every tick.
     DriverInputsHandOver drivers;
@@ -392,7 +373,7 @@ TEST(MatchEndToEnd, BrickRefusingItsTeleopProgramHoldsNothingBack)
     RecordingLog log;
     ScriptedPrompt prompt;
     NullView view;
-    LoopbackFinder finder;
+    LoopbackFinder finder{QStringLiteral("JRV100"), 20};
     SteadySticks sticks;
     // The sticks never move: one reading handed over serves every tick.
     DriverInputsHandOver drivers;

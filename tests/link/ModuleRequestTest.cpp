@@ -293,7 +293,7 @@ TEST_F(Requests, FiguresFromCountersAtTheLimitStayDefined)
     entry->TakeFinalReading();
     EXPECT_EQ(entry->endTotal, 2147483647);
     EXPECT_EQ(entry->receivedDuringMatch, 2147483647);
-    EXPECT_EQ(entry->lostDuringMatch, -2147483647 - 1);
+    EXPECT_EQ(entry->lostDuringMatch, 0) << "never derived from the module's counters";
 }
 
 TEST_F(Requests, LogoIsStoredAndApproved)

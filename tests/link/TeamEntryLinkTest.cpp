@@ -662,13 +662,15 @@ TEST_F(Linked, CountersAndStatusTellWhatReallyHappened)
 
     // Only what went on the wire is sent; the rest is lost.
     const qint32 sent = entry->messagesSent;
-    const qint32 lost = entry->lostJoysticks;
+    const qint32 lost = entry->lostDuringMatch;
+    const qint32 lostJoysticks = entry->lostJoysticks;
     entry->CloseLink();
     EXPECT_EQ(entry->reconnects, 1) << "the operator's close is no drop";
     for (int tick = 0; tick < 5; ++tick)
         entry->QueueControlMessage(nullptr, nullptr, 0, 0);
     EXPECT_EQ(entry->messagesSent, sent);
-    EXPECT_EQ(entry->lostJoysticks, lost + 5);
+    EXPECT_EQ(entry->lostDuringMatch, lost + 5);
+    EXPECT_EQ(entry->lostJoysticks, lostJoysticks) << "a link down is no unplugged controller";
 }
 
 } // namespace

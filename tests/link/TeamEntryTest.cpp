@@ -442,7 +442,7 @@ TEST_F(Fixture, FinalReading)
     entry.TakeFinalReading();
     EXPECT_EQ(entry.endTotal, 98);
     EXPECT_EQ(entry.receivedDuringMatch, 88);
-    EXPECT_EQ(entry.lostDuringMatch, 12);
+    EXPECT_EQ(entry.lostDuringMatch, 0) << "lost is what was not written, never the module's count";
     EXPECT_EQ(entry.endNxtMv, 7900);
     EXPECT_EQ(entry.counterEnd[3], 8);
     EXPECT_EQ(entry.statsState, 0);

@@ -250,3 +250,44 @@ TEST_F(SourceFixture, PublishesTheScheduleWhenItChanges)
 }
 
 } // namespace
+
+namespace {
+
+// The monitor's loss percentage covers the last seconds only: a link that went
+// bad shows at once, and one that recovered stops showing its old losses.
+TEST_F(SourceFixture, RecentLossCoversTheLastSecondsOnly)
+{
+    FieldSnapshotFeed recentFeed;
+    FieldSnapshotSource recent(FieldSnapshotSource::Inputs{*match, {&pos(0), &pos(1), &pos(2), &pos(3)}, &drivers,
+                                                           nullptr, nullptr, [this] { return clock.nowMs(); }},
+                               recentFeed);
+    struct Step {
+        qint32 advanceMs;
+        qint32 sent;      // Red 1's running counts after the step
+        qint32 lost;
+        int percent;      // what the snapshot shows; -1 nothing due yet
+    };
+    const Step steps[] = {
+        {0, 0, 0, -1},
+        {1000, 30, 0, 0},
+        {1000, 60, 30, 33},    // the link went bad
+        {1000, 90, 30, 25},
+        {5000, 240, 30, 0},    // five good seconds later the bad one is out of the window
+        {1000, 0, 0, -1},      // a new match starts its counts again
+        {1000, 28, 2, 7},
+    };
+    for (const Step& s : steps) {
+        clock.advance(s.advanceMs);
+        pos(0).messagesSent = s.sent;
+        pos(0).lostDuringMatch = s.lost;
+        recent.Refresh();
+        EXPECT_EQ(recentFeed.latest()->positions[0].recentLossPercent, s.percent) << "at " << clock.nowMs();
+        EXPECT_EQ(recent.Read().positions[0].recentLossPercent, s.percent);
+    }
+    EXPECT_EQ(MessageFigures::LossPercent(0, 0), -1);
+    EXPECT_EQ(MessageFigures::LossPercent(1, 0), 0);
+    EXPECT_EQ(MessageFigures::LossPercent(0, 5), 100);
+    EXPECT_EQ(MessageFigures::Unanswered(10, 12), 0) << "never negative";
+}
+
+} // namespace

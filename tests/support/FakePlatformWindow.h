@@ -7,6 +7,7 @@
 #include "fcs/field/FieldCommandQueue.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "fcs/link/NxtEntry.h"
+#include "fcs/schedule/MatchArray.h"
 #include "platform/Clock.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FieldTicks.h"
@@ -187,6 +188,9 @@ public:
         for (int t = 0; t < 4; ++t)
             named = named || !window->teamEntry(t).GetTeamName().isEmpty();
         prompt.answers.clear();
+        // A match played before is started again on the replay question's Yes.
+        if (const CMatch* current = app->matchList().GetCurrentMatch(); current && current->m_nStatus != 0)
+            prompt.answers.push_back(Prompt::Answer::Yes);
         if (named)
             prompt.answers.push_back(Prompt::Answer::Yes);
         prompt.answers.push_back(Prompt::Answer::Ok);

@@ -72,25 +72,27 @@ TEST_F(TelemetryRecorderTest, SentLostAndLateAreCountedPerSecond)
     feed(f);
     PositionSnapshot& red1 = f.positions[0];
     red1.messagesSent = 20;
-    red1.messagesAnswered = 17;
+    red1.messagesLost = 3;
+    red1.messagesUnanswered = 1;
     red1.messagesLate = 2;
     clock.advance(1000);
     auto rows = feed(f);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].sent, 20);
     EXPECT_EQ(rows[0].lost, 3);
+    EXPECT_EQ(rows[0].unanswered, 1);
     EXPECT_EQ(rows[0].late, 2);
     EXPECT_EQ(rows[1].sent, 0);
     EXPECT_EQ(rows[1].late, 0);
 
-    // The next second: the late answers came, none lost; the counts are per second, not totals.
+    // The next second: the counts are per second, not totals.
     red1.messagesSent = 40;
-    red1.messagesAnswered = 40;
     red1.messagesLate = 7;
     clock.advance(1000);
     rows = feed(f);
     EXPECT_EQ(rows[0].sent, 20);
     EXPECT_EQ(rows[0].lost, 0);
+    EXPECT_EQ(rows[0].unanswered, 0);
     EXPECT_EQ(rows[0].late, 5);
 
     // A count that restarts (a new match's) counts from nothing again.
@@ -180,4 +182,25 @@ TEST_F(TelemetryRecorderTest, AModeChangeIsToldUnderEveryRobotAndNothingComesWhe
     clock.advance(5000);
     EXPECT_TRUE(feed(f).empty());
 }
+}
+
+// With "Joystick Reply Required" off nothing answers a control message, and
+// none asked for a reply: every message written is sent, none lost.
+TEST_F(TelemetryRecorderTest, MessagesNobodyAnswersAreNotLost)
+{
+    recorder.Start(clock.nowMs());
+    FieldSnapshot f = linkedField();
+    feed(f);
+    for (int second = 1; second <= 3; ++second) {
+        for (PositionSnapshot& p : f.positions) {
+            p.messagesSent = 30 * second;
+            p.messagesAnswered = 0;
+        }
+        clock.advance(1000);
+        for (const TelemetryRow& row : feed(f)) {
+            EXPECT_EQ(row.sent, 30);
+            EXPECT_EQ(row.lost, 0);
+            EXPECT_EQ(row.unanswered, 0);
+        }
+    }
 }

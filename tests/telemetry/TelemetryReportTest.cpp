@@ -46,8 +46,8 @@ TEST(TelemetryReportTest, ThePageCarriesFourPlotsTheTotalsAndNothingFromElsewher
     EXPECT_EQ(page.count(QStringLiteral("<svg class=\"plot\"")), 4);
     EXPECT_TRUE(page.contains(QStringLiteral("Match Q7 &lt;final&gt;")));
     EXPECT_TRUE(page.contains(QStringLiteral("module reset")));
-    // Blue 1: 25 of 30 seconds linked, one reset, 5 * 20 + 5 lost, 3 late.
-    EXPECT_TRUE(page.contains(QStringLiteral("Blue 1 (102)</td><td>25</td><td>0</td><td>1</td><td>600</td><td>105</td><td>3</td>")))
+    // Blue 1: 25 of 30 seconds linked, one reset, 5 * 20 + 5 lost, no reply missing, 3 late.
+    EXPECT_TRUE(page.contains(QStringLiteral("Blue 1 (102)</td><td>25</td><td>0</td><td>1</td><td>600</td><td>105</td><td>0</td><td>3</td>")))
         << page.toStdString();
     // Links and sources: none (the svg namespace Chromium adds is not a request).
     EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("(src|href)\\s*="))));

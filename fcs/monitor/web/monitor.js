@@ -24,9 +24,10 @@
   }
 
   function stopText(p) {
+    const said = p.stopText ? ' \u2013 ' + p.stopText : '';
     if (p.eStop)
-      return 'E-Stop';
-    return p.stopFlag ? 'Stopped' : 'Enabled';
+      return (p.eStopForAutonomous ? 'E-Stop for autonomous' : 'E-Stop') + said;
+    return (p.stopFlag ? 'Stopped' : 'Enabled') + said;
   }
 
   const linkTexts = { linked: 'Linked', failed: 'No link', frozen: 'Module not responding' };
@@ -57,7 +58,7 @@
     if (audience) {
       setText(field(card, 'linkIcon'), '');
       setText(field(card, 'batteryIcon'), '');
-      setText(field(card, 'stopBadge'), p.eStop ? 'E-STOP' : '');
+      setText(field(card, 'stopBadge'), p.eStop ? (p.eStopForAutonomous ? 'E-STOP AUTO' : 'E-STOP') : '');
       field(card, 'driver1').dataset.state = p.drivers[0];
       field(card, 'driver2').dataset.state = p.drivers[1];
       return;
@@ -69,6 +70,8 @@
     setText(field(card, 'roundTrip'), p.roundTripMs === null ? '\u2013' : p.roundTripMs + ' ms');
     setText(field(card, 'messagesSent'), String(p.messagesSent));
     setText(field(card, 'messagesLost'), String(p.messagesLost));
+    setText(field(card, 'recentLoss'), p.recentLossPercent === null || p.recentLossPercent === undefined
+      ? '\u2013' : p.recentLossPercent + ' %');
     setText(field(card, 'stop'), stopText(p));
     setText(field(card, 'program'), p.programRunning ? p.program : 'none running');
     setText(field(card, 'drivers'), p.drivers.map(function (d, i) {
