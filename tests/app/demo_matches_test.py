@@ -10,7 +10,7 @@ match log's "Initial Program" of all eight rows is the autonomous program.
     demo_matches_test.py SOURCE_DIR BUILD_DIR
 
 Exit 77 (skipped) without root, unshare, ip, Xvfb, dbus-run-session or the
-AT-SPI bindings.
+AT-SPI bindings; under CI=true that fails instead (tests/support/skip_policy.py).
 """
 import csv
 import http.client
@@ -30,9 +30,8 @@ AUTONOMOUS_S, TELEOP_S = 4, 6
 MATCHES = {1: ["1001", "1002", "1003", "1004"], 2: ["1003", "1001", "1004", "1002"]}
 
 
-def skip(why):
-    print("skipped: " + why)
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from skip_policy import skip  # noqa: E402
 
 
 def missing_tools():

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -106,14 +107,31 @@ public:
 
     void startUi(qint64 moveUntilNs)
     {
-        m_ui = std::thread([this, moveUntilNs] {
+        moveUntil = moveUntilNs;
+        m_ui = std::thread([this] {
             while (!m_uiDone.load()) {
-                if (!stalled.load())
+                if (!stalled.load()) {
+                    const qint64 until = moveUntil.load();
                     for (int p = 0; p < ControlStream::kPositions; ++p)
-                        stream.handOver(p, planUntil(moveUntilNs));
+                        stream.handOver(p, planUntil(until));
+                    if (handedUntil.load() != until) {
+                        handedAtNs = MonotonicNowNs();
+                        handedUntil = until;
+                    }
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+    }
+    // Moves the period end of the plans the UI thread hands over, and waits
+    // (bounded) until it handed one over; when that was.
+    qint64 moveEndTo(qint64 moveUntilNs)
+    {
+        moveUntil = moveUntilNs;
+        for (int i = 0; i < 2000 && handedUntil.load() != moveUntilNs; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(handedUntil.load(), moveUntilNs) << "the UI thread never handed the new period end over";
+        return handedAtNs.load();
     }
     void stopUi()
     {
@@ -128,6 +146,9 @@ public:
     FieldLoop loop;
     FieldLoopThread thread;
     std::atomic<bool> stalled{false};
+    std::atomic<qint64> moveUntil{0};
+    std::atomic<qint64> handedUntil{0};
+    std::atomic<qint64> handedAtNs{0};
 
 private:
     std::atomic<bool> m_uiDone{false};
@@ -172,9 +193,11 @@ TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEn
 {
     ThreadedStream field;
     const qint64 begin = MonotonicNowNs();
-    // The period ends while the UI thread is stalled.
-    const qint64 periodEnd = begin + 300 * kMs;
-    field.startUi(periodEnd);
+    // The period ends only after the stall, with the UI thread handing over
+    // fresh plans again: a stop during the stall is the stale-plan rule's, a
+    // stop after the period end is the period end's, however late the sleeps
+    // of a busy machine run.
+    field.startUi(begin + 600'000 * kMs);
     ASSERT_TRUE(field.thread.start(false));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const qint64 stallBegin = MonotonicNowNs();
@@ -183,26 +206,44 @@ TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEn
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const qint64 stallEnd = MonotonicNowNs();
     field.stalled = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const qint64 periodEnd = MonotonicNowNs() + 200 * kMs;
+    // Plans handed over before this may still carry the old end.
+    const qint64 endHandedAt = field.moveEndTo(periodEnd);
+    const qint64 endInForce = std::max(periodEnd, endHandedAt + kPeriod);
+    while (MonotonicNowNs() < endInForce + 200 * kMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     field.thread.stop();
     field.stopUi();
 
+    const qint64 staleFrom = stallBegin + ControlStream::staleAfterNs(kPeriod) + kPeriod;
     for (const LoopbackOutput& output : field.outputs) {
         int duringStall = 0;
+        int stale = 0;
+        int afterEnd = 0;
+        int goesAfterStall = 0;
         for (const LoopbackOutput::Message& m : output.written) {
             if (m.atNs > stallBegin && m.atNs < stallEnd)
                 ++duringStall;
             // No go message once the period ended, whatever the UI thread did.
-            if (m.atNs >= periodEnd) {
+            if (m.atNs >= endInForce) {
+                ++afterEnd;
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
             // A plan older than a few ticks stops the robot.
-            if (m.atNs > stallBegin + ControlStream::staleAfterNs(kPeriod) + kPeriod && m.atNs < stallEnd) {
+            if (m.atNs > staleFrom && m.atNs < stallEnd) {
+                ++stale;
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
+            // Fresh plans again after the stall: the robot goes until the period end.
+            if (m.atNs > stallEnd + 2 * kPeriod && m.atNs < periodEnd && m.kind == 'G')
+                ++goesAfterStall;
         }
         // The stream ran on through the stall: a message on (nearly) every tick.
         EXPECT_GE(duringStall, 500 / 20 / 2);
+        // The windows the checks above rely on did happen.
+        EXPECT_GE(stale, 5) << "ticks with a stale plan during the stall";
+        EXPECT_GE(afterEnd, 5) << "ticks after the period end";
+        EXPECT_GE(goesAfterStall, 1) << "the stale-plan stop let go once plans were fresh again";
         ASSERT_FALSE(output.written.empty());
         EXPECT_EQ(output.written.front().kind, 'G');
     }

@@ -14,6 +14,7 @@ struct Wire {
     int connections = 0;              // control connections started
     std::vector<QByteArray> commands; // since the log began
     size_t sinceConnection = 0;       // the first command after the latest connection
+    bool closed = false;              // the latest connection ended (all it carried is above)
 };
 
 inline QByteArray ReadFile(const QString& path)
@@ -33,6 +34,9 @@ inline Wire Read(const QString& wireLog)
             if (trimmed.contains(" connected ")) {
                 ++wire.connections;
                 wire.sinceConnection = wire.commands.size();
+                wire.closed = false;
+            } else if (trimmed.contains(" closed: ") || trimmed.contains(" connection cut ")) {
+                wire.closed = true;
             }
         } else {
             wire.commands.push_back(QByteArray::fromHex(trimmed.mid(trimmed.indexOf(' ') + 1).replace(" ", "")));

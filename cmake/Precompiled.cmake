@@ -1,0 +1,101 @@
+# Precompiled headers: the Qt, standard library and GoogleTest headers nearly
+# every file includes, parsed once per build tree instead of once per file.
+#
+# gcc takes a precompiled header only where it was made with the same code
+# generation flags (-fPIC for libraries, -fPIE for programs), so there are
+# three makers: one for libraries, one for programs, one for test programs
+# (GoogleTest and QtTest on top). Every target of ours reuses one of them
+# (tervana_strict does that), and gets the Qt include folders and
+# definitions at compile time so that all of them are compiled alike. An
+# unusable precompiled header is a warning (-Winvalid-pch), so an error
+# under -Werror: a mismatch shows at once.
+#
+# clang refuses a precompiled header made with other flags outright (the
+# fuzz libraries get coverage flags of their own), so it stays gcc only.
+include_guard(GLOBAL)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(tervana_pch_default ON)
+else()
+  set(tervana_pch_default OFF)
+endif()
+option(TERVANA_PCH "Precompile the Qt, standard library and GoogleTest headers (gcc)" ${tervana_pch_default})
+
+# ccache caches compilations with a precompiled header only when told the
+# header's time stamps and its macros may be taken as they are.
+if(TERVANA_PCH)
+  foreach(lang C CXX)
+    set(launcher "${CMAKE_${lang}_COMPILER_LAUNCHER}")
+    if(launcher MATCHES "ccache$" AND NOT launcher MATCHES "SLOPPINESS")
+      set(CMAKE_${lang}_COMPILER_LAUNCHER env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${launcher})
+    endif()
+  endforeach()
+endif()
+
+set(TERVANA_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <functional> <map> <memory> <mutex> <optional> <thread>
+  <vector>
+  <QApplication> <QByteArray> <QDateTime> <QDialog> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
+  <QHash> <QLabel> <QLineEdit> <QList> <QObject> <QPainter> <QProcess> <QPushButton>
+  <QRegularExpression> <QString> <QStringList> <QThread> <QTimer> <QWidget>)
+set(TERVANA_PCH_TEST_HEADERS ${TERVANA_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# The Qt modules whose headers are in the precompiled header: include folders
+# and definitions only, nothing linked.
+function(tervana_pch_compile_with target)
+  foreach(module Core Gui Widgets)
+    target_include_directories(${target} SYSTEM PRIVATE
+      $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+      $<TARGET_PROPERTY:Qt6::${module},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+if(TERVANA_PCH)
+  set(tervana_pch_source ${CMAKE_BINARY_DIR}/tervana_pch.cpp)
+  if(NOT EXISTS ${tervana_pch_source})
+    file(WRITE ${tervana_pch_source} "int main() { return 0; }\n")
+  endif()
+  add_library(tervana_pch_lib STATIC ${tervana_pch_source})
+  add_executable(tervana_pch_exe ${tervana_pch_source})
+  set(makers tervana_pch_lib tervana_pch_exe)
+  if(TARGET GTest::gtest)
+    add_executable(tervana_pch_test ${tervana_pch_source})
+    target_precompile_headers(tervana_pch_test PRIVATE ${TERVANA_PCH_TEST_HEADERS})
+    target_link_libraries(tervana_pch_test PRIVATE GTest::gtest GTest::gmock Qt6::Test)
+    list(APPEND makers tervana_pch_test)
+  endif()
+  foreach(maker ${makers})
+    target_compile_options(${maker} PRIVATE -Wall -Wextra -Wpedantic -Werror
+      -Wno-error=deprecated-declarations)
+    target_include_directories(${maker} PUBLIC ${PROJECT_SOURCE_DIR})
+    tervana_pch_compile_with(${maker})
+    set_target_properties(${maker} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/pch)
+  endforeach()
+  target_precompile_headers(tervana_pch_lib PRIVATE ${TERVANA_PCH_HEADERS})
+  target_precompile_headers(tervana_pch_exe PRIVATE ${TERVANA_PCH_HEADERS})
+endif()
+
+# Makes target reuse the precompiled header of its kind; KIND "test" for test programs.
+function(tervana_use_pch target)
+  if(NOT TERVANA_PCH)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(ARGV1 STREQUAL "test")
+    set(maker tervana_pch_test)
+    target_link_libraries(${target} PRIVATE Qt6::Test)
+  elseif(type STREQUAL "EXECUTABLE")
+    set(maker tervana_pch_exe)
+  elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+    set(maker tervana_pch_lib)
+  else()
+    return()
+  endif()
+  tervana_pch_compile_with(${target})
+  target_precompile_headers(${target} REUSE_FROM ${maker})
+endfunction()
