@@ -138,7 +138,9 @@ TEST(FieldLoopThreadTest, EndsWhenStoppedMidWaitAndIsDestroyedRunning)
         ASSERT_TRUE(thread.start(false));
         EXPECT_FALSE(thread.realtime());
     }
-    EXPECT_LT(waited.elapsed(), 60'000);
+    // A stop that waited for the deadline would take the hour; 5 s is far
+    // above any start and join on a busy machine.
+    EXPECT_LT(waited.elapsed(), 5'000);
     EXPECT_EQ(loop.ticks(), 0u);
 }
 

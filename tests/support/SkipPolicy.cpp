@@ -21,16 +21,22 @@ std::vector<Skip>& Skips()
 }
 
 class SkipCollector : public ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    // At the end of each case, from its result: GoogleTest holds its own lock
+    // while it reports a part result, so the case is not asked for then.
+    void OnTestEnd(const ::testing::TestInfo& info) override
     {
-        if (!result.skipped())
+        const ::testing::TestResult* result = info.result();
+        if (!result || !result->Skipped())
             return;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "(set-up)";
-        std::string reason = result.message() ? result.message() : "";
+        std::string reason;
+        for (int i = 0; i < result->total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+            if (part.skipped() && part.message())
+                reason += part.message();
+        }
         if (reason.empty())
             reason = "no reason given";
-        Skips().push_back({test, reason});
+        Skips().push_back({std::string(info.test_suite_name()) + "." + info.name(), reason});
     }
 };
 

@@ -6,6 +6,8 @@ naming what was missing; elsewhere it exits with 77, which CTest shows as
 skipped (SKIP_RETURN_CODE 77).
 """
 import os
+import shutil
+import subprocess
 import sys
 
 SKIP_EXIT_CODE = 77
@@ -21,3 +23,13 @@ def skip(why):
         sys.exit(1)
     print("skipped: missing: " + why)
     sys.exit(SKIP_EXIT_CODE)
+
+
+def missing_tool(tools, python="/usr/bin/python3"):
+    """The first of the tools not on PATH, or python3-pyatspi when the
+    accessibility bindings do not import in python; None when all are there."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            return tool
+    probe = subprocess.run([python, "-c", "import pyatspi"], capture_output=True, timeout=20)
+    return None if probe.returncode == 0 else "python3-pyatspi"

@@ -1,5 +1,6 @@
 #include "tests/wificfg/Printers.h"
 #include "wificfg/UDisksDriveSource.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -170,14 +171,7 @@ protected:
         serviceBus->send(signal);
     }
     // Lets the signal arrive; bounded. False when it did not in time.
-    [[nodiscard]] static bool waitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
-    }
+    [[nodiscard]] static bool waitFor(const std::function<bool()>& done) { return pumpUntil(done, 5000); }
     // What was told before has all been handled once a stick told after it
     // is reported: one sender, one connection, handled in order. reported
     // counts the reports of the marker (labelled "MARKER<n>").
