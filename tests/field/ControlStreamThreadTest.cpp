@@ -5,6 +5,7 @@
 #include "fcs/field/FieldLoop.h"
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
+#include "tests/support/LoopbackDatagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -32,52 +33,23 @@ public:
         char kind;
     };
 
-    LoopbackOutput()
-    {
-        m_in = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        m_out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_in, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_in, reinterpret_cast<sockaddr*>(&address), &length);
-        connect(m_out, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        written.reserve(4096);
-    }
-    ~LoopbackOutput() override
-    {
-        ::close(m_in);
-        ::close(m_out);
-    }
+    LoopbackOutput() { written.reserve(4096); }
     Written write(const quint8* bytes, int length) override
     {
-        if (::send(m_out, bytes, static_cast<size_t>(length), MSG_DONTWAIT) != length)
+        if (m_wire.send(bytes, static_cast<size_t>(length)) != length)
             return Written::Failed;
         if (written.size() < written.capacity())
             written.push_back({MonotonicNowNs(), static_cast<char>(bytes[0])});
         return Written::Sent;
     }
     // The kind of the next datagram on the wire, or 0 after the wait.
-    char read(int waitMs)
-    {
-        pollfd fd{m_in, POLLIN, 0};
-        if (poll(&fd, 1, waitMs) != 1)
-            return 0;
-        char bytes[8]{};
-        return ::recv(m_in, bytes, sizeof bytes, 0) > 0 ? bytes[0] : 0;
-    }
-    void drain()
-    {
-        while (read(0) != 0) {
-        }
-    }
+    char read(int waitMs) { return m_wire.read(waitMs); }
+    void drain() { m_wire.drain(); }
 
     std::vector<Message> written;
 
 private:
-    int m_in = -1;
-    int m_out = -1;
+    LoopbackDatagrams m_wire;
 };
 
 ControlPlan planUntil(qint64 moveUntilNs, quint64 start = 1)
