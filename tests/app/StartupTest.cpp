@@ -315,7 +315,7 @@ class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program = RealProgram::Path();
+        program = ::RealProgram::Path();
         if (!QFile::exists(program))
             GTEST_SKIP() << "tervofcs not built at " << program.toStdString();
     }
@@ -327,7 +327,7 @@ protected:
                 process->waitForFinished(5000);
             }
     }
-    QProcessEnvironment environment(const QTemporaryDir& home) const { return RealProgram::Environment(home.path()); }
+    QProcessEnvironment environment(const QTemporaryDir& home) const { return ::RealProgram::Environment(home.path()); }
     QProcess& start(const QProcessEnvironment& env, const QStringList& arguments)
     {
         processes.push_back(std::make_unique<QProcess>());

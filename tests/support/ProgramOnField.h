@@ -29,8 +29,10 @@ protected:
                 "--program", "Auto", "--running", "Auto"};
     }
 
-    void OpenField(const std::function<QStringList(int)>& robotArguments = RobotArguments, int robots = 4)
+    void OpenField(std::function<QStringList(int)> robotArguments = {}, int robots = 4)
     {
+        if (!robotArguments)
+            robotArguments = [](int i) { return RobotArguments(i); };
         QString why;
         if (!NetnsField::Available(why))
             GTEST_SKIP() << why.toStdString();
