@@ -73,6 +73,8 @@ if(TERVANA_PCH)
       -Wno-error=deprecated-declarations)
     target_include_directories(${maker} PUBLIC ${PROJECT_SOURCE_DIR})
     tervana_pch_compile_with(${maker})
+    # Built (the reusers wait for it), so linked like the programs are.
+    target_link_libraries(${maker} PRIVATE Qt6::Widgets)
     set_target_properties(${maker} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/pch)
   endforeach()
