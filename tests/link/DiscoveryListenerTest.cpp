@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -233,8 +234,9 @@ TEST(DiscoveryListener, GarbageIsDroppedAndTheListenerKeepsListening)
     EXPECT_EQ(discovery.GetEntryName(1), QStringLiteral("NXT0042"));
 }
 
-// The bytes waiting in the receive queue of the UDP socket bound to
-// address:port (this network namespace's /proc/net/udp); -1 without one.
+// The bytes waiting in the receive queues of the UDP sockets on port bound to
+// address or to every address (a listener bound to its interface), from this
+// network namespace's /proc/net/udp; -1 without one.
 int UdpReceiveQueue(const QString& address, quint16 port)
 {
     QFile table(QStringLiteral("/proc/net/udp"));
@@ -243,14 +245,16 @@ int UdpReceiveQueue(const QString& address, quint16 port)
     in_addr parsed{};
     inet_pton(AF_INET, address.toLatin1().constData(), &parsed);
     // The kernel prints the address as the host-order number of its network-order bytes.
-    const QByteArray local = QByteArray::number(parsed.s_addr, 16).toUpper().rightJustified(8, '0') + ':'
-                             + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QByteArray portPart = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QByteArray bound = QByteArray::number(parsed.s_addr, 16).toUpper().rightJustified(8, '0') + portPart;
+    const QByteArray everywhere = "00000000" + portPart;
+    int queued = -1;
     for (const QByteArray& line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 4 && fields[1] == local)
-            return fields[4].mid(fields[4].indexOf(':') + 1).toInt(nullptr, 16);
+        if (fields.size() > 4 && (fields[1] == bound || fields[1] == everywhere))
+            queued = std::max(queued, 0) + fields[4].mid(fields[4].indexOf(':') + 1).toInt(nullptr, 16);
     }
-    return -1;
+    return queued;
 }
 
 // Waits, without handling events, until the listener thread has read every
