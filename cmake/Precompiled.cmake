@@ -3,8 +3,8 @@
 #
 # gcc takes a precompiled header only where it was made with the same code
 # generation flags (-fPIC for libraries, -fPIE for programs), so there are
-# three makers: one for libraries, one for programs, one for test programs
-# (GoogleTest and QtTest on top). Every target of ours reuses one of them
+# makers: one for libraries, one for programs, one for the test programs of
+# each folder (GoogleTest and QtTest on top). Every target of ours reuses one of them
 # (tervana_strict does that), and gets the Qt include folders and
 # definitions at compile time so that all of them are compiled alike. An
 # unusable precompiled header is a warning (-Winvalid-pch), so an error
@@ -54,32 +54,32 @@ function(tervana_pch_compile_with target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# Makes the maker NAME of precompiled HEADERS, linked with the libraries after them.
+function(tervana_pch_maker name)
+  cmake_parse_arguments(M "" "" "HEADERS;LIBS" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/tervana_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "int main() { return 0; }\n")
+  endif()
+  if(M_LIBS STREQUAL "STATIC")
+    add_library(${name} STATIC ${source})
+    set(M_LIBS)
+  else()
+    add_executable(${name} ${source})
+  endif()
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  tervana_pch_compile_with(${name})
+  # Built (the reusers wait for it), so linked like the programs are.
+  target_link_libraries(${name} PRIVATE Qt6::Widgets ${M_LIBS})
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  target_precompile_headers(${name} PRIVATE ${M_HEADERS})
+endfunction()
+
 if(TERVANA_PCH)
-  set(tervana_pch_source ${CMAKE_BINARY_DIR}/tervana_pch.cpp)
-  if(NOT EXISTS ${tervana_pch_source})
-    file(WRITE ${tervana_pch_source} "int main() { return 0; }\n")
-  endif()
-  add_library(tervana_pch_lib STATIC ${tervana_pch_source})
-  add_executable(tervana_pch_exe ${tervana_pch_source})
-  set(makers tervana_pch_lib tervana_pch_exe)
-  if(TARGET GTest::gtest)
-    add_executable(tervana_pch_test ${tervana_pch_source})
-    target_precompile_headers(tervana_pch_test PRIVATE ${TERVANA_PCH_TEST_HEADERS})
-    target_link_libraries(tervana_pch_test PRIVATE GTest::gtest GTest::gmock Qt6::Test)
-    list(APPEND makers tervana_pch_test)
-  endif()
-  foreach(maker ${makers})
-    target_compile_options(${maker} PRIVATE -Wall -Wextra -Wpedantic -Werror
-      -Wno-error=deprecated-declarations)
-    target_include_directories(${maker} PUBLIC ${PROJECT_SOURCE_DIR})
-    tervana_pch_compile_with(${maker})
-    # Built (the reusers wait for it), so linked like the programs are.
-    target_link_libraries(${maker} PRIVATE Qt6::Widgets)
-    set_target_properties(${maker} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/pch)
-  endforeach()
-  target_precompile_headers(tervana_pch_lib PRIVATE ${TERVANA_PCH_HEADERS})
-  target_precompile_headers(tervana_pch_exe PRIVATE ${TERVANA_PCH_HEADERS})
+  tervana_pch_maker(tervana_pch_lib HEADERS ${TERVANA_PCH_HEADERS} LIBS STATIC)
+  tervana_pch_maker(tervana_pch_exe HEADERS ${TERVANA_PCH_HEADERS})
 endif()
 
 # Makes target reuse the precompiled header of its kind; KIND "test" for test programs.
@@ -89,7 +89,13 @@ function(tervana_use_pch target)
   endif()
   get_target_property(type ${target} TYPE)
   if(ARGV1 STREQUAL "test")
-    set(maker tervana_pch_test)
+    # QtTest defines QT_TESTCASE_BUILDDIR as the test's folder, and gcc takes
+    # a precompiled header only with the same definitions: one maker a folder.
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "tervana_pch_test_${folder}" maker)
+    if(NOT TARGET ${maker})
+      tervana_pch_maker(${maker} HEADERS ${TERVANA_PCH_TEST_HEADERS} LIBS GTest::gtest GTest::gmock Qt6::Test)
+    endif()
     target_link_libraries(${target} PRIVATE Qt6::Test)
   elseif(type STREQUAL "EXECUTABLE")
     set(maker tervana_pch_exe)
