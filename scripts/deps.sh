@@ -8,7 +8,7 @@ TERVANA_PACKAGES=(
   iproute2 python3 python3-pyftpdlib
   xvfb xauth at-spi2-core python3-pyatspi dbus-daemon
   clang libclang-rt-14-dev
-  imagemagick ccache ninja-build qt6-httpserver-dev qt6-websockets-dev libjs-chart.js scdoc udisks2 chromium
+  imagemagick ccache ninja-build qt6-httpserver-dev qt6-websockets-dev libjs-chart.js scdoc man-db udisks2 chromium
   pngquant heaptrack zstd
 )
 
@@ -31,12 +31,28 @@ tervana_install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the tree into build/.
+# Configures (once, with Ninja where there is one) and builds the tree into
+# build/ (TERVANA_BUILD_DIR). Arguments go to the first configuration; on an
+# existing tree they are applied again when given.
 tervana_build() {
   local root="$1"; shift
   local build="${TERVANA_BUILD_DIR:-$root/build}"
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${TERVANA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    local generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    cmake -S "$root" -B "$build" "${generator[@]}" \
+      -DCMAKE_BUILD_TYPE="${TERVANA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+  elif [ $# -gt 0 ]; then
+    cmake -S "$root" -B "$build" "$@"
   fi
   cmake --build "$build" -j "$(nproc)"
+}
+
+# Runs a step and prints its time at its end, failed or not: "time: NAME N s".
+tervana_timed() {
+  local name="$1"; shift
+  local started=$SECONDS status=0
+  "$@" || status=$?
+  echo "time: $name $((SECONDS - started)) s$([ $status -ne 0 ] && echo " (failed with $status)")"
+  return $status
 }

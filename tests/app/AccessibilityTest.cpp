@@ -2,6 +2,8 @@
 // dialog opened from it: the real program under its own Xvfb and session bus,
 // read through AT-SPI; and its request to the session's screen saver.
 
+#include "tests/support/RealProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,27 +19,13 @@ struct Accessible {
 // Debian's interpreter: the AT-SPI bindings are installed for it only.
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-QString missingTool()
-{
-    for (const char* tool : {"Xvfb", "dbus-run-session"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return QString::fromLatin1(tool);
-    if (!QFile::exists(kPython))
-        return kPython;
-    QProcess probe;
-    probe.start(kPython, {"-c", "import pyatspi"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-        return QStringLiteral("python3-pyatspi");
-    return {};
-}
-
 TEST(AccessibilityTest, MainWindowAndConfigurationControlsHaveNamesAndDescriptions)
 {
-    const QString missing = missingTool();
+    const QString missing = RealProgram::MissingAccessibilityTool(kPython);
     if (!missing.isEmpty())
         GTEST_SKIP() << "needs Xvfb, dbus-run-session and python3-pyatspi (missing: " << missing.toStdString()
                      << "; scripts/deps.sh installs them)";
-    const QString program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+    const QString program = RealProgram::Path();
     if (!QFile::exists(program))
         GTEST_SKIP() << "tervofcs not built at " << program.toStdString();
     const QDir source(qEnvironmentVariable("TERVANA_SOURCE_DIR"));
@@ -49,12 +37,6 @@ TEST(AccessibilityTest, MainWindowAndConfigurationControlsHaveNamesAndDescriptio
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("QT_QPA_PLATFORM");
-    // The X keyboard library strndup()s names that are not NUL-terminated,
-    // which is legal; a sanitizer build's strict string checks would abort
-    // the program on it before its window is up.
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0")
-                                       + ":strict_string_checks=0");
     run.setProcessEnvironment(env);
     // Discovery on a loopback address of its own: the searching positions
     // must not send their request out of the machine's interfaces.

@@ -5,7 +5,7 @@
 // program ends in order.
 
 #include "tests/support/FieldWire.h"
-#include "tests/support/NetnsField.h"
+#include "tests/support/ProgramOnField.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,42 +34,18 @@ std::vector<QByteArray> commandsSinceConnect(const QString& wireLog)
     return {wire.commands.begin() + static_cast<std::ptrdiff_t>(wire.sinceConnection), wire.commands.end()};
 }
 
-QString missingTool()
-{
-    for (const char* tool : {"Xvfb", "dbus-run-session"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return QString::fromLatin1(tool);
-    QProcess probe;
-    probe.start(kPython, {"-c", "import pyatspi"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-        return QStringLiteral("python3-pyatspi");
-    return {};
-}
-
 struct Signal {
     const char* name;
 };
 
-class ClosingMidMatch : public ::testing::TestWithParam<Signal> {
+class ClosingMidMatch : public ProgramOnField, public ::testing::WithParamInterface<Signal> {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        if (const QString missing = missingTool(); !missing.isEmpty())
+        if (const QString missing = RealProgram::MissingAccessibilityTool(kPython); !missing.isEmpty())
             GTEST_SKIP() << "needs Xvfb, dbus-run-session and python3-pyatspi (missing: " << missing.toStdString()
                          << ")";
-        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
-        if (!QFile::exists(program))
-            GTEST_SKIP() << "no " << program.toStdString();
-        ASSERT_TRUE(home.isValid());
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "demo",
-                                              "--teleop-program", "Drive", "--program", "Auto", "--running", "Auto"}))
-                << field->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenField());
     }
     void TearDown() override
     {
@@ -105,14 +81,7 @@ protected:
         }
         return {};
     }
-    bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs)
-            QThread::msleep(50);
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done, int limitMs = 30000) { return pollUntil(done, limitMs); }
     QString robots()
     {
         QString text;
@@ -121,9 +90,6 @@ protected:
         return text + QStringLiteral("\ndriver:\n") + QString::fromLocal8Bit(driver->readAllStandardError()).right(3000);
     }
 
-    QString program;
-    QTemporaryDir home;
-    std::unique_ptr<NetnsField> field;
     std::unique_ptr<QProcess> driver;
 };
 
@@ -145,19 +111,9 @@ TEST_P(ClosingMidMatch, EveryLinkedRobotIsStoppedAndTheRowsSayAborted)
     }
 
     driver = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CONFIG_DIRS", home.filePath("etc-xdg"));
+    QProcessEnvironment env = RealProgram::Environment(home.path());
     env.insert("XDG_RUNTIME_DIR", home.path());
-    env.remove("XDG_DOCUMENTS_DIR");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
-    // The X keyboard library strndup()s names that are not NUL-terminated (see the accessibility test).
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0")
-                                       + ":strict_string_checks=0");
     driver->setProcessEnvironment(env);
     const QString script = QDir(qEnvironmentVariable("TERVANA_SOURCE_DIR")).filePath("tests/app/drive_tervofcs.py");
     driver->start("dbus-run-session", {"--", kPython, script, program, "--matches", schedule});

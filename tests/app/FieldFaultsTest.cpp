@@ -7,6 +7,7 @@
 #include "fcs/app/MatchLog.h"
 #include "platform/Text8.h"
 #include "tests/support/FieldWindow.h"
+#include "tests/support/ProgramOnField.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -457,73 +458,30 @@ TEST_F(FieldFaults, MatchLogThatCannotBeWrittenAsksRetryAndLosesNoRow)
 
 // The real program, killed without warning while it drives the field, and
 // started again.
-class KilledProgram : public ::testing::Test {
+class KilledProgram : public ProgramOnField {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
-        if (!QFile::exists(program))
-            GTEST_SKIP() << "no " << program.toStdString();
-        ASSERT_TRUE(home.isValid());
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, {"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "demo",
-                                              "--teleop-program", "Drive", "--running", "Auto"}))
-                << field->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenField([](int i) {
+            return QStringList{"--name", QStringLiteral("NXT%1").arg(1001 + i), "--password", "demo",
+                               "--teleop-program", "Drive", "--running", "Auto"};
+        }));
     }
-    void TearDown() override
-    {
-        if (fcs && fcs->state() != QProcess::NotRunning) {
-            fcs->kill();
-            fcs->waitForFinished(5000);
-        }
-    }
-    void start(const QStringList& arguments)
-    {
-        fcs = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CONFIG_DIRS", home.filePath("etc-xdg"));
-        env.remove("XDG_DOCUMENTS_DIR");
-        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        fcs->setProcessEnvironment(env);
-        fcs->setProcessChannelMode(QProcess::MergedChannels);
-        fcs->start(program, arguments);
-        ASSERT_TRUE(fcs->waitForStarted(10000)) << fcs->errorString().toStdString();
-    }
-    bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs && fcs->state() == QProcess::Running)
-            QThread::msleep(50);
-        return done();
-    }
+    void start(const QStringList& arguments) { startProgram(arguments); }
+    bool waitFor(const std::function<bool()>& done, int limitMs = 30000) { return waitWhileRunning(done, limitMs); }
     // Until the newest of more than `logsBefore` debug logs has heard every robot.
     bool waitForDiscovery(int logsBefore, int limitMs = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < limitMs && fcs->state() == QProcess::Running) {
+        return waitWhileRunning([&] {
             const QStringList logs = debugLogs();
-            if (logs.size() > logsBefore) {
-                const QByteArray text = ReadFile(logs.back());
-                bool all = true;
-                for (int i = 0; i < 4; ++i)
-                    all = all && text.contains(QStringLiteral("Found NXT%1").arg(1001 + i).toLatin1());
-                if (all)
-                    return true;
-            }
-            QThread::msleep(50);
-        }
-        return false;
+            if (logs.size() <= logsBefore)
+                return false;
+            const QByteArray text = ReadFile(logs.back());
+            for (int i = 0; i < 4; ++i)
+                if (!text.contains(QStringLiteral("Found NXT%1").arg(1001 + i).toLatin1()))
+                    return false;
+            return true;
+        }, limitMs);
     }
     // What the program printed and the robots saw, for failure messages.
     QString output()
@@ -547,10 +505,6 @@ protected:
         return logs;
     }
 
-    QString program;
-    QTemporaryDir home;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<QProcess> fcs;
 };
 
 TEST_F(KilledProgram, NothingWrittenIsLostAndItStartsAgain)

@@ -5,6 +5,7 @@
 #include "tests/support/FakePlatformWindow.h"
 #include "tests/support/FieldThreadHold.h"
 #include "tests/support/FtpServerFixture.h"
+#include "tests/support/Waiting.h"
 
 #include "fcs/app/BusyWait.h"
 #include "fcs/app/Competition.h"
@@ -117,17 +118,10 @@ using Answer = Prompt::Answer;
 const QString kUser = QStringLiteral("scorer");
 const QString kPassword = QStringLiteral("s3cret!");
 
-template <typename Predicate>
-bool pumpUntil(Predicate done, int boundMs = 10000)
+// Scoring transfers run on workers with their own time-outs: a longer bound.
+bool pumpUntil(const std::function<bool()>& done, int boundMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return ::pumpUntil(done, boundMs);
 }
 
 qint32 wordAt(const QByteArray& bytes, int offset)

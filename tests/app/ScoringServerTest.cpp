@@ -1,5 +1,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FtpServerFixture.h"
+#include "tests/support/ScoringLinkFixture.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
@@ -22,9 +24,9 @@
 
 namespace {
 
-constexpr quint32 kLoopback = 0x7F000001u;
-const QString kUser = QStringLiteral("scorer");
-const QString kPassword = QStringLiteral("s3cret!");
+constexpr quint32 kLoopback = ScoringLinkFixture::kLoopback;
+const QString kUser = ScoringLinkFixture::kUser;
+const QString kPassword = ScoringLinkFixture::kPassword;
 
 // ---- status datagram ------------------------------------------------------
 
@@ -237,54 +239,15 @@ TEST(ScoringServerRetryTest, SurvivesTheClockWrap)
 
 // ---- the link against a real FTP server -------------------------------------
 
-template <typename Predicate>
-bool pumpUntil(Predicate done, int boundMs = 10000)
+// Scoring transfers run on workers with their own time-outs: a longer bound.
+bool pumpUntil(const std::function<bool()>& done, int boundMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return ::pumpUntil(done, boundMs);
 }
 
-struct LinkFixture : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    ScriptedPrompt prompt;
-    RecordingLog log;
-    Preferences prefs;
-    DataFolders folders{temp.folders()};
-    QStringList failures;
-    std::vector<bool> busy;
-    std::unique_ptr<ScoringServerLink> link;
-
-    static ScoringServerLink::Options quick()
-    {
-        ScoringServerLink::Options options;
-        options.connectTimeoutMs = 300;
-        options.responseTimeoutSeconds = 1;
-        options.stallSeconds = 2;
-        return options;
-    }
-
-    void make(quint16 ftpPort, quint16 messagePort = 9)
-    {
-        prefs.ssAddress = kLoopback;
-        prefs.ssFtpPort = ftpPort;
-        prefs.ssMsgPort = messagePort;
-        prefs.username = kUser;
-        prefs.password = kPassword;
-        prefs.ssIntegration = 1;
-        ScoringServerLink::Callbacks callbacks;
-        callbacks.reportFailure = [this](const QString& text) { failures << text; };
-        callbacks.busy = [this](bool on) { busy.push_back(on); };
-        link = std::make_unique<ScoringServerLink>(
-            ScoringServerLink::Services{clock, prompt, log, prefs, folders, QStringLiteral("FIELD1_020509")},
-            callbacks, quick());
-    }
+struct LinkFixture : ScoringLinkFixture {
+    static ScoringServerLink::Options quick() { return Quick(); }
+    void make(quint16 ftpPort, quint16 messagePort = 9) { makeLink(ftpPort, messagePort, quick()); }
 
     void writeLocal(const QString& path, const QByteArray& bytes)
     {
@@ -301,7 +264,7 @@ struct LinkFixture : ::testing::Test {
         return count;
     }
 
-    bool idle() { return pumpUntil([this] { return link->transfersPending() == 0 && !link->uploading(); }); }
+    bool idle() { return settled(); }
 };
 
 TEST_F(LinkFixture, ConnectsAndStreamsTheStatusDatagram)

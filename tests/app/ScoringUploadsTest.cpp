@@ -4,6 +4,8 @@
 
 #include "tests/support/FakeClock.h"
 #include "tests/support/FtpServerFixture.h"
+#include "tests/support/ScoringLinkFixture.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
@@ -21,23 +23,16 @@
 
 namespace {
 
-constexpr quint32 kLoopback = 0x7F000001u;
-const QString kUser = QStringLiteral("scorer");
-const QString kPassword = QStringLiteral("s3cret!");
+constexpr quint32 kLoopback = ScoringLinkFixture::kLoopback;
+const QString kUser = ScoringLinkFixture::kUser;
+const QString kPassword = ScoringLinkFixture::kPassword;
 const QString kMatchLog = QStringLiteral("matchlog/FIELD1_020509_JRVMatch.csv");
 const QString kDebugLog = QStringLiteral("debugLog/FIELD1_020509_12_0.log");
 
-template <typename Predicate>
-bool pumpUntil(Predicate done, int boundMs = 10000)
+// Scoring transfers run on workers with their own time-outs: a longer bound.
+bool pumpUntil(const std::function<bool()>& done, int boundMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return ::pumpUntil(done, boundMs);
 }
 
 QByteArray rows(int count)
@@ -145,40 +140,14 @@ TEST_F(QueueTest, OldestFirstANewerCopyTakesTheWaitingOnesPlaceAndAllOfItSurvive
 
 // ---- the link against the fault-injecting server --------------------------------
 
-struct UploadsFixture : ::testing::Test {
-    TempFolders temp;
-    FakeClock clock;
-    ScriptedPrompt prompt;
-    RecordingLog log;
-    Preferences prefs;
-    DataFolders folders{temp.folders()};
-    QStringList failures;
-    std::unique_ptr<ScoringServerLink> link;
-
+struct UploadsFixture : ScoringLinkFixture {
     static ScoringServerLink::Options quick()
     {
-        ScoringServerLink::Options options;
-        options.connectTimeoutMs = 300;
-        options.responseTimeoutSeconds = 1;
-        options.stallSeconds = 1;
+        ScoringServerLink::Options options = Quick(1);
         options.transferSeconds = 5;
         return options;
     }
-
-    void make(quint16 ftpPort, ScoringServerLink::Options options = quick())
-    {
-        prefs.ssAddress = kLoopback;
-        prefs.ssFtpPort = ftpPort;
-        prefs.ssMsgPort = 9;
-        prefs.username = kUser;
-        prefs.password = kPassword;
-        prefs.ssIntegration = 1;
-        ScoringServerLink::Callbacks callbacks;
-        callbacks.reportFailure = [this](const QString& text) { failures << text; };
-        link = std::make_unique<ScoringServerLink>(
-            ScoringServerLink::Services{clock, prompt, log, prefs, folders, QStringLiteral("FIELD1_020509")},
-            callbacks, options);
-    }
+    void make(quint16 ftpPort, ScoringServerLink::Options options = quick()) { makeLink(ftpPort, 9, options); }
     QString matchLogPath() const { return folders.DataPath(265, QStringLiteral("JRVMatch"), 266); }
     QString debugLogPath() const { return folders.DataPath(416, QStringLiteral("FIELD1_020509_12_0"), 414); }
 
@@ -189,11 +158,6 @@ struct UploadsFixture : ::testing::Test {
         link->MatchLogWritten();
         clock.advance(100);
         link->UploadPendingMatchLog();
-    }
-    // Until nothing is on its way to a worker or back.
-    bool settled()
-    {
-        return pumpUntil([this] { return link->transfersPending() == 0 && !link->uploading(); });
     }
     // Moves the clock past every back-off and lets the queue go again.
     void retryNow()

@@ -1,5 +1,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemorySettingsStore.h"
+#include "tests/support/RealProgram.h"
 #include "tests/support/RecordingSound.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempDir.h"
@@ -13,14 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -363,7 +368,7 @@ class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
+        program = ::RealProgram::Path();
         if (!QFile::exists(program))
             GTEST_SKIP() << "tervofcs not built at " << program.toStdString();
     }
@@ -375,18 +380,7 @@ protected:
                 process->waitForFinished(5000);
             }
     }
-    QProcessEnvironment environment(const QTemporaryDir& home) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.remove("XDG_DOCUMENTS_DIR");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
-        return env;
-    }
+    QProcessEnvironment environment(const QTemporaryDir& home) const { return ::RealProgram::Environment(home.path()); }
     QProcess& start(const QProcessEnvironment& env, const QStringList& arguments)
     {
         processes.push_back(std::make_unique<QProcess>());
@@ -514,24 +508,69 @@ TEST_F(RealProgram, AnOptionWithoutItsValueIsRefusedByName)
     }
 }
 
+// Serves one FTP login on the listening socket and refuses it (530, which
+// the program does not try again), then waits until the client hung up.
+// Empty when that happened within limitMs, else what did not.
+std::string RefuseOneFtpLogin(int listener, int limitMs)
+{
+    pollfd waiting{listener, POLLIN, 0};
+    if (::poll(&waiting, 1, limitMs) != 1)
+        return "no login came";
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0)
+        return "accept failed";
+    const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+    const auto say = [peer](const char* line) { ::send(peer, line, std::strlen(line), MSG_NOSIGNAL); };
+    say("220 Refusing everyone\r\n");
+    QByteArray heard;
+    bool refusedOnce = false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limitMs) {
+        pollfd in{peer, POLLIN, 0};
+        if (::poll(&in, 1, 200) != 1)
+            continue;
+        char bytes[512];
+        const ssize_t n = ::recv(peer, bytes, sizeof bytes, 0);
+        if (n <= 0)
+            return refusedOnce ? std::string() : "the client hung up before it logged in";
+        heard.append(bytes, n);
+        while (heard.contains('\n')) {
+            const QByteArray line = heard.left(heard.indexOf('\n')).trimmed().toUpper();
+            heard.remove(0, heard.indexOf('\n') + 1);
+            if (line.startsWith("USER") || line.startsWith("PASS")) {
+                say("530 Login incorrect.\r\n");
+                refusedOnce = true;
+            } else if (line.startsWith("QUIT")) {
+                say("221 Bye.\r\n");
+            } else {
+                say("530 Please login with USER and PASS.\r\n");
+            }
+        }
+    }
+    return "the client did not hang up";
+}
+
 // SIGTERM while the start-up question about the scoring server is open ends
 // the program as closing it would: nothing lost, integration left as it was.
 TEST_F(RealProgram, SigtermWhileAStartupQuestionIsOpen)
 {
     QTemporaryDir home;
-    // A loopback port that was free a moment ago: nothing answers there.
+    // An FTP server on loopback that refuses every login: the program's
+    // start-up login ends there, seen from here, and the question follows.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     quint16 port = 0;
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
         port = ntohs(address.sin_port);
-        ::close(fd);
     }
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
     ASSERT_TRUE(QDir().mkpath(home.filePath(".config/VANTO")));
     {
         QFile file(home.filePath(".config/VANTO/tervofcs.ini"));
@@ -557,7 +596,9 @@ TEST_F(RealProgram, SigtermWhileAStartupQuestionIsOpen)
     for (int i = 0; i < 600 && !catchesSigterm() && process.state() == QProcess::Running; ++i)
         QThread::msleep(50);
     ASSERT_TRUE(catchesSigterm());
-    QThread::msleep(1500);
+    // The login, refused; once the program hung up, it asks the question.
+    const std::string refused = RefuseOneFtpLogin(listener, 60000);
+    ASSERT_EQ(refused, "") << process.readAllStandardError().toStdString();
     ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(15000)) << "the question held the program";

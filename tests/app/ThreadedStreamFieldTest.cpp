@@ -84,6 +84,27 @@ protected:
         for (int i = 0; i < 4; ++i)
             before.push_back(wire(i).commands.size());
     }
+    // Whatever the stream still held has reached the robot: its connection
+    // ended after its stop, or the stream went on past its stop by several
+    // control messages (one writer, one ordered connection: anything held
+    // came before them), or, with the stream joined before the stops, the
+    // program's stop came after the stop (written after the join).
+    void waitUntilSettledAfterStop(int robot, size_t from, bool streamJoined)
+    {
+        const bool settled = waitFor([&] {
+            const Wire now = wire(robot);
+            size_t k = from;
+            while (k < now.commands.size() && !IsStop(now.commands[k]))
+                ++k;
+            if (k == now.commands.size())
+                return false;
+            if (now.closed || FieldWire::ControlMessages(now.commands, k + 1) >= 5)
+                return true;
+            return streamJoined && std::any_of(now.commands.begin() + static_cast<std::ptrdiff_t>(k),
+                                               now.commands.end(), IsStopProgram);
+        }, 5000);
+        EXPECT_TRUE(settled) << "robot " << robot << ": neither closed nor any further control message after its stop";
+    }
     // The robot got a stop after `from`, and no message that drives it followed.
     void expectNothingDrivenAfterItsStop(int robot, size_t from)
     {
@@ -156,8 +177,8 @@ TEST_F(ThreadedStreamField, ClosingMidMatchStopsEveryRobotAndNothingDrivesAfterT
                 ++k;
             return k < commands.size();
         }, 5000));
-        // Let anything the stream still held reach the robot.
-        QThread::msleep(200);
+        // Until anything the stream still held reached the robot.
+        waitUntilSettledAfterStop(i, before[static_cast<size_t>(i)], true);
         EXPECT_EQ(wire(i).connections, 1);
         expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
     }
@@ -263,10 +284,10 @@ TEST_F(ThreadedStreamField, SpaceStopsEveryRobotAndTheMatchEndsHaltedWithItsRows
     ASSERT_TRUE(app->debugLog().isOpen());
     const QString log = debugLogText();
     EXPECT_EQ(log.count(QStringLiteral("Stop Match Requested")), 1) << log.right(2000).toStdString();
-    // Let anything the stream still held reach the robots.
-    QThread::msleep(200);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "robot " << i);
+        // Until anything the stream still held reached the robot.
+        waitUntilSettledAfterStop(i, before[static_cast<size_t>(i)], false);
         expectNothingDrivenAfterItsStop(i, before[static_cast<size_t>(i)]);
     }
 }

@@ -9,14 +9,18 @@
 # alone; SIGTERM ends tervofcs (exit 0) and the robots; everything the demo
 # wrote must lie in its folder, none of it in the home folder.
 #   demo_field_test.sh SOURCE_DIR BUILD_DIR
-# Exit 77 (skipped) when not root or without unshare and ip.
+# Exit 77 (skipped) when not root or without unshare and ip; under CI=true
+# that fails instead, naming what was missing (as tests/support/skip_policy.py).
 set -euo pipefail
 source_dir="$1"
 build_dir="$2"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v unshare > /dev/null || ! command -v ip > /dev/null; then
-  echo "skipped: the demo-field test needs root, unshare and ip (a private network namespace)"
-  exit 77
+  why="the demo-field test needs root, unshare and ip (a private network namespace)"
+  case "${CI:-}" in
+    ""|0|false) echo "skipped: missing: $why"; exit 77 ;;
+    *) echo "SKIPPED under CI, where a skip fails the run: missing: $why" >&2; exit 1 ;;
+  esac
 fi
 if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
   exec env IN_PRIVATE_NETWORK=1 unshare --net -- "$0" "$@"

@@ -10,7 +10,7 @@ match log's "Initial Program" of all eight rows is the autonomous program.
     demo_matches_test.py SOURCE_DIR BUILD_DIR
 
 Exit 77 (skipped) without root, unshare, ip, Xvfb, dbus-run-session or the
-AT-SPI bindings.
+AT-SPI bindings; under CI=true that fails instead (tests/support/skip_policy.py).
 """
 import csv
 import http.client
@@ -30,17 +30,12 @@ AUTONOMOUS_S, TELEOP_S = 4, 6
 MATCHES = {1: ["1001", "1002", "1003", "1004"], 2: ["1003", "1001", "1004", "1002"]}
 
 
-def skip(why):
-    print("skipped: " + why)
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from skip_policy import missing_tool, skip  # noqa: E402
 
 
 def missing_tools():
-    for tool in ("unshare", "ip", "Xvfb", "dbus-run-session"):
-        if shutil.which(tool) is None:
-            return tool
-    probe = subprocess.run([PYTHON, "-c", "import pyatspi"], capture_output=True, timeout=20)
-    return None if probe.returncode == 0 else "python3-pyatspi"
+    return missing_tool(("unshare", "ip", "Xvfb", "dbus-run-session"), PYTHON)
 
 
 def field_state():
@@ -147,9 +142,6 @@ def main():
         env.update(HOME=f"{work}/home", XDG_RUNTIME_DIR=f"{work}/run", TERVANA_SKIP_BUILD="1",
                    TERVANA_BUILD_DIR=build_dir, TERVANA_DEMO_DIR=f"{work}/demo",
                    TERVANA_DEMO_PERIODS=f"{AUTONOMOUS_S},{TELEOP_S}")
-        # The X keyboard library strndup()s names that are not NUL-terminated (see the accessibility test).
-        if "ASAN_OPTIONS" in env:
-            env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("strict_string_checks=1", "strict_string_checks=0")
         for folder in ("home", "run"):
             os.makedirs(f"{work}/{folder}", mode=0o700)
         with open(f"{work}/driver.log", "w") as log:

@@ -62,6 +62,16 @@ def wait_end(program, limit_s):
     return f"killed {-code}" if code < 0 else f"exit {code}"
 
 
+def ended(code):
+    return f"killed by signal {-code}" if code < 0 else f"exit {code}"
+
+
+def display_failed(xvfb, log_text):
+    """Whether the program's display server was what failed: Xvfb is gone,
+    or the program said it could not reach the display."""
+    return xvfb.poll() is not None or "could not connect to display" in log_text
+
+
 def reply(text):
     # Marked, as the accessibility library prints lines of its own.
     print("> " + text, flush=True)
@@ -75,14 +85,24 @@ def main():
     try:
         main = main_window(program, time.time() + DEADLINE_S)
         if main is None and program.poll() is not None:
-            # The program ended at once: the display server it was given was
-            # not there for it (seen when several tests start theirs at the
-            # same moment). One more start on a fresh one.
+            # The program ended at once. When its display server was not there
+            # for it (seen when several tests start theirs at the same moment),
+            # one more start on a fresh one (Qt aborts when its display is
+            # missing); anything else, a crash above all, is the program's own
+            # fault and fails with its log.
+            log.seek(0)
+            first = log.read()
+            code = program.returncode
+            if not display_failed(xvfb, first) or (code < 0 and code != -signal.SIGABRT):
+                print(f"tervofcs ended at once ({ended(code)}); it printed:\n"
+                      + first[-6000:], file=sys.stderr)
+                return 2
+            print("tervofcs found no display server; starting it again on a fresh one. "
+                  "It printed:\n" + first[-2000:], file=sys.stderr)
             stop_xvfb(xvfb)
             xvfb, display = start_xvfb(SCREENS)
             env["DISPLAY"] = display
-            log.seek(0)
-            log.truncate()
+            log = tempfile.TemporaryFile(mode="w+")
             program = subprocess.Popen([PROGRAM] + ARGUMENTS, env=env, stdout=log, stderr=subprocess.STDOUT)
             main = main_window(program, time.time() + DEADLINE_S)
         if main is None:

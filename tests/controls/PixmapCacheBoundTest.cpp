@@ -9,10 +9,14 @@
 #include <malloc.h>
 #include <memory>
 
+// The heap as the C library counts it is what this test measures; under a
+// sanitizer its own allocator stands in and the C library counts nothing, so
+// the test is left out of those builds (CI's plain pass runs it).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
-// The heap in use as the C library counts it; 0 where a sanitizer's
-// allocator stands in for it.
+// The heap in use as the C library counts it; 0 where another allocator
+// stands in for it.
 std::size_t heapInUse()
 {
     return mallinfo2().uordblks;
@@ -54,3 +58,4 @@ TEST(PixmapCacheBound, FacesOfChangingStatusColoursStayWithinTheBound)
 }
 
 } // namespace
+#endif

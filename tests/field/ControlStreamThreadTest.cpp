@@ -5,9 +5,11 @@
 #include "fcs/field/FieldLoop.h"
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
+#include "tests/support/LoopbackDatagrams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -31,52 +33,23 @@ public:
         char kind;
     };
 
-    LoopbackOutput()
-    {
-        m_in = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        m_out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_in, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_in, reinterpret_cast<sockaddr*>(&address), &length);
-        connect(m_out, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        written.reserve(4096);
-    }
-    ~LoopbackOutput() override
-    {
-        ::close(m_in);
-        ::close(m_out);
-    }
+    LoopbackOutput() { written.reserve(4096); }
     Written write(const quint8* bytes, int length) override
     {
-        if (::send(m_out, bytes, static_cast<size_t>(length), MSG_DONTWAIT) != length)
+        if (m_wire.send(bytes, static_cast<size_t>(length)) != length)
             return Written::Failed;
         if (written.size() < written.capacity())
             written.push_back({MonotonicNowNs(), static_cast<char>(bytes[0])});
         return Written::Sent;
     }
     // The kind of the next datagram on the wire, or 0 after the wait.
-    char read(int waitMs)
-    {
-        pollfd fd{m_in, POLLIN, 0};
-        if (poll(&fd, 1, waitMs) != 1)
-            return 0;
-        char bytes[8]{};
-        return ::recv(m_in, bytes, sizeof bytes, 0) > 0 ? bytes[0] : 0;
-    }
-    void drain()
-    {
-        while (read(0) != 0) {
-        }
-    }
+    char read(int waitMs) { return m_wire.read(waitMs); }
+    void drain() { m_wire.drain(); }
 
     std::vector<Message> written;
 
 private:
-    int m_in = -1;
-    int m_out = -1;
+    LoopbackDatagrams m_wire;
 };
 
 ControlPlan planUntil(qint64 moveUntilNs, quint64 start = 1)
@@ -106,14 +79,31 @@ public:
 
     void startUi(qint64 moveUntilNs)
     {
-        m_ui = std::thread([this, moveUntilNs] {
+        moveUntil = moveUntilNs;
+        m_ui = std::thread([this] {
             while (!m_uiDone.load()) {
-                if (!stalled.load())
+                if (!stalled.load()) {
+                    const qint64 until = moveUntil.load();
                     for (int p = 0; p < ControlStream::kPositions; ++p)
-                        stream.handOver(p, planUntil(moveUntilNs));
+                        stream.handOver(p, planUntil(until));
+                    if (handedUntil.load() != until) {
+                        handedAtNs = MonotonicNowNs();
+                        handedUntil = until;
+                    }
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+    }
+    // Moves the period end of the plans the UI thread hands over, and waits
+    // (bounded) until it handed one over; when that was.
+    qint64 moveEndTo(qint64 moveUntilNs)
+    {
+        moveUntil = moveUntilNs;
+        for (int i = 0; i < 2000 && handedUntil.load() != moveUntilNs; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(handedUntil.load(), moveUntilNs) << "the UI thread never handed the new period end over";
+        return handedAtNs.load();
     }
     void stopUi()
     {
@@ -128,6 +118,9 @@ public:
     FieldLoop loop;
     FieldLoopThread thread;
     std::atomic<bool> stalled{false};
+    std::atomic<qint64> moveUntil{0};
+    std::atomic<qint64> handedUntil{0};
+    std::atomic<qint64> handedAtNs{0};
 
 private:
     std::atomic<bool> m_uiDone{false};
@@ -172,9 +165,11 @@ TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEn
 {
     ThreadedStream field;
     const qint64 begin = MonotonicNowNs();
-    // The period ends while the UI thread is stalled.
-    const qint64 periodEnd = begin + 300 * kMs;
-    field.startUi(periodEnd);
+    // The period ends only after the stall, with the UI thread handing over
+    // fresh plans again: a stop during the stall is the stale-plan rule's, a
+    // stop after the period end is the period end's, however late the sleeps
+    // of a busy machine run.
+    field.startUi(begin + 600'000 * kMs);
     ASSERT_TRUE(field.thread.start(false));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const qint64 stallBegin = MonotonicNowNs();
@@ -183,26 +178,44 @@ TEST(ControlStreamThreadTest, AStalledUiThreadDoesNotStopTheStreamAndThePeriodEn
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const qint64 stallEnd = MonotonicNowNs();
     field.stalled = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const qint64 periodEnd = MonotonicNowNs() + 200 * kMs;
+    // Plans handed over before this may still carry the old end.
+    const qint64 endHandedAt = field.moveEndTo(periodEnd);
+    const qint64 endInForce = std::max(periodEnd, endHandedAt + kPeriod);
+    while (MonotonicNowNs() < endInForce + 200 * kMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     field.thread.stop();
     field.stopUi();
 
+    const qint64 staleFrom = stallBegin + ControlStream::staleAfterNs(kPeriod) + kPeriod;
     for (const LoopbackOutput& output : field.outputs) {
         int duringStall = 0;
+        int stale = 0;
+        int afterEnd = 0;
+        int goesAfterStall = 0;
         for (const LoopbackOutput::Message& m : output.written) {
             if (m.atNs > stallBegin && m.atNs < stallEnd)
                 ++duringStall;
             // No go message once the period ended, whatever the UI thread did.
-            if (m.atNs >= periodEnd) {
+            if (m.atNs >= endInForce) {
+                ++afterEnd;
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
             // A plan older than a few ticks stops the robot.
-            if (m.atNs > stallBegin + ControlStream::staleAfterNs(kPeriod) + kPeriod && m.atNs < stallEnd) {
+            if (m.atNs > staleFrom && m.atNs < stallEnd) {
+                ++stale;
                 EXPECT_EQ(m.kind, 'S') << (m.atNs - begin) / kMs << " ms";
             }
+            // Fresh plans again after the stall: the robot goes until the period end.
+            if (m.atNs > stallEnd + 2 * kPeriod && m.atNs < periodEnd && m.kind == 'G')
+                ++goesAfterStall;
         }
         // The stream ran on through the stall: a message on (nearly) every tick.
         EXPECT_GE(duringStall, 500 / 20 / 2);
+        // The windows the checks above rely on did happen.
+        EXPECT_GE(stale, 5) << "ticks with a stale plan during the stall";
+        EXPECT_GE(afterEnd, 5) << "ticks after the period end";
+        EXPECT_GE(goesAfterStall, 1) << "the stale-plan stop let go once plans were fresh again";
         ASSERT_FALSE(output.written.empty());
         EXPECT_EQ(output.written.front().kind, 'G');
     }

@@ -4,6 +4,7 @@
 #include "fcs/field/FieldLoopNotifier.h"
 #include "fcs/field/FieldLoopThread.h"
 #include "fcs/field/LoopFds.h"
+#include "tests/support/LoopbackDatagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -24,41 +25,11 @@ namespace {
 constexpr qint64 kMs = 1'000'000;
 constexpr qint64 kPeriod = 20 * kMs;
 
-// Both ends of a loopback UDP "wire": the loop writes one datagram per tick
-// ('T') and one per stop ('S'); the test reads them in the order written.
-class LoopbackWire {
+// The loop writes one datagram per tick ('T') and one per stop ('S'); the
+// test reads them in the order written.
+class LoopbackWire : public LoopbackDatagrams {
 public:
-    LoopbackWire()
-    {
-        m_in = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        m_out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_in, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_in, reinterpret_cast<sockaddr*>(&address), &length);
-        connect(m_out, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~LoopbackWire()
-    {
-        ::close(m_in);
-        ::close(m_out);
-    }
-    void write(char c) { [[maybe_unused]] const ssize_t n = ::send(m_out, &c, 1, 0); }
-    // The next datagram, or 0 after the wait.
-    char read(int waitMs)
-    {
-        pollfd fd{m_in, POLLIN, 0};
-        if (poll(&fd, 1, waitMs) != 1)
-            return 0;
-        char c = 0;
-        return ::recv(m_in, &c, 1, 0) == 1 ? c : 0;
-    }
-
-private:
-    int m_in = -1;
-    int m_out = -1;
+    void write(char c) { [[maybe_unused]] const ssize_t n = send(&c, 1); }
 };
 
 class WireHandler : public FieldLoopHandler {
@@ -141,7 +112,9 @@ TEST(FieldLoopThreadTest, EndsWhenStoppedMidWaitAndIsDestroyedRunning)
         ASSERT_TRUE(thread.start(false));
         EXPECT_FALSE(thread.realtime());
     }
-    EXPECT_LT(waited.elapsed(), 60'000);
+    // A stop that waited for the deadline would take the hour; 5 s is far
+    // above any start and join on a busy machine.
+    EXPECT_LT(waited.elapsed(), 5'000);
     EXPECT_EQ(loop.ticks(), 0u);
 }
 

@@ -3,6 +3,10 @@
 #include "tests/link/SimRobot.h"
 #include "tests/support/RecordingLog.h"
 
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -230,6 +234,41 @@ TEST(DiscoveryListener, GarbageIsDroppedAndTheListenerKeepsListening)
     EXPECT_EQ(discovery.GetEntryName(1), QStringLiteral("NXT0042"));
 }
 
+// The bytes waiting in the receive queues of the UDP sockets on port bound to
+// address or to every address (a listener bound to its interface), from this
+// network namespace's /proc/net/udp; -1 without one.
+int UdpReceiveQueue(const QString& address, quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    in_addr parsed{};
+    inet_pton(AF_INET, address.toLatin1().constData(), &parsed);
+    // The kernel prints the address as the host-order number of its network-order bytes.
+    const QByteArray portPart = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QByteArray bound = QByteArray::number(parsed.s_addr, 16).toUpper().rightJustified(8, '0') + portPart;
+    const QByteArray everywhere = "00000000" + portPart;
+    int queued = -1;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && (fields[1] == bound || fields[1] == everywhere))
+            queued = std::max(queued, 0) + fields[4].mid(fields[4].indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return queued;
+}
+
+// Waits, without handling events, until the listener thread has read every
+// datagram sent to address:port; bounded.
+bool waitUntilRead(const QString& address, quint16 port)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (UdpReceiveQueue(address, port) == 0)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
 TEST(DiscoveryListener, DestroyedWithAnnouncementsStillQueued)
 {
     RecordingLog log;
@@ -241,8 +280,8 @@ TEST(DiscoveryListener, DestroyedWithAnnouncementsStillQueued)
         const quint16 port = discovery->GetListenerPort(0);
         for (int i = 0; i < 50; ++i)
             module.sendTo("127.0.0.88", port, "NXT" + QByteArray::number(i) + "\nm\n");
-        // Let the listener thread queue its calls, but run none of them.
-        QThread::msleep(50);
+        // Until the listener thread read them all (and queued its calls), running none of them.
+        ASSERT_TRUE(waitUntilRead(QStringLiteral("127.0.0.88"), port)) << "the listener left announcements unread";
         discovery.reset();
         QCoreApplication::processEvents();
     }

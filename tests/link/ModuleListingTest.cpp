@@ -2,6 +2,7 @@
 #include "fcs/link/ModuleListingFeed.h"
 #include "fcs/link/NxtDiscovery.h"
 #include "tests/support/RecordingLog.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,26 +14,6 @@
 #include <thread>
 
 namespace {
-
-// Runs the UI thread's queued calls until the condition holds or the limit
-// passes; true when it holds.
-bool pumpUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
 
 // One announcement, heard on 10.0.0.2 unless said otherwise.
 struct Heard {

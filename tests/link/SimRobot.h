@@ -6,6 +6,7 @@
 #include "tools/tervana-sim/NxtBrick.h"
 #include "tools/tervana-sim/WebServer.h"
 #include "tools/tervana-sim/WireLog.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -114,22 +115,3 @@ inline BrickConfig brickNamed(const QByteArray& name, const QByteArray& teleop =
     return config;
 }
 
-// Runs the UI thread's queued calls until the condition holds or the real
-// time limit passes; true when it holds.
-inline bool pumpUntil(const std::function<bool()>& condition, int limitMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-inline void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}

@@ -6,6 +6,9 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingLog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -458,6 +461,18 @@ TEST_F(Linked, LostConnectionForgetsEveryRequestAndTheNextAsksAgain)
     EXPECT_EQ(entry->flags & asked, asked);
 }
 
+// Counts the queued calls delivered anywhere while it lives.
+struct QueuedCallCounter : QObject {
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueuedCallCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(Linked, EventsOfAClosedLinkAreDropped)
 {
     SimRobot robot(QStringLiteral("127.0.0.53"), brickNamed("JRV4242"));
@@ -468,9 +483,15 @@ TEST_F(Linked, EventsOfAClosedLinkAreDropped)
     for (int i = 0; i < 300 && robot.notes().isEmpty(); ++i)
         QThread::msleep(10);
     ASSERT_FALSE(robot.notes().isEmpty());
+    // The watch thread posts the ready call right after its connect returns.
     QThread::msleep(20);
+    ASSERT_FALSE(entry->everConnected) << "no event was handled yet";
     entry->CloseLink();
+    // The queued calls are delivered, and dropped; at least the ready one was
+    // queued before the close, or this test showed nothing.
+    QueuedCallCounter queued;
     pumpFor(50);
+    EXPECT_GE(queued.count, 1) << "no call of the closed link was queued before its close";
     EXPECT_FALSE(entry->everConnected);
     EXPECT_EQ(entry->flags, 0u);
     EXPECT_FALSE(entry->connected);

@@ -444,8 +444,12 @@ TEST_F(Client, CancelEndsASilentRequestAtOnce)
     HttpResult result;
     std::thread fetch([&] { result = get(ModulePages::Url(address, robot.webPort, QStringLiteral("/x")), 60000); });
     QThread::msleep(100);
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
     cancel = true;
     fetch.join(); // bounded by the client's cancel poll, not by the 60 s time-out
+    // Far below the time-out, so that only a request that waited for it fails.
+    EXPECT_LT(sinceCancel.elapsed(), 10000) << "the cancel was not seen until the time-out";
     EXPECT_EQ(result.error, HttpError::kCancelled);
 }
 }

@@ -10,6 +10,7 @@
 #include "fcs/monitor/MonitorServer.h"
 #include "fcs/schedule/MatchArray.h"
 #include "tests/support/FieldWindow.h"
+#include "tests/support/ProgramOnField.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,56 +212,21 @@ TEST_F(MonitorOnField, NoSecretOrPathIsEverShown)
 }
 
 // The real program, started with the monitor on the command line.
-class MonitorOfProgram : public ::testing::Test {
+class MonitorOfProgram : public ProgramOnField {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!NetnsField::Available(why))
-            GTEST_SKIP() << why.toStdString();
-        program = qEnvironmentVariable("TERVANA_BIN_DIR") + "/tervofcs";
-        if (!QFile::exists(program))
-            GTEST_SKIP() << "no " << program.toStdString();
-        ASSERT_TRUE(home.isValid());
-        field = std::make_unique<NetnsField>(4);
-        ASSERT_TRUE(field->ok()) << field->error().toStdString();
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(field->StartRobot(i, robotArguments(i, "demo"))) << field->error().toStdString();
-        ASSERT_TRUE(QDir().mkpath(home.filePath(".config/VANTO")));
-        QFile ini(home.filePath(".config/VANTO/tervofcs.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Preferences]\nPassword=demo\n");
-        ini.close();
-        QFile schedule(home.filePath("matches.csv"));
-        ASSERT_TRUE(schedule.open(QIODevice::WriteOnly));
-        schedule.write("Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n");
-        schedule.close();
-
-        fcs = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("TERVANA_NO_STARTUP_DIALOGS", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        fcs->setProcessEnvironment(env);
-        fcs->setProcessChannelMode(QProcess::MergedChannels);
-        fcs->start(program, {"--matches", schedule.fileName(), "--monitor",
-                             QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)});
-        ASSERT_TRUE(fcs->waitForStarted(10000)) << fcs->errorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenField([](int i) { return robotArguments(i, "demo"); }));
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(writeHomeFile(".config/VANTO/tervofcs.ini", "[Preferences]\nPassword=demo\n"));
+        ASSERT_NO_FATAL_FAILURE(writeHomeFile(
+            "matches.csv", "Match,Red Team 1,Red Team 2,Blue Team 1,Blue Team 2\r\n7,1001,1002,1003,1004\r\n"));
+        ASSERT_NO_FATAL_FAILURE(startProgram({"--matches", home.filePath("matches.csv"), "--monitor",
+                                              QStringLiteral("%1:%2").arg(kLoopback).arg(kMonitorPort)}));
         // Until the monitor shows the four robots linked.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 40000 && fcs->state() == QProcess::Running && !fieldLinked())
-            QThread::msleep(200);
-        ASSERT_TRUE(fieldLinked()) << QString::fromLocal8Bit(fcs->readAll()).toStdString();
-    }
-    void TearDown() override
-    {
-        if (fcs && fcs->state() != QProcess::NotRunning) {
-            fcs->kill();
-            fcs->waitForFinished(5000);
-        }
+        ASSERT_TRUE(waitWhileRunning([this] { return fieldLinked(); }, 40000))
+            << QString::fromLocal8Bit(fcs->readAll()).toStdString();
     }
     bool fieldLinked()
     {
@@ -282,10 +248,6 @@ protected:
         EXPECT_EQ(fcs->exitCode(), 0) << QString::fromLocal8Bit(fcs->readAll()).toStdString();
     }
 
-    QString program;
-    QTemporaryDir home;
-    std::unique_ptr<NetnsField> field;
-    std::unique_ptr<QProcess> fcs;
 };
 
 TEST_F(MonitorOfProgram, ServesTheFieldReadOnlyAndEndsWithTheProgram)

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 // "xdg-open" on PATH replaced by a script: it notes its argument, then does what the case says.
@@ -76,19 +78,28 @@ TEST(DesktopOpener, TellsWhyAPageCouldNotBeShown)
 
 TEST(DesktopOpener, NoAnswerOnceTheAskerIsGone)
 {
-    FakeOpener opener("sleep 0.2; exit 3");
+    FakeOpener opener("echo $$ > \"$(dirname \"$0\")/pid\"; sleep 0.2; exit 3");
     QStringList failures;
     {
         QObject context;
         DesktopOpener::Open(QUrl::fromLocalFile(QStringLiteral("/tmp/x.html")),
                             [&failures](const QString& why) { failures << why; }, &context, 2000);
     }
+    // Until the handler has ended and was reaped (which its watcher does on
+    // this thread, where the verdict would be given), then what that posted.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 600) {
+    const auto pid = [&opener] {
+        QFile file(opener.dir.filePath(QStringLiteral("pid")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    };
+    while (t.elapsed() < 20000 && (pid() == 0 || ::kill(pid(), 0) == 0)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }
+    ASSERT_NE(pid(), 0) << "the handler never ran";
+    ASSERT_NE(::kill(pid(), 0), 0) << "the handler did not end";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(failures.isEmpty());
 }
 

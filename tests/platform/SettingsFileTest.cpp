@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,14 +179,47 @@ TEST(SettingsFile, UnreadableFileIsKeptAndNothingIsWrittenOverIt)
     }
 }
 
+// Root reads any file: as root (CI runs so) the store reads as the
+// unprivileged user "nobody" for the time of the test, the saved user id
+// kept to come back.
+class AsUnprivilegedUser {
+public:
+    AsUnprivilegedUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+            m_error = std::string("cannot take the user id ") + std::to_string(kNobody) + ": " + std::strerror(errno);
+        m_dropped = ::geteuid() == kNobody;
+    }
+    ~AsUnprivilegedUser()
+    {
+        if (m_dropped) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+    const std::string& error() const { return m_error; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    std::string m_error;
+    bool m_dropped = false;
+};
+
 TEST(SettingsFile, UnreadableForLackOfPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     QTemporaryDir dir;
     const QString path = dir.filePath("tervofcs.ini");
     writeFile(path, "[Preferences]\nPassword=abc\n");
     ::chmod(QFile::encodeName(path).constData(), 0);
+    // Only the file is closed to the reader, not the folder on the way.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const AsUnprivilegedUser reader;
+    if (!reader.error().empty())
+        GTEST_SKIP() << reader.error();
     QtSettingsStore store(path);
     EXPECT_TRUE(store.problem().contains(QStringLiteral("Permission denied"))) << store.problem().toStdString();
 }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -35,16 +37,39 @@ QString writeWav(const QTemporaryDir& dir, const char* name, int rate, int sampl
     return path;
 }
 
+// Whether SDL itself opens an audio device here, asked apart from the player
+// under test: empty when it does, else SDL's reason.
+std::string AudioDeviceMissing()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return std::string("SDL audio: ") + SDL_GetError();
+    SDL_AudioSpec wanted{};
+    wanted.freq = 22050;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    std::string why;
+    if (device == 0)
+        why = std::string("no audio device, not even SDL's dummy one (SDL_AUDIODRIVER=dummy): ") + SDL_GetError();
+    else
+        SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return why;
+}
+
 // Runs on SDL's dummy driver (the test environment), which plays in real time.
 TEST(SdlSoundPlayer, ACueStartedWhileAnotherPlaysLetsItFinish)
 {
     QTemporaryDir dir;
     const QString endOfAutonomous = writeWav(dir, "end.wav", 22050, 22050 / 2);
     const QString teleop = writeWav(dir, "teleop.wav", 11025, 11025 / 5);
+    const std::string missing = AudioDeviceMissing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
     SdlSoundPlayer player;
     player.play(endOfAutonomous);
-    if (player.lastPlayed().isEmpty())
-        GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+    ASSERT_EQ(player.lastPlayed(), endOfAutonomous) << "SDL opens a device here, yet the player queued nothing";
     player.play(teleop);
     EXPECT_EQ(player.lastPlayed(), teleop);
     EXPECT_EQ(player.playingCues(), 2) << "the first cue still sounds under the second";

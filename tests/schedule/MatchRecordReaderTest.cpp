@@ -172,12 +172,14 @@ TEST(RecordReader, BinaryBytesAreTextNotACrash)
         bytes.append(static_cast<char>((i * 37) & 0xff));
     Records records(bytes);
     QStringList fields;
-    for (int i = 0; i < 10000; ++i) {
-        const RecordKind kind = records.next(fields);
-        if (kind == RecordKind::None)
-            break;
-    }
-    SUCCEED();
+    // Every call takes something off the input: the reader comes to its end
+    // well within one record per byte.
+    int read = 0;
+    RecordKind kind = RecordKind::Plain;
+    while (read <= bytes.size() + 1 && (kind = records.next(fields)) != RecordKind::None)
+        ++read;
+    EXPECT_EQ(kind, RecordKind::None) << "still reading after " << read << " records of " << bytes.size() << " bytes";
+    EXPECT_GT(read, 0) << "the bytes are records of some kind, not nothing";
 }
 
 }

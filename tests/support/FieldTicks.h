@@ -14,17 +14,34 @@
 // tests with real robots and servers drive it.
 namespace FieldTicks {
 
-// One tick on the fake clock, then a moment for what the network and the
-// workers brought back.
+// The fake clock against real sockets: real robots and servers answer in real
+// time, so the fake clock must not run ahead of it, or a time-out (a reply's
+// 2 s) passes while a simulator that a busy machine descheduled for a moment
+// has had no chance to answer. The fake clock may fall behind (a slow tick),
+// never get ahead; the tests still choose each tick's step.
+class RealTimePace {
+public:
+    // Handles events until the real time since the previous tick is at
+    // least the fake time advanced now, and a moment at the least, for what
+    // the network and the workers brought back.
+    static void Keep(int advancedMs)
+    {
+        static QElapsedTimer sincePrevious;
+        QElapsedTimer moment;
+        moment.start();
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+        while (moment.elapsed() < 2 || (sincePrevious.isValid() && sincePrevious.elapsed() < advancedMs));
+        sincePrevious.start();
+    }
+};
+
+// One tick on the fake clock, then events until real time caught up with it.
 inline void Tick(FakeClock& clock, CCompetition& window, int stepMs)
 {
     clock.advance(stepMs);
     window.OnTick();
-    QElapsedTimer t;
-    t.start();
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
-    while (t.elapsed() < 2);
+    RealTimePace::Keep(stepMs);
 }
 
 // Runs tick until done holds; bounded in ticks and in real time.

@@ -5,6 +5,7 @@
 #include "tests/support/FieldTicks.h"
 #include "tests/support/FieldWire.h"
 #include "tests/support/NetnsField.h"
+#include "tests/support/Waiting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,16 +104,7 @@ public:
             << "status summary " << window->matchClock().TeamStatusSummary();
     }
     // What the robots write, and a window on its own clock, take real time: events only, no ticks.
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
-        }
-        return done();
-    }
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 3000) { return pumpUntil(done, limitMs); }
 
     // Whether every position's robot runs its tele-operated program.
     bool allOnTeleopProgram() const

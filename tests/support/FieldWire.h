@@ -15,6 +15,7 @@ struct Wire {
     std::vector<QByteArray> commands; // since the log began
     std::vector<qint64> atMs;         // each command's arrival, CLOCK_MONOTONIC ms
     size_t sinceConnection = 0;       // the first command after the latest connection
+    bool closed = false;              // the latest connection ended (all it carried is above)
 };
 
 inline QByteArray ReadFile(const QString& path)
@@ -34,6 +35,9 @@ inline Wire Read(const QString& wireLog)
             if (trimmed.contains(" connected ")) {
                 ++wire.connections;
                 wire.sinceConnection = wire.commands.size();
+                wire.closed = false;
+            } else if (trimmed.contains(" closed: ") || trimmed.contains(" connection cut ")) {
+                wire.closed = true;
             }
         } else {
             wire.atMs.push_back(trimmed.left(trimmed.indexOf(' ')).toLongLong());

@@ -1,8 +1,8 @@
 #include "tests/support/ForkedChildren.h"
 #include "tests/support/NetnsField.h"
+#include "tests/support/SkipPolicy.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 
 // Test main for binaries that build simulated fields: the process moves into
 // a network namespace of its own before Qt or anything else starts a thread.
@@ -12,6 +12,5 @@ int main(int argc, char** argv)
     NetnsField::EnterPrivateNetwork();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return SkipPolicy::RunAllTests(argc, argv);
 }

@@ -58,6 +58,12 @@ def program_environment(display, **extra):
         "SDL_VIDEODRIVER": "dummy",
     })
     env.update(extra)
+    # The X keyboard library strndup()s names that are not NUL-terminated,
+    # which is legal; a sanitizer build's strict string checks would abort
+    # the program on it before its window is up.
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("strict_string_checks=1", "strict_string_checks=0") \
+            + ":strict_string_checks=0"
     return env
 
 

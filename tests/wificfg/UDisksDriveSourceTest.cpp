@@ -1,5 +1,6 @@
 #include "tests/wificfg/Printers.h"
 #include "wificfg/UDisksDriveSource.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -169,14 +170,21 @@ protected:
                << QVariant::fromValue(fake->blockInterfaces(volume.name));
         serviceBus->send(signal);
     }
-    // Lets the signal arrive; bounded.
-    static void waitFor(const std::function<bool()>& done)
+    // Lets the signal arrive; bounded. False when it did not in time.
+    [[nodiscard]] static bool waitFor(const std::function<bool()>& done) { return pumpUntil(done, 5000); }
+    // What was told before has all been handled once a stick told after it
+    // is reported: one sender, one connection, handled in order. reported
+    // counts the reports of the marker (labelled "MARKER<n>").
+    [[nodiscard]] bool settled(const std::function<int()>& markersReported)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const int before = markersReported();
+        ++m_markers;
+        insert({QStringLiteral("sdm%1").arg(m_markers), QStringLiteral("MARKER%1").arg(m_markers),
+                QStringLiteral("M%1").arg(m_markers), true, false,
+                "", ""});
+        return waitFor([&] { return markersReported() > before; });
     }
+    int m_markers = 0;
 
     QProcess daemon;
     QString address;
@@ -206,8 +214,9 @@ TEST_F(UDisksDriveSourceTest, ReportsRemovableVolumesMountsAndEjectsThem)
 
     insert({"sdc1", "ROBOT7", "S7", true, false, "", "/media/root/ROBOT7"});
     insert({"sdd1", "CARD", "", false, false, "", "/media/root/CARD"}); // a fixed disk
-    waitFor([&] { return inserted.size() >= 1; });
-    ASSERT_EQ(inserted.size(), 1);
+    ASSERT_TRUE(settled([&] { return static_cast<int>(inserted.size()); }));
+    ASSERT_EQ(inserted.size(), 2) << "the stick and the marker, not the fixed disk";
+    inserted.removeLast();
     const RemovableDrive stick = inserted[0];
     EXPECT_EQ(stick.label, "ROBOT7");
     EXPECT_EQ(stick.serial, "S7");
@@ -220,7 +229,7 @@ TEST_F(UDisksDriveSourceTest, ReportsRemovableVolumesMountsAndEjectsThem)
     EXPECT_EQ(fake->calls(), (QStringList{"Mount sdc1", "Unmount sdc1", "PowerOff sdc1"}));
 
     insert({"sde1", "RAW", "R1", true, false, "", ""});
-    waitFor([&] { return inserted.size() >= 2; });
+    ASSERT_TRUE(waitFor([&] { return inserted.size() >= 2; }));
     ASSERT_EQ(inserted.size(), 2);
     EXPECT_EQ(source.mount(inserted[1], error), "");
     EXPECT_EQ(error, "cannot mount it (no file system)");
@@ -230,19 +239,23 @@ TEST_F(UDisksDriveSourceTest, AStickPulledAndPutBackIsReportedAgain)
 {
     UDisksDriveSource source(*clientBus);
     int inserted = 0;
-    QObject::connect(&source, &RemovableDriveSource::inserted, [&inserted] { ++inserted; });
+    int markers = 0;
+    QObject::connect(&source, &RemovableDriveSource::inserted, [&inserted, &markers](const RemovableDrive& drive) {
+        ++(drive.label.startsWith(QLatin1String("MARKER")) ? markers : inserted);
+    });
     QString error;
     ASSERT_TRUE(source.start(error));
     const FakeUdisks::Volume stick{"sdc1", "ROBOT7", "S7", true, false, "", "/media/root/ROBOT7"};
     insert(stick);
     insert(stick); // told twice, reported once
-    waitFor([&] { return inserted >= 1; });
+    ASSERT_TRUE(settled([&] { return markers; }));
+    EXPECT_EQ(inserted, 1) << "told twice, reported once";
     QDBusMessage removed = QDBusMessage::createSignal(Root, "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved");
     removed << QVariant::fromValue(QDBusObjectPath(FakeUdisks::blockPath("sdc1")))
             << QStringList{Block, Filesystem};
     serviceBus->send(removed);
     insert(stick);
-    waitFor([&] { return inserted >= 2; });
+    ASSERT_TRUE(settled([&] { return markers; }));
     EXPECT_EQ(inserted, 2);
 }
 
