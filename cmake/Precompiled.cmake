@@ -52,6 +52,9 @@ function(tervana_pch_compile_with target)
       $<TARGET_PROPERTY:Qt6::${module},INTERFACE_COMPILE_DEFINITIONS>)
   endforeach()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Qt's own targets add -fPIC to whoever links them, the makers included; a
+  # program that links no Qt must be compiled alike or gcc refuses the header.
+  target_compile_options(${target} PRIVATE -fPIC)
 endfunction()
 
 # Makes the maker NAME of precompiled HEADERS, linked with the libraries after them.
@@ -99,6 +102,9 @@ function(tervana_use_pch target)
     target_link_libraries(${target} PRIVATE Qt6::Test)
   elseif(type STREQUAL "EXECUTABLE")
     set(maker tervana_pch_exe)
+    # The Qt headers in the precompiled header ask for Qt's version tag: a
+    # program that uses no Qt of its own still links the library that has it.
+    target_link_libraries(${target} PRIVATE Qt6::Core)
   elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
     set(maker tervana_pch_lib)
   else()
