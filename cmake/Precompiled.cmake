@@ -39,8 +39,11 @@ set(TERVANA_PCH_HEADERS
   <QApplication> <QByteArray> <QDateTime> <QDialog> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
   <QHash> <QLabel> <QLineEdit> <QList> <QObject> <QPainter> <QProcess> <QPushButton>
   <QRegularExpression> <QString> <QStringList> <QThread> <QTimer> <QWidget>)
+# QtTest's headers stay out: they test for the Qt modules a test links
+# (QT_NETWORK_LIB, ...), which differ from test to test, and gcc refuses a
+# precompiled header whose macros a file defines otherwise.
 set(TERVANA_PCH_TEST_HEADERS ${TERVANA_PCH_HEADERS}
-  <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy> <QTemporaryDir> <QTest>)
+  <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir>)
 
 # The Qt modules whose headers are in the precompiled header: include folders
 # and definitions only, nothing linked.
