@@ -99,10 +99,12 @@ std::vector<Entry> buildTable()
         fromLiteral("Invalid Password", "The module refused the field password.",
                     "Set the module's password to the field password (Configuration shows it), "
                     "or enter the module's password there."),
-        fromString(2106, "This robot was stopped with E-Stop for the rest of the match.",
+        fromString(2106, "This robot was stopped with E-Stop: in tele-op or the pause for the rest of "
+                         "the match, in autonomous for the rest of autonomous.",
                    "Nothing during the match: the robot stays stopped. It is released when the "
                    "next match is loaded."),
-        fromString(2119, "Match-log note: the robot was stopped with E-Stop during the match.",
+        fromString(2119, "Match-log note: the robot was stopped with E-Stop during the match; the note "
+                         "beside it says by what and when.",
                    "Nothing; keep the note with the results."),
         fromString(2111, "The brick's JRVConfig.txt names no tele-op program.",
                    "Have the team download a JRVConfig.txt that names its tele-op program, "

@@ -19,6 +19,7 @@
 #include "tests/support/FieldWindow.h"
 #include "tests/support/VirtualJoystickRig.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -89,8 +90,11 @@ protected:
     // control messages (one writer, one ordered connection: anything held
     // came before them), or, with the stream joined before the stops, the
     // program's stop came after the stop (written after the join).
+    bool matchOver() const { return field()->phase == MatchPhase::MatchOver || field()->phase == MatchPhase::Idle; }
     void waitUntilSettledAfterStop(int robot, size_t from, bool streamJoined)
     {
+        QElapsedTimer quietSince;
+        size_t quietCount = 0;
         const bool settled = waitFor([&] {
             const Wire now = wire(robot);
             size_t k = from;
@@ -100,8 +104,22 @@ protected:
                 return false;
             if (now.closed || FieldWire::ControlMessages(now.commands, k + 1) >= 5)
                 return true;
-            return streamJoined && std::any_of(now.commands.begin() + static_cast<std::ptrdiff_t>(k),
-                                               now.commands.end(), IsStopProgram);
+            if (streamJoined && std::any_of(now.commands.begin() + static_cast<std::ptrdiff_t>(k),
+                                            now.commands.end(), IsStopProgram))
+                return true;
+            // A match whose last stop ended it sends nothing more: once it is
+            // over, the robot's log unchanged for ten stale limits of the
+            // stream shows that nothing it held is still on its way.
+            if (!matchOver()) {
+                quietSince.invalidate();
+                return false;
+            }
+            if (now.commands.size() != quietCount || !quietSince.isValid()) {
+                quietCount = now.commands.size();
+                quietSince.start();
+                return false;
+            }
+            return quietSince.elapsed() >= 10 * ControlStream::kStaleFloorNs / 1'000'000;
         }, 5000);
         EXPECT_TRUE(settled) << "robot " << robot << ": neither closed nor any further control message after its stop";
     }
